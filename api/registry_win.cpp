@@ -1,0 +1,45 @@
+#include "registry_win.h"
+
+namespace aurx {
+
+LONG OpenConfigKey(HKEY* key)
+{
+    return RegOpenKeyExA(HKEY_CURRENT_USER, kKeyPath, 0, kKeyAccess, key);
+}
+
+LONG QueryNarrow(HKEY key, const char* name, char (&buf)[kNarrowBufferBytes])
+{
+    DWORD type = 0, size = sizeof buf;
+    LONG status = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buf), &size);
+    LONG verdict = AcceptStringValue(status, type, buf, size, 1);
+    if (verdict == 0 && size == 0)
+        buf[0] = '\0';
+    return verdict;
+}
+
+LONG QueryWide(HKEY key, const wchar_t* name, wchar_t (&buf)[kWideBufferBytes / 2])
+{
+    DWORD type = 0, size = sizeof buf;
+    LONG status = RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buf), &size);
+    LONG verdict = AcceptStringValue(status, type, buf, size, 2);
+    if (verdict == 0 && size == 0)
+        buf[0] = L'\0';
+    return verdict;
+}
+
+bool ReadDriverPath(std::string& path)
+{
+    HKEY key;
+    if (OpenConfigKey(&key) != ERROR_SUCCESS)
+        return false;
+    char file[kNarrowBufferBytes], folder[kNarrowBufferBytes];
+    // Drivers is only queried once the file name has been accepted.
+    bool ok = QueryNarrow(key, kDriverValue, file) == 0 && QueryNarrow(key, kDriversValue, folder) == 0;
+    RegCloseKey(key);
+    if (!ok || file[0] == '\0')
+        return false;
+    path = DriverPath(folder, file);
+    return true;
+}
+
+}  // namespace aurx

@@ -1,0 +1,36 @@
+// Windows binding of the configuration key: the queries that Aurx and
+// Cursorlook make, each checked by AcceptStringValue.
+#pragma once
+#include <windows.h>
+
+#include <string>
+
+#include "registry_rules.h"
+
+namespace aurx {
+
+// The file-name value this build of Aurx reads.
+#ifdef _WIN64
+constexpr const char* kDriverValue = "Driver64";
+constexpr const wchar_t* kLibraryValueW = L"Library64";
+#else
+constexpr const char* kDriverValue = "Driver";
+constexpr const wchar_t* kLibraryValueW = L"Library";
+#endif
+constexpr const char* kDriversValue = "Drivers";
+
+// Opens HKCU\Software\Aurivex with the access both readers use.
+LONG OpenConfigKey(HKEY* key);
+
+// Reads one 8-bit string value into buf (260 bytes); 0 when accepted, and
+// buf then holds a terminated string (empty for an empty value).
+LONG QueryNarrow(HKEY key, const char* name, char (&buf)[kNarrowBufferBytes]);
+
+// The same through the UTF-16 interface, into 260 units.
+LONG QueryWide(HKEY key, const wchar_t* name, wchar_t (&buf)[kWideBufferBytes / 2]);
+
+// Reads the driver's location as Aurx does at load. False means "no driver";
+// on true, path is Drivers + the file-name value, which is not empty.
+bool ReadDriverPath(std::string& path);
+
+}  // namespace aurx

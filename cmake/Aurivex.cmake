@@ -1,0 +1,131 @@
+# Build helpers shared by every folder.
+#
+#   aurx_library(NAME SOURCES ... DEF file [X64_ONLY] [TEST_ONLY] [OUTSIDE_CONTRACT]
+#                [OUTPUT_NAME file] [LIBS ...])
+#       A Windows DLL named NAME.dll (or OUTPUT_NAME.dll) with exports from a
+#       .def file. Installed into dist/<arch>/ unless TEST_ONLY; X64_ONLY
+#       skips it in x86 builds. Every library is checked against the driver
+#       contract's exports (tests/exports_test.cpp) unless OUTSIDE_CONTRACT:
+#       stand-ins of outside libraries and deliberately broken drivers.
+#   aurx_program(NAME SOURCES ... [X64_ONLY] [TEST_ONLY] [LIBS ...])
+#       The same for a Windows executable.
+#   aurx_wine_test(NAME SOURCES ... [LOCKS lock...] [LIBS ...] [X64_ONLY])
+#       A GoogleTest program run under Wine, one ctest per test case. LOCKS
+#       names ctest resource locks: "hkcu" for tests that use the prefix's
+#       real HKCU or start other processes, "input" for global key and
+#       pointer state.
+#   aurx_native_test(NAME SOURCES ... [TSAN] [LIBS ...])
+#       A GoogleTest program for the portable cores, with ASan and UBSan
+#       (TSAN: ThreadSanitizer instead).
+#   aurx_fuzz_target(NAME SOURCES ... [RUNS n])
+#       A libFuzzer target (clang only) and a ctest that runs it briefly.
+
+include(CMakeParseArguments)
+
+if(WIN32)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(AURX_ARCH x64)
+  else()
+    set(AURX_ARCH x86)
+  endif()
+endif()
+
+function(_aurx_windows_target kind name)
+  if(NOT WIN32)
+    return()
+  endif()
+  cmake_parse_arguments(A "X64_ONLY;TEST_ONLY;OUTSIDE_CONTRACT" "DEF;OUTPUT_NAME" "SOURCES;LIBS" ${ARGN})
+  if(A_X64_ONLY AND NOT AURX_ARCH STREQUAL "x64")
+    return()
+  endif()
+  if(kind STREQUAL "library")
+    add_library(${name} SHARED ${A_SOURCES} ${A_DEF})
+    if(NOT A_OUTPUT_NAME)
+      set(A_OUTPUT_NAME ${name})
+    endif()
+    set_target_properties(${name} PROPERTIES PREFIX "" OUTPUT_NAME ${A_OUTPUT_NAME})
+    if(MINGW)
+      # Undecorated names for the x86 stdcall exports listed in the .def file.
+      target_link_options(${name} PRIVATE -Wl,--enable-stdcall-fixup)
+    endif()
+  else()
+    add_executable(${name} ${A_SOURCES})
+  endif()
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/api)
+  target_link_libraries(${name} PRIVATE ${A_LIBS})
+  if(kind STREQUAL "library" AND NOT A_OUTSIDE_CONTRACT)
+    set_property(GLOBAL APPEND PROPERTY AURX_LIBRARIES ${name})
+  endif()
+  if(NOT A_TEST_ONLY)
+    install(TARGETS ${name} RUNTIME DESTINATION ${AURX_ARCH} LIBRARY DESTINATION ${AURX_ARCH})
+  endif()
+endfunction()
+
+function(aurx_library name)
+  _aurx_windows_target(library ${name} ${ARGN})
+endfunction()
+
+function(aurx_program name)
+  _aurx_windows_target(program ${name} ${ARGN})
+endfunction()
+
+function(aurx_wine_test name)
+  if(NOT WIN32)
+    return()
+  endif()
+  cmake_parse_arguments(A "X64_ONLY" "" "SOURCES;LIBS;LOCKS;DEPENDS" ${ARGN})
+  if(A_X64_ONLY AND NOT AURX_ARCH STREQUAL "x64")
+    return()
+  endif()
+  add_executable(${name} ${A_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/api)
+  target_link_libraries(${name} PRIVATE aurx_test_support GTest::gtest_main ${A_LIBS})
+  foreach(dep IN LISTS A_DEPENDS)
+    if(TARGET ${dep})
+      add_dependencies(${name} ${dep})
+    endif()
+  endforeach()
+  set(props FIXTURES_REQUIRED wine_prefix TIMEOUT 120)
+  if(A_LOCKS)
+    list(JOIN A_LOCKS "," locks)
+    list(APPEND props RESOURCE_LOCK "${locks}")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+                       TEST_PREFIX "${AURX_ARCH}." PROPERTIES ${props})
+endfunction()
+
+set(AURX_SANITIZE_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+
+function(aurx_native_test name)
+  if(WIN32)
+    return()
+  endif()
+  cmake_parse_arguments(A "TSAN" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/api)
+  if(A_TSAN)
+    set(flags -fsanitize=thread -fno-omit-frame-pointer)
+  else()
+    set(flags ${AURX_SANITIZE_FLAGS})
+  endif()
+  target_compile_options(${name} PRIVATE ${flags})
+  target_link_options(${name} PRIVATE ${flags})
+  target_link_libraries(${name} PRIVATE GTest::gtest_main ${A_LIBS})
+  gtest_discover_tests(${name} TEST_PREFIX "native.")
+endfunction()
+
+function(aurx_fuzz_target name)
+  cmake_parse_arguments(A "" "RUNS" "SOURCES" ${ARGN})
+  if(WIN32 OR NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    return()
+  endif()
+  if(NOT A_RUNS)
+    set(A_RUNS 200000)
+  endif()
+  add_executable(${name} ${A_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/api)
+  set(flags -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all)
+  target_compile_options(${name} PRIVATE ${flags})
+  target_link_options(${name} PRIVATE ${flags})
+  add_test(NAME native.fuzz.${name} COMMAND ${name} -runs=${A_RUNS} -seed=1)
+endfunction()

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Configures and builds the native tree and both Windows trees, then
+# installs the deliverables into dist/x64 and dist/x86.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+jobs=$(nproc)
+for preset in "$@"; do
+  [ -f "build/$preset/build.ninja" ] || cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs"
+  case "$preset" in
+    win64|win32) cmake --install "build/$preset" >/dev/null ;;
+  esac
+done

@@ -1,0 +1,51 @@
+// TestScripted: a driver whose answers the test sets through extra exports.
+// Tests load it by the same path as Aurx does, so both share one module.
+#include "aurx.h"
+
+static HMDData ScriptHMD;
+static ControllerData ScriptFirst, ScriptSecond;
+static int32_t ReadResult;
+static int32_t RumbleResult;
+static int32_t LastIndex = -1, LastSpeed = -1, RumbleCalls;
+
+extern "C" {
+
+void AURX_CALL TestScript(const HMDData* hmd, const ControllerData* first, const ControllerData* second,
+                          int32_t readResult, int32_t rumbleResult)
+{
+    ScriptHMD = *hmd;
+    ScriptFirst = *first;
+    ScriptSecond = *second;
+    ReadResult = readResult;
+    RumbleResult = rumbleResult;
+}
+
+int32_t AURX_CALL TestRumbleLog(int32_t* index, int32_t* speed)
+{
+    *index = LastIndex;
+    *speed = LastSpeed;
+    return RumbleCalls;
+}
+
+int32_t AURX_CALL GetHMDData(HMDData* hmd)
+{
+    *hmd = ScriptHMD;
+    return ReadResult;
+}
+
+int32_t AURX_CALL GetControllersData(ControllerData* first, ControllerData* second)
+{
+    *first = ScriptFirst;
+    *second = ScriptSecond;
+    return ReadResult;
+}
+
+int32_t AURX_CALL SetControllerData(int32_t index, uint8_t speed)
+{
+    LastIndex = index;
+    LastSpeed = speed;
+    ++RumbleCalls;
+    return RumbleResult;
+}
+
+}  // extern "C"
