@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Builds the Windows trees and runs every benchmark program (bench_*.exe)
+# under Wine; each prints its own figures.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/build.sh win64 win32
+for tree in win64 win32; do
+  prefix="$PWD/build/$tree/wineprefix"
+  sh cmake/wine-prefix.sh ensure "$prefix"
+  for exe in build/$tree/bin/bench_*.exe; do
+    [ -e "$exe" ] || continue
+    echo "== $tree $(basename "$exe")"
+    sh cmake/wine-run.sh "$prefix" "$exe"
+  done
+  sh cmake/wine-prefix.sh stop "$prefix"
+done
