@@ -9,11 +9,12 @@
 #       stand-ins of outside libraries and deliberately broken drivers.
 #   aurx_program(NAME SOURCES ... [X64_ONLY] [TEST_ONLY] [LIBS ...])
 #       The same for a Windows executable.
-#   aurx_wine_test(NAME SOURCES ... [LOCKS lock...] [LIBS ...] [X64_ONLY])
+#   aurx_wine_test(NAME SOURCES ... [LOCKS lock...] [LIBS ...] [DEPENDS target...]
+#                  [ENVIRONMENT "NAME=value"...] [X64_ONLY])
 #       A GoogleTest program run under Wine, one ctest per test case. LOCKS
 #       names ctest resource locks: "hkcu" for tests that use the prefix's
 #       real HKCU or start other processes, "input" for global key and
-#       pointer state.
+#       pointer state. ENVIRONMENT reaches Wine too (WINEDLLOVERRIDES=...).
 #   aurx_native_test(NAME SOURCES ... [TSAN] [LIBS ...])
 #       A GoogleTest program for the portable cores, with ASan and UBSan
 #       (TSAN: ThreadSanitizer instead).
@@ -73,7 +74,7 @@ function(aurx_wine_test name)
   if(NOT WIN32)
     return()
   endif()
-  cmake_parse_arguments(A "X64_ONLY" "" "SOURCES;LIBS;LOCKS;DEPENDS" ${ARGN})
+  cmake_parse_arguments(A "X64_ONLY" "" "SOURCES;LIBS;LOCKS;DEPENDS;ENVIRONMENT" ${ARGN})
   if(A_X64_ONLY AND NOT AURX_ARCH STREQUAL "x64")
     return()
   endif()
@@ -89,6 +90,9 @@ function(aurx_wine_test name)
   if(A_LOCKS)
     list(JOIN A_LOCKS "," locks)
     list(APPEND props RESOURCE_LOCK "${locks}")
+  endif()
+  if(A_ENVIRONMENT)
+    list(APPEND props ENVIRONMENT "${A_ENVIRONMENT}")
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
                        TEST_PREFIX "${AURX_ARCH}." PROPERTIES ${props})
