@@ -10,6 +10,43 @@ using namespace bench;
 // pointer moved over the call: 0 when the callee removed what was pushed.
 extern "C" int __cdecl StackDelta1(void* fn, uint32_t a);
 extern "C" int __cdecl StackDelta2(void* fn, uint32_t a, uint32_t b);
+#if defined(_MSC_VER)
+extern "C" __declspec(naked) int __cdecl StackDelta1(void*, uint32_t)
+{
+    __asm {
+        push ebp
+        mov ebp, esp
+        push esi
+        mov esi, esp
+        push dword ptr [ebp + 12]
+        call dword ptr [ebp + 8]
+        mov eax, esi
+        sub eax, esp
+        mov esp, esi
+        pop esi
+        pop ebp
+        ret
+    }
+}
+extern "C" __declspec(naked) int __cdecl StackDelta2(void*, uint32_t, uint32_t)
+{
+    __asm {
+        push ebp
+        mov ebp, esp
+        push esi
+        mov esi, esp
+        push dword ptr [ebp + 16]
+        push dword ptr [ebp + 12]
+        call dword ptr [ebp + 8]
+        mov eax, esi
+        sub eax, esp
+        mov esp, esi
+        pop esi
+        pop ebp
+        ret
+    }
+}
+#else
 __asm__(
     ".globl _StackDelta1\n"
     "_StackDelta1:\n\t"
@@ -40,6 +77,7 @@ __asm__(
     "popl %esi\n\t"
     "popl %ebp\n\t"
     "ret\n");
+#endif
 
 namespace {
 
