@@ -1,0 +1,63 @@
+// XInput on Windows: loads XInput 1.3 by absolute path on the first
+// controller read, resolves its two functions, frees it at detach, and
+// exports the three driver functions.
+#include <windows.h>
+
+#include "gamepad.h"
+#include "records.h"
+
+using namespace gamepad;
+
+// Process-wide, zero at load. Used from one client thread at a time.
+static Pad ThePad = {};
+
+// Only the system's own copy, never one found along the search path.
+static const char kXInputPath[] = "C:\\Windows\\System32\\xinput1_3.dll";
+
+static void FirstCallSetUp()
+{
+    ThePad.LoadAttempted = true;
+    HMODULE module = LoadLibraryA(kXInputPath);
+    ThePad.Module = module;
+    if (module) {
+        ThePad.GetState = reinterpret_cast<XInputGetStateFn>(
+            reinterpret_cast<void*>(GetProcAddress(module, "XInputGetState")));
+        ThePad.SetState = reinterpret_cast<XInputSetStateFn>(
+            reinterpret_cast<void*>(GetProcAddress(module, "XInputSetState")));
+    }
+    // A library missing a function stays loaded until detach, unused.
+    Connect(ThePad);
+}
+
+BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved)
+{
+    // At process exit (reserved non-null) the system reclaims the library;
+    // calling into the loader then is unsafe, so only an unload frees it.
+    if (reason == DLL_PROCESS_DETACH && ThePad.Module && !reserved) {
+        FreeLibrary(static_cast<HMODULE>(ThePad.Module));
+        ThePad.Module = nullptr;
+    }
+    return TRUE;
+}
+
+extern "C" {
+
+int32_t AURX_CALL GetHMDData(HMDData* hmd)
+{
+    ZeroHMD(hmd);
+    return AURX_NO_DEVICE;
+}
+
+int32_t AURX_CALL GetControllersData(ControllerData* first, ControllerData* second)
+{
+    if (!ThePad.LoadAttempted)
+        FirstCallSetUp();
+    return ReadControllers(ThePad, first, second);
+}
+
+int32_t AURX_CALL SetControllerData(int32_t index, uint8_t speed)
+{
+    return Rumble(ThePad, index, speed);
+}
+
+}  // extern "C"
