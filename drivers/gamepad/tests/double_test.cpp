@@ -241,17 +241,32 @@ TEST_F(ScriptedPad, RumbleSetsBothMotorsEveryTime)
                                 {65535, 0}, {0, 32896}, {0, 0}, {257, 0}, {0, 0}, {0, 0}, {0, 0}}));
 }
 
-TEST_F(ScriptedPad, UnloadingFreesXInputLoadedOnce)
+// Without a reference of the test's own: the driver must find the system
+// copy by its path (a bare name would find the build tree's copy first) and
+// free it, loaded once, when it is unloaded.
+TEST(SystemXInput, LoadedOnceByPathAndFreedWithTheDriver)
 {
-    Answer(ERROR_SUCCESS, &kBusyPad);
+    std::string error;
+    ASSERT_TRUE(InstallXInputDouble(&error)) << error;
+    ASSERT_EQ(GetModuleHandleA("xinput1_3.dll"), nullptr);
+    PrivateHKCU hkcu;
+    ConfigureBuiltDriver("XInput.dll");
     {
         Aurx aurx;
-        for (int call = 0; call < 3; ++call)
-            ExpectBusyPad(ReadPad(aurx));
+        for (int call = 0; call < 3; ++call) {
+            Read r = ReadPad(aurx);
+            EXPECT_EQ(r.result, 0) << "the stand-in starts as a connected pad at rest";
+            ExpectInput(r.first, 0, 0, 0, 0);
+            ExpectInput(r.second, 0, 0, 0, 0);
+        }
+        HMODULE xinput = GetModuleHandleA("xinput1_3.dll");
+        ASSERT_NE(xinput, nullptr);
+        char path[MAX_PATH] = {};
+        GetModuleFileNameA(xinput, path, MAX_PATH);
+        EXPECT_EQ(lstrcmpiA(path, kSystemXInput), 0) << path;
     }  // Aurx unloads the driver, the driver its XInput
     EXPECT_EQ(GetModuleHandleA("XInput.dll"), nullptr);
-    xinput_.Free();
-    EXPECT_EQ(GetModuleHandleA(kSystemXInput), nullptr) << "the driver kept a reference";
+    EXPECT_EQ(GetModuleHandleA("xinput1_3.dll"), nullptr) << "the driver kept a reference";
 }
 
 }  // namespace

@@ -11,9 +11,10 @@ namespace {
 
 const int kLogSize = 64;
 
-DWORD GetStateResult = ERROR_DEVICE_NOT_CONNECTED;
+// Until scripted: a connected pad with nothing pressed.
+DWORD GetStateResult = ERROR_SUCCESS;
 DWORD SetStateResult = ERROR_SUCCESS;
-bool WritesState = false;
+bool WritesState = true;
 XINPUT_STATE Script = {};
 LONG GetStateCalls = 0;
 DWORD LastGetStateUser = 0xFFFFFFFF;
