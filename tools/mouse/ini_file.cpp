@@ -1,0 +1,180 @@
+#include "ini_file.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace cursorlook {
+
+namespace {
+
+// The C locale's isspace, independent of whatever locale the process sets;
+// bytes from 0x80 up are never whitespace.
+bool IsSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+char LowerAscii(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool EqualsIgnoringAsciiCase(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (LowerAscii(a[i]) != LowerAscii(b[i]))
+            return false;
+    return true;
+}
+
+// double to float without the undefined conversion of a finite value
+// beyond float's range: such values become infinities, as IEEE rounding
+// would make them (halfway above FLT_MAX and further).
+float Narrow(double d)
+{
+    const double overflow = 0x1.ffffffp127;  // FLT_MAX plus half an ulp
+    if (d >= overflow)
+        return HUGE_VALF;
+    if (d <= -overflow)
+        return -HUGE_VALF;
+    if (d > FLT_MAX)
+        return FLT_MAX;
+    if (d < -FLT_MAX)
+        return -FLT_MAX;
+    return static_cast<float>(d);
+}
+
+}  // namespace
+
+std::string ResolveIniPath(const std::string& modulePath, const std::string& fileName)
+{
+    if (fileName.empty()) {
+        // The last "." of the whole path, even inside a folder name.
+        size_t dot = modulePath.rfind('.');
+        return (dot == std::string::npos ? modulePath : modulePath.substr(0, dot)) + ".ini";
+    }
+    if (fileName.find(':') != std::string::npos)
+        return fileName;
+    size_t slash = modulePath.rfind('\\');
+    if (slash == std::string::npos)
+        return fileName;
+    return modulePath.substr(0, slash + 1) + fileName;
+}
+
+IniFile::IniFile(const std::string& fileName, const std::string& modulePath)
+    : path(ResolveIniPath(modulePath, fileName))
+{
+    Load();
+}
+
+void IniFile::Load()
+{
+    // Text mode turns CR LF into LF on Windows; the CRT's fopen shares read
+    // and write access, so an editor holding the file open does not stop us.
+    std::FILE* f = std::fopen(path.c_str(), "r");
+    if (!f)
+        return;
+    std::string text;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        text.append(buf, n);
+    std::fclose(f);
+    Parse(text);
+}
+
+std::string& IniFile::Trim(std::string& s, bool left, bool right)
+{
+    if (s.empty())
+        return s;
+    // Before whitespace, so a mark after leading blanks stays.
+    size_t start = 0;
+    while (s.size() - start >= 3 && static_cast<unsigned char>(s[start]) == 0xEF &&
+           static_cast<unsigned char>(s[start + 1]) == 0xBB && static_cast<unsigned char>(s[start + 2]) == 0xBF)
+        start += 3;
+    size_t end = s.size();
+    if (left)
+        while (start < end && IsSpace(s[start]))
+            ++start;
+    if (right)
+        while (end > start && IsSpace(s[end - 1]))
+            --end;
+    s.erase(end);
+    s.erase(0, start);
+    return s;
+}
+
+bool IniFile::Parse(const std::string& text)
+{
+    if (text.empty())
+        return false;
+    Section* current = nullptr;  // the empty-named section, made on first use
+    size_t pos = 0;
+    while (pos <= text.size()) {
+        size_t lf = text.find('\n', pos);
+        if (lf == std::string::npos)
+            lf = text.size();
+        std::string line = text.substr(pos, lf - pos);
+        pos = lf + 1;
+
+        size_t semicolon = line.find(';');
+        if (semicolon != std::string::npos)
+            line.erase(semicolon);
+        if (line.size() >= 3) {
+            size_t slashes = line.rfind(" //");
+            if (slashes != std::string::npos)
+                line.erase(slashes);
+        }
+        Trim(line, true, true);
+        if (line.empty())
+            continue;
+
+        if (line.front() == '[' && line.back() == ']') {
+            std::string name = line.substr(1, line.size() - 2);
+            current = &sections[Trim(name, true, true)];
+            continue;
+        }
+
+        std::string key, value;
+        size_t eq = line.find('=');
+        if (eq == std::string::npos) {
+            key = line;
+        } else {
+            key = line.substr(0, eq);
+            value = line.substr(eq + 1);
+            Trim(key, false, true);
+            Trim(value, true, false);
+        }
+        if (!current)
+            current = &sections[std::string()];
+        current->emplace(std::move(key), std::move(value));  // the first occurrence wins
+    }
+    return true;
+}
+
+std::string IniFile::GetString(const std::string& section, const std::string& key, const std::string& def) const
+{
+    // The map is case-sensitive and the lookup is not, so scan: the first
+    // match in map order wins.
+    for (const auto& s : sections) {
+        if (!EqualsIgnoringAsciiCase(s.first, section))
+            continue;
+        auto it = s.second.find(key);
+        return it == s.second.end() ? def : it->second;
+    }
+    return def;
+}
+
+float IniFile::GetFloat(const std::string& section, const std::string& key, float def) const
+{
+    char text[512];  // "%f" of FLT_MAX needs 46 characters
+    std::snprintf(text, sizeof text, "%f", static_cast<double>(def));
+    std::string value = GetString(section, key, text);
+    return Narrow(std::strtod(value.c_str(), nullptr));
+}
+
+}  // namespace cursorlook

@@ -1,0 +1,58 @@
+// IniFile: the settings reader of Cursorlook. Reads one file once, keeps
+// every section and key, and answers lookups with a caller's default. It
+// never writes, never reports an error and never fails: a file that cannot
+// be read is an empty configuration.
+//
+// Everything here is portable except finding the module that holds this
+// code (ini_file_win.cpp), so parsing and lookups are tested natively.
+#pragma once
+#include <map>
+#include <string>
+
+namespace cursorlook {
+
+class IniFile {
+public:
+    using Section = std::map<std::string, std::string>;  // byte-wise order
+
+    // The file next to the module holding this code (Windows binding).
+    explicit IniFile(const std::string& fileName);
+    // The same with the module's path given: the portable part.
+    IniFile(const std::string& fileName, const std::string& modulePath);
+    // No file: an empty configuration that Parse can fill.
+    IniFile() = default;
+
+    // A copy of the stored value, or of the default. The section name is
+    // matched ignoring ASCII case, the key exactly.
+    std::string GetString(const std::string& section, const std::string& key, const std::string& def) const;
+    // The value read as a double in the C locale and narrowed; a present key
+    // whose text holds no number gives 0. def goes through "%f" first.
+    float GetFloat(const std::string& section, const std::string& key, float def) const;
+
+    const std::string& Path() const { return path; }
+    const std::map<std::string, Section>& Sections() const { return sections; }
+
+    // Reads the lines of text into the sections; false when text is empty.
+    bool Parse(const std::string& text);
+    // Removes leading UTF-8 byte order marks, then C-locale whitespace from
+    // the sides asked for; edits s in place and returns it.
+    static std::string& Trim(std::string& s, bool left, bool right);
+
+private:
+    void Load();
+
+    std::string path;
+    std::map<std::string, Section> sections;
+};
+
+// Where IniFile(fileName) reads from, given the full path of its module:
+// an empty name replaces the module's extension by ".ini", a name with a
+// drive (":") is used as it stands, any other name is taken in the module's
+// folder.
+std::string ResolveIniPath(const std::string& modulePath, const std::string& fileName);
+
+// The full path of the module holding this code, cut to 259 characters
+// (Windows binding).
+std::string ThisModulePath();
+
+}  // namespace cursorlook

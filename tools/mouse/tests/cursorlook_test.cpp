@@ -1,0 +1,321 @@
+// Cursorlook as a separate process: its start-up messages and exit codes
+// from the registry of the prefix's real HKCU, and the pointer it moves.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "wine_test.h"
+
+using namespace bench;
+
+namespace {
+
+#ifdef _WIN64
+const char* const kOwnValue = "Library64";
+const char* const kOtherValue = "Library";
+#else
+const char* const kOwnValue = "Library";
+const char* const kOtherValue = "Library64";
+#endif
+
+const char* const kFound = "HMD found, mouse movement activated.\n";
+const char* const kNotFound = "HMD not found.\n";
+
+std::wstring Command(const std::string& exe)
+{
+    return L"\"" + Widen(exe) + L"\"";
+}
+
+std::string Tool()
+{
+    return BinPath("Cursorlook.exe");
+}
+
+// A path of exactly n characters naming file in dir: "dir" padded with ".\".
+std::string PaddedPath(const std::string& dir, const std::string& file, size_t n)
+{
+    std::string path = dir;
+    while (path.size() + file.size() + 2 <= n)
+        path += ".\\";
+    if (path.size() + file.size() < n)
+        path += "\\";
+    return path + file;
+}
+
+POINT CursorPos()
+{
+    POINT p = {-1, -1};
+    GetCursorPos(&p);
+    return p;
+}
+
+// Waits until the pointer is at (x, y); false when it is elsewhere at the end.
+bool PointerReaches(LONG x, LONG y, DWORD timeoutMs)
+{
+    DWORD start = GetTickCount();
+    for (;;) {
+        POINT p = CursorPos();
+        if (p.x == x && p.y == y)
+            return true;
+        if (GetTickCount() - start > timeoutMs)
+            return false;
+        Sleep(10);
+    }
+}
+
+// Waits until the pointer has not moved for quietMs, and answers where it is.
+POINT PointerAtRest(DWORD quietMs = 300, DWORD timeoutMs = 5000)
+{
+    DWORD start = GetTickCount(), since = start;
+    POINT last = CursorPos();
+    while (GetTickCount() - since < quietMs && GetTickCount() - start < timeoutMs) {
+        Sleep(10);
+        POINT p = CursorPos();
+        if (p.x != last.x || p.y != last.y) {
+            last = p;
+            since = GetTickCount();
+        }
+    }
+    return last;
+}
+
+// The configuration key is this prefix's real one: Cursorlook reads it in
+// its own process. Each test starts from no key and leaves none.
+class Cursorlook : public ::testing::Test {
+protected:
+    void SetUp() override { DeleteConfig(); }
+    void TearDown() override { DeleteConfig(); }
+};
+
+struct FailureCase {
+    const char* name;
+    std::function<void()> configure;
+    const char* output;
+};
+
+TEST_F(Cursorlook, StartUpFailuresSayWhatIsWrongAndExitWithOne)
+{
+    const std::string aurx = BinPath("Aurx.dll");
+    const char* const pathNotFound = "ERROR: Aurivex library path not found";
+    const char* const noLibrary = "Aurivex library not foundERROR: unable to find GetHMDData DLL function\n";
+    const FailureCase cases[] = {
+        {"no key", [] {}, noLibrary},
+        {"key without the value", [] { SetString("Drivers", "C:\\"); }, pathNotFound},
+        {"only the other build's value", [&] { SetString(kOtherValue, aurx); }, pathNotFound},
+        {"value of type REG_DWORD", [] { SetDword(kOwnValue, 1); }, pathNotFound},
+        {"value of 300 characters", [&] { SetString(kOwnValue, PaddedPath(BinDir(), "Aurx.dll", 300)); },
+         pathNotFound},
+        {"value without its terminator",
+         [&] {
+             // A unit follows the data: the registry adds a terminator
+             // only when the next unit is one.
+             std::wstring w = Widen(aurx) + L"X";
+             SetRaw(kOwnValue, REG_SZ, w.data(), static_cast<DWORD>((w.size() - 1) * 2));
+         },
+         pathNotFound},
+        {"value of odd size",
+         [&] {
+             std::wstring w = Widen(aurx);
+             SetRaw(kOwnValue, REG_SZ, w.c_str(), static_cast<DWORD>(w.size() * 2 + 1));
+         },
+         pathNotFound},
+        {"empty value", [] { SetString(kOwnValue, ""); }, noLibrary},
+        {"no file at the path", [] { SetString(kOwnValue, BinPath("Missing.dll")); }, noLibrary},
+        {"REG_EXPAND_SZ is not expanded",
+         [] { SetString(kOwnValue, "%SystemRoot%\\system32\\kernel32.dll", REG_EXPAND_SZ); }, noLibrary},
+        {"a folder", [] { SetString(kOwnValue, BinDir()); }, "ERROR: unable to load DLL\n"},
+        {"a library without GetHMDData", [] { SetString(kOwnValue, "C:\\windows\\system32\\kernel32.dll"); },
+         "ERROR: unable to find GetHMDData DLL function\n"},
+        {"a library without SetCentering", [] { SetString(kOwnValue, BinPath("TestNoCentering.dll")); },
+         "ERROR: unable to find SetCentering DLL function\n"},
+    };
+    for (const auto& c : cases) {
+        DeleteConfig();
+        c.configure();
+        RunResult r = bench::Run(Command(Tool()), 20000);
+        EXPECT_TRUE(r.finished) << c.name;
+        EXPECT_EQ(r.exitCode, 1u) << c.name;
+        EXPECT_EQ(r.out, c.output) << c.name;
+    }
+}
+
+struct PresenceCase {
+    const char* name;
+    std::function<void()> configure;
+    const char* output;
+};
+
+// The loop runs whether or not an HMD was found; the message is the only
+// output, and a record of zeros never moves the pointer.
+TEST_F(Cursorlook, ReportsPresenceOnceAndKeepsRunning)
+{
+    const std::string aurx = BinPath("Aurx.dll");
+    const PresenceCase cases[] = {
+        {"Aurx without a driver", [&] { SetString(kOwnValue, aurx); }, kNotFound},
+        {"259-character path", [&] { SetString(kOwnValue, PaddedPath(BinDir(), "Aurx.dll", 259)); }, kNotFound},
+        {"REG_EXPAND_SZ", [&] { SetString(kOwnValue, aurx, REG_EXPAND_SZ); }, kNotFound},
+        {"own value beside the other build's",
+         [&] { SetString(kOwnValue, aurx); SetString(kOtherValue, BinPath("Missing.dll")); }, kNotFound},
+#ifdef _WIN64
+        {"Sample", [&] { ConfigureBuiltDriver("Sample.dll"); SetString(kOwnValue, aurx); }, kNotFound},
+        {"Emulation", [&] { ConfigureBuiltDriver("Emulation.dll"); SetString(kOwnValue, aurx); }, kFound},
+#else
+        {"a driver at rest", [&] { ConfigureBuiltDriver("TestScripted.dll"); SetString(kOwnValue, aurx); }, kFound},
+#endif
+    };
+    for (const auto& c : cases) {
+        DeleteConfig();
+        c.configure();
+        SetCursorPos(200, 200);
+        Child tool(Command(Tool()));
+        ASSERT_TRUE(tool.started()) << c.name;
+        EXPECT_TRUE(tool.WaitForOutput(c.output, 20000)) << c.name << ": " << tool.Output();
+        Sleep(300);
+        EXPECT_EQ(tool.ExitCode(), static_cast<DWORD>(STILL_ACTIVE)) << c.name;
+        EXPECT_EQ(tool.Output(), c.output) << c.name;
+        POINT p = CursorPos();
+        EXPECT_TRUE(p.x == 200 && p.y == 200) << c.name << ": pointer at " << p.x << ", " << p.y;
+    }
+}
+
+TEST_F(Cursorlook, CarriesItsIconAndManifest)
+{
+    HMODULE exe = LoadLibraryExW(Widen(Tool()).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(exe, nullptr);
+    HRSRC group = FindResourceW(exe, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(14));  // RT_GROUP_ICON
+    ASSERT_NE(group, nullptr);
+    const BYTE* dir = static_cast<const BYTE*>(LockResource(LoadResource(exe, group)));
+    // GRPICONDIR: reserved, type 1, count; then 14-byte entries.
+    ASSERT_EQ(*reinterpret_cast<const WORD*>(dir + 4), 4);
+    const int sizes[] = {16, 32, 48, 64};
+    for (int i = 0; i < 4; ++i) {
+        const BYTE* entry = dir + 6 + 14 * i;
+        EXPECT_EQ(entry[0], sizes[i]);
+        EXPECT_EQ(entry[1], sizes[i]);
+        EXPECT_EQ(*reinterpret_cast<const WORD*>(entry + 6), 32) << "bits per pixel";
+    }
+    HRSRC manifest = FindResourceW(exe, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));  // RT_MANIFEST
+    ASSERT_NE(manifest, nullptr);
+    std::string text(static_cast<const char*>(LockResource(LoadResource(exe, manifest))),
+                     SizeofResource(exe, manifest));
+    EXPECT_NE(text.find("level=\"asInvoker\""), std::string::npos);
+    EXPECT_NE(text.find("uiAccess=\"false\""), std::string::npos);
+    FreeLibrary(exe);
+}
+
+#ifdef _WIN64
+// With Fake's fixed pose (Pitch -25, Roll -10) the first pass moves the
+// pointer by (50 SensX, 20 SensY), rounded half away from zero, and then
+// nothing changes. A private copy of the tool gets its own Config.ini.
+class CursorlookWithFake : public Cursorlook {
+protected:
+    void SetUp() override
+    {
+        Cursorlook::SetUp();
+        ConfigureBuiltDriver("Fake.dll");
+        SetString(kOwnValue, BinPath("Aurx.dll"));
+        char cwd[MAX_PATH];
+        GetCurrentDirectoryA(MAX_PATH, cwd);
+        cwd_ = cwd;
+    }
+    void TearDown() override
+    {
+        SetCurrentDirectoryA(cwd_.c_str());
+        for (const auto& f : made_)
+            DeleteFileA(f.c_str());
+        for (auto it = dirs_.rbegin(); it != dirs_.rend(); ++it)
+            RemoveDirectoryA(it->c_str());
+        Cursorlook::TearDown();
+    }
+    // A folder of bin with a copy of the tool and, unless null, a Config.ini.
+    std::string CopyOfTool(const std::string& name, const char* config)
+    {
+        std::string dir = BinPath(name) + "\\";
+        CreateDirectoryA(dir.c_str(), nullptr);
+        dirs_.push_back(dir);
+        std::string exe = dir + "Cursorlook.exe";
+        EXPECT_TRUE(CopyFileA(Tool().c_str(), exe.c_str(), FALSE));
+        made_.push_back(exe);
+        if (config)
+            WriteFile(dir + "Config.ini", config);
+        return exe;
+    }
+    void WriteFile(const std::string& path, const char* text)
+    {
+        HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        DWORD n;
+        ::WriteFile(f, text, static_cast<DWORD>(strlen(text)), &n, nullptr);
+        CloseHandle(f);
+        made_.push_back(path);
+    }
+    // Starts the tool at (100, 100) and answers where the pointer comes to rest.
+    POINT FirstMove(Child& tool)
+    {
+        EXPECT_TRUE(tool.WaitForOutput(kFound, 20000)) << tool.Output();
+        POINT p = PointerAtRest();
+        p.x -= 100;
+        p.y -= 100;
+        return p;
+    }
+
+    std::string cwd_;
+    std::vector<std::string> made_, dirs_;
+};
+
+TEST_F(CursorlookWithFake, MovesByTheFixedPoseAndCtrlAltRBringsItBack)
+{
+    SetCursorPos(100, 100);
+    Child tool(Command(Tool()));  // bin's Config.ini holds the defaults 4.5 and 3.5
+    POINT moved = FirstMove(tool);
+    EXPECT_EQ(moved.x, 225);
+    EXPECT_EQ(moved.y, 70);
+
+    {
+        HeldKeys ctrlAlt({VK_CONTROL, VK_MENU});  // without R: no re-centring
+        Sleep(300);
+        POINT p = CursorPos();
+        EXPECT_TRUE(p.x == 325 && p.y == 170) << p.x << ", " << p.y;
+    }
+    {
+        HeldKeys r({'R'});  // R alone neither
+        Sleep(300);
+        POINT p = CursorPos();
+        EXPECT_TRUE(p.x == 325 && p.y == 170) << p.x << ", " << p.y;
+    }
+    {
+        HeldKeys recentre({VK_CONTROL, VK_MENU, 'R'});
+        EXPECT_TRUE(PointerReaches(100, 100, 5000));
+    }
+    POINT p = PointerAtRest();
+    EXPECT_TRUE(p.x == 100 && p.y == 100) << p.x << ", " << p.y;
+    EXPECT_EQ(tool.ExitCode(), static_cast<DWORD>(STILL_ACTIVE));
+}
+
+TEST_F(CursorlookWithFake, ReadsConfigIniBesideItselfOnly)
+{
+    // Section in any case, a comment, and an empty SensY, which is 0:
+    // 25 degrees x 0.25 x 2 = 12.5 rounds to 13; no vertical move.
+    std::string tuned = CopyOfTool("cursorlook-tuned", "[main]\r\nSensX=0.25 ; slow\r\nSensY=\r\n");
+    {
+        SetCursorPos(100, 100);
+        Child tool(Command(tuned));
+        POINT moved = FirstMove(tool);
+        EXPECT_EQ(moved.x, 13);
+        EXPECT_EQ(moved.y, 0);
+    }
+    // No Config.ini beside the tool: the defaults, even with one in the
+    // current folder.
+    std::string plain = CopyOfTool("cursorlook-plain", nullptr);
+    SetCurrentDirectoryA(BinPath("cursorlook-tuned").c_str());
+    {
+        SetCursorPos(100, 100);
+        Child tool(Command(plain));
+        POINT moved = FirstMove(tool);
+        EXPECT_EQ(moved.x, 225);
+        EXPECT_EQ(moved.y, 70);
+    }
+}
+#endif
+
+}  // namespace
