@@ -1,0 +1,95 @@
+// Orbsense on Windows: the exports, the library entry point and the
+// polling thread.
+//
+// Why the polling loop is a thread-pool callback and not a thread of ours:
+// the unload steps run in DLL_PROCESS_DETACH, under the loader lock, and
+// must wait until the loop has stopped calling the client library. Waiting
+// there for our own thread to exit deadlocks, because an exiting thread
+// needs the loader lock for its DLL_THREAD_DETACH notifications; and with
+// the static runtime a thread's exit path would run code of this DLL after
+// it has been unmapped. A pool callback instead returns to the pool and the
+// worker thread lives on, so nothing needs the loader lock, and
+// SetEventWhenCallbackReturns sets PollDone only once the callback has left
+// our code. At process termination (lpReserved not null) the system has
+// already ended every other thread, the polling one included, possibly in
+// the middle of a client-library call: there we neither wait nor call the
+// library again, and the service sees the connection close.
+#include <windows.h>
+
+#include "orbsense.h"
+
+namespace {
+
+orbsense::Service TheService;
+HANDLE PollStarted = nullptr;  // set by the callback as it begins
+HANDLE PollDone = nullptr;     // set by the pool once the callback has returned
+
+VOID CALLBACK PollCallback(PTP_CALLBACK_INSTANCE instance, PVOID)
+{
+    SetEventWhenCallbackReturns(instance, PollDone);
+    SetEvent(PollStarted);
+    orbsense::PollService(TheService);
+}
+
+bool StartPolling(orbsense::Service&)
+{
+    PollStarted = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    PollDone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    bool submitted = false;
+    if (PollStarted && PollDone) {
+        TP_CALLBACK_ENVIRON environment;
+        InitializeThreadpoolEnvironment(&environment);
+        SetThreadpoolCallbackRunsLong(&environment);  // it runs until unload
+        submitted = TrySubmitThreadpoolCallback(PollCallback, nullptr, &environment) != FALSE;
+        DestroyThreadpoolEnvironment(&environment);
+    }
+    if (submitted)
+        WaitForSingleObject(PollStarted, INFINITE);
+    return submitted;
+}
+
+void WaitPolling(orbsense::Service&)
+{
+    WaitForSingleObject(PollDone, INFINITE);
+}
+
+void Connect()
+{
+    orbsense::EnsureConnected(TheService, StartPolling);
+}
+
+}  // namespace
+
+// Nothing at attach: the connection waits for the first read call.
+BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved)
+{
+    if (reason == DLL_PROCESS_DETACH && !reserved) {
+        orbsense::StopService(TheService, WaitPolling);
+        if (PollStarted)
+            CloseHandle(PollStarted);
+        if (PollDone)
+            CloseHandle(PollDone);
+    }
+    return TRUE;
+}
+
+extern "C" {
+
+int32_t AURX_CALL GetHMDData(HMDData* hmd)
+{
+    Connect();
+    return orbsense::ReadHMD(TheService, hmd);
+}
+
+int32_t AURX_CALL GetControllersData(ControllerData* first, ControllerData* second)
+{
+    Connect();
+    return orbsense::ReadControllers(TheService, first, second);
+}
+
+int32_t AURX_CALL SetControllerData(int32_t, uint8_t)
+{
+    return AURX_OK;
+}
+
+}  // extern "C"

@@ -1,0 +1,178 @@
+// The core's threads under ThreadSanitizer: readers hammering while the
+// polling thread publishes, and concurrent first calls.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include "orbsense.h"
+#include "standin.h"
+
+using namespace orbsense;
+
+namespace {
+
+std::thread PollThread;
+
+bool StartThread(Service& s)
+{
+    PollThread = std::thread([&s] { PollService(s); });
+    return true;
+}
+
+void JoinThread(Service&)
+{
+    PollThread.join();
+}
+
+void RunReaders(int count, const std::function<void()>& read)
+{
+    std::vector<std::thread> readers;
+    for (int i = 0; i < count; ++i)
+        readers.emplace_back(read);
+    for (auto& r : readers)
+        r.join();
+}
+
+// Fields tied together by a checksum; a copy that mixes two publications
+// does not add up.
+struct Payload {
+    uint32_t Serial;
+    uint32_t Fields[26];
+    uint32_t Sum;
+};
+
+Payload MakePayload(uint32_t serial)
+{
+    Payload p;
+    p.Serial = serial;
+    p.Sum = serial;
+    for (uint32_t i = 0; i < 26; ++i) {
+        p.Fields[i] = serial * 2654435761u + i;
+        p.Sum += p.Fields[i] * (i + 1);
+    }
+    return p;
+}
+
+bool AddsUp(const Payload& p)
+{
+    uint32_t sum = p.Serial;
+    for (uint32_t i = 0; i < 26; ++i)
+        sum += p.Fields[i] * (i + 1);
+    return sum == p.Sum && p.Fields[25] == p.Serial * 2654435761u + 25;
+}
+
+TEST(OrbsenseSampleRing, ReadersNeverSeeATornPayload)
+{
+    static SampleRing<Payload> ring;
+    std::atomic<bool> done{false};
+    std::atomic<int> torn{0}, backwards{0};
+    std::thread writer([&] {
+        for (uint32_t serial = 1; serial <= 300000; ++serial)
+            ring.Publish(MakePayload(serial));
+        done = true;
+    });
+    RunReaders(4, [&] {
+        uint32_t last = 0;
+        Payload p;
+        while (!done) {
+            ring.Read(p);
+            if (p.Serial == 0 && p.Sum == 0)
+                continue;  // before the first publication: all zero
+            torn += !AddsUp(p);
+            backwards += p.Serial < last;
+            last = p.Serial;
+        }
+    });
+    writer.join();
+    EXPECT_EQ(torn.load(), 0);
+    EXPECT_EQ(backwards.load(), 0);
+    Payload p;
+    ring.Read(p);
+    EXPECT_EQ(p.Serial, 300000u);
+}
+
+// Every field a reader gets for one device comes from one polling cycle:
+// the stand-in moves each device to (n, n, n) and derives the controller's
+// inputs from n.
+TEST(OrbsenseService, ReadersGetOneCycleWhilePolling)
+{
+    static Service service;
+    StandIn_Reset();
+    const int32_t hmd[] = {7}, controllers[] = {1, 2};
+    StandIn_SetDevices(1, hmd, 2, controllers);
+    StandIn_SetAnimate(1);
+    EnsureConnected(service, StartThread);
+
+    std::atomic<int> mixed{0}, reads{0};
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    RunReaders(4, [&] {
+        HMDData h;
+        ControllerData c[2];
+        while (std::chrono::steady_clock::now() < end) {
+            ASSERT_EQ(ReadHMD(service, &h), AURX_OK);
+            mixed += h.X != h.Y || h.Y != h.Z;
+            ASSERT_EQ(ReadControllers(service, &c[0], &c[1]), AURX_OK);
+            for (int i = 0; i < 2; ++i) {
+                const long n = std::lround(c[i].X * 100);
+                const uint16_t bit = i == 0 ? 1 : 16;  // the state at 880
+                mixed += c[i].X != c[i].Y || c[i].Y != c[i].Z;
+                mixed += c[i].Trigger != static_cast<float>((n & 255) * 0.003921568627451);
+                mixed += c[i].Buttons != ((n & 1) ? bit : 0);
+            }
+            ++reads;
+        }
+    });
+    EXPECT_EQ(mixed.load(), 0);
+    EXPECT_GT(StandIn_Count(StandIn_Update, -1), 100);
+    EXPECT_GT(reads.load(), 100);
+
+    StopService(service, JoinThread);
+    StandInCall log[StandIn_LogSize];
+    const int32_t n = StandIn_Calls(log, StandIn_LogSize);
+    ASSERT_GE(n, 7);
+    const int32_t expected[][2] = {
+        {StandIn_StopHmdDataStream, 7},         {StandIn_FreeHmdListener, 7},
+        {StandIn_StopControllerDataStream, 1},  {StandIn_FreeControllerListener, 1},
+        {StandIn_StopControllerDataStream, 2},  {StandIn_FreeControllerListener, 2},
+        {StandIn_Shutdown, -1}};
+    ASSERT_EQ(n, 9 + 7) << "the connection, then the unload steps only";
+    for (int i = 0; i < 7; ++i) {
+        EXPECT_EQ(log[n - 7 + i].Op, expected[i][0]) << i;
+        EXPECT_EQ(log[n - 7 + i].Id, expected[i][1]) << i;
+    }
+}
+
+TEST(OrbsenseService, ConcurrentFirstCallsConnectOnce)
+{
+    static Service service;
+    StandIn_Reset();
+    const int32_t hmd[] = {3};
+    StandIn_SetDevices(1, hmd, 0, nullptr);
+    StandIn_SetInitializeDelay(50);
+    std::atomic<bool> go{false};
+    std::atomic<int> present{0};
+    std::vector<std::thread> callers;
+    for (int i = 0; i < 8; ++i)
+        callers.emplace_back([&] {
+            while (!go)
+                std::this_thread::yield();
+            HMDData h;
+            EnsureConnected(service, StartThread);
+            present += ReadHMD(service, &h) == AURX_OK;
+        });
+    go = true;  // all at once
+    for (auto& c : callers)
+        c.join();
+    EXPECT_EQ(StandIn_Count(StandIn_Initialize, -1), 1);
+    EXPECT_EQ(StandIn_Count(StandIn_StartHmdDataStream, 3), 1);
+    EXPECT_EQ(present.load(), 8) << "later first callers wait for the connection";
+    StopService(service, JoinThread);
+    EXPECT_EQ(StandIn_Count(StandIn_Shutdown, -1), 1);
+}
+
+}  // namespace
