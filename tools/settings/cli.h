@@ -1,0 +1,45 @@
+// The settings tool's command line and the texts of its verdicts. Portable:
+// the Windows binding passes in what it read, so every message is tested
+// natively.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace aurxconf {
+
+enum class CommandKind { Status, SetDriver, SetLibrary, List, Watch, Check, Help };
+
+struct Command {
+    CommandKind kind = CommandKind::Status;
+    std::vector<std::string> args;  // positional arguments, UTF-8
+    long frames = 0;                // watch: 0 runs until a key or Ctrl+C
+};
+
+// Parses the arguments after the program name. On an error, answers false
+// with the message in error.
+bool ParseCommand(const std::vector<std::string>& args, Command* command, std::string* error);
+
+std::string Usage(const std::string& program);
+
+// Text limits of the configuration, in what the readers count: bytes of the
+// ANSI code page for Drivers and the file names, UTF-16 units for Library64
+// and Library. 259 each, the 260th is the terminator.
+constexpr std::size_t kMaxValueLength = 259;
+
+// Splits "C:\Drivers\Sample.dll" into "C:\Drivers\" and "Sample.dll"; a
+// folder argument gets its trailing backslash.
+std::string WithTrailingBackslash(const std::string& folder);
+void SplitPath(const std::string& path, std::string* folder, std::string* file);
+
+// Registry type names for messages: "REG_SZ", "REG_DWORD", ...
+std::string RegistryTypeName(std::uint32_t type);
+
+// What a reader does with one value, given the verdict of the shared
+// acceptance rule (0, or the query's error, or 13 for bad type or data) and
+// what a plain query saw (type, length of the text in characters). Empty
+// when accepted. reader names who reads it ("x64 Aurx"); fix says what to do.
+std::string ValueProblem(const char* name, long verdict, std::uint32_t type, std::uint32_t storedChars,
+                         const char* reader, const std::string& fix);
+
+}  // namespace aurxconf

@@ -1,0 +1,218 @@
+#include "contract.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+namespace aurxconf {
+
+const char* const kDriverExports[3] = {"GetHMDData", "GetControllersData", "SetControllerData"};
+
+namespace {
+
+// Argument bytes of each export on x86, for the decorated names.
+const int kArgumentBytes[3] = {4, 8, 8};
+
+enum class FieldType { Double, U16, Float };
+
+struct Field {
+    const char* name;
+    std::size_t offset;
+    FieldType type;
+    double low, high;  // range of a present device's value
+};
+
+const Field kFields[] = {
+    {"X", 0, FieldType::Double, -HUGE_VAL, HUGE_VAL},
+    {"Y", 8, FieldType::Double, -HUGE_VAL, HUGE_VAL},
+    {"Z", 16, FieldType::Double, -HUGE_VAL, HUGE_VAL},
+    {"Yaw", 24, FieldType::Double, -180, 180},
+    {"Pitch", 32, FieldType::Double, -180, 180},
+    {"Roll", 40, FieldType::Double, -180, 180},
+    {"Buttons", 48, FieldType::U16, 0, 63},
+    {"Trigger", 52, FieldType::Float, 0, 1},
+    {"AxisX", 56, FieldType::Float, -1, 1},
+    {"AxisY", 60, FieldType::Float, -1, 1},
+};
+constexpr std::size_t kHMDFields = 6;
+constexpr std::size_t kGapOffset = 50;
+
+std::size_t RecordBytes(RecordKind kind)
+{
+    return kind == RecordKind::HMD ? kHMDBytes : kControllerBytes;
+}
+
+double FieldValue(const Field& f, const unsigned char* record)
+{
+    switch (f.type) {
+    case FieldType::Double: {
+        double d;
+        std::memcpy(&d, record + f.offset, sizeof d);
+        return d;
+    }
+    case FieldType::Float: {
+        float v;
+        std::memcpy(&v, record + f.offset, sizeof v);
+        return v;
+    }
+    default: {
+        std::uint16_t v;
+        std::memcpy(&v, record + f.offset, sizeof v);
+        return v;
+    }
+    }
+}
+
+std::size_t FieldSize(const Field& f)
+{
+    return f.type == FieldType::Double ? 8 : f.type == FieldType::Float ? 4 : 2;
+}
+
+bool StillPattern(const Field& f, const unsigned char* record, unsigned char pattern)
+{
+    for (std::size_t i = 0; i < FieldSize(f); ++i)
+        if (record[f.offset + i] != pattern)
+            return false;
+    return true;
+}
+
+std::string Format(const char* fmt, ...)
+#if defined(__GNUC__) || defined(__clang__)
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
+
+std::string Format(const char* fmt, ...)
+{
+    char buf[512];
+    va_list args;
+    va_start(args, fmt);
+    std::vsnprintf(buf, sizeof buf, fmt, args);
+    va_end(args);
+    return buf;
+}
+
+std::string Join(const std::vector<std::string>& parts)
+{
+    std::string s;
+    for (const auto& p : parts)
+        s += (s.empty() ? "" : ", ") + p;
+    return s;
+}
+
+std::string ValueText(const Field& f, double v)
+{
+    if (f.type == FieldType::U16)
+        return Format("%s = %u", f.name, static_cast<unsigned>(v));
+    return Format("%s = %g", f.name, v);
+}
+
+}  // namespace
+
+std::vector<std::string> MissingExports(const PeImage& image)
+{
+    std::vector<std::string> problems;
+    for (int i = 0; i < 3; ++i) {
+        const std::string name = kDriverExports[i];
+        if (FindExport(image, name))
+            continue;
+        const std::string variants[] = {"_" + name + "@" + std::to_string(kArgumentBytes[i]),
+                                        name + "@" + std::to_string(kArgumentBytes[i]), "_" + name};
+        std::string text = name + " is not exported";
+        for (const auto& v : variants)
+            if (FindExport(image, v)) {
+                text += " (only the decorated name " + v +
+                        " is: list the plain name in a .def file; MinGW links it with --enable-stdcall-fixup)";
+                break;
+            }
+        problems.push_back(text);
+    }
+    return problems;
+}
+
+std::vector<std::string> OrdinalProblems(const PeImage& image)
+{
+    std::vector<std::string> problems;
+    for (unsigned i = 0; i < 3; ++i) {
+        const PeExport* e = FindExport(image, kDriverExports[i]);
+        if (e && e->ordinal != i + 1)
+            problems.push_back(Format("%s has ordinal %u, expected %u", kDriverExports[i],
+                                      static_cast<unsigned>(e->ordinal), i + 1));
+    }
+    return problems;
+}
+
+std::vector<std::string> ExtraExports(const PeImage& image)
+{
+    std::vector<std::string> extra;
+    for (const PeExport& e : image.exports) {
+        bool contract = false;
+        for (const char* name : kDriverExports)
+            contract = contract || e.name == name;
+        if (!contract)
+            extra.push_back(e.name);
+    }
+    return extra;
+}
+
+void PrepareRecord(GuardedRecord& r, RecordKind kind, unsigned char pattern)
+{
+    std::memset(r.bytes, pattern, kGuardBytes + RecordBytes(kind) + kGuardBytes);
+}
+
+std::vector<std::string> CheckRecord(RecordKind kind, const char* label, std::int32_t result,
+                                     const GuardedRecord& r, unsigned char pattern)
+{
+    std::vector<std::string> problems;
+    const std::size_t size = RecordBytes(kind);
+    const unsigned char* record = r.bytes + kGuardBytes;
+
+    std::size_t before = 0, after = 0;
+    for (std::size_t i = 0; i < kGuardBytes; ++i) {
+        before += r.bytes[i] != pattern;
+        after += record[size + i] != pattern;
+    }
+    if (before || after)
+        problems.push_back(Format("%s: wrote outside the %u-byte record (%u bytes before it, %u after it)", label,
+                                  static_cast<unsigned>(size), static_cast<unsigned>(before),
+                                  static_cast<unsigned>(after)));
+    if (kind == RecordKind::Controller &&
+        (record[kGapOffset] != pattern || record[kGapOffset + 1] != pattern))
+        problems.push_back(Format("%s: wrote the gap at bytes 50-51 (0x%02X 0x%02X, filled with 0x%02X): "
+                                  "write the fields one by one, never memset the record",
+                                  label, record[kGapOffset], record[kGapOffset + 1], pattern));
+
+    const std::size_t fields = kind == RecordKind::HMD ? kHMDFields : sizeof kFields / sizeof kFields[0];
+    std::vector<std::string> bad;
+    for (std::size_t i = 0; i < fields; ++i) {
+        const Field& f = kFields[i];
+        const double v = FieldValue(f, record);
+        if (result == 1) {
+            if (v != 0.0)
+                bad.push_back(ValueText(f, v));
+        } else if (result == 0) {
+            if (StillPattern(f, record, pattern))
+                bad.push_back(std::string(f.name) + " not written");
+            else if (std::isnan(v) || v < f.low || v > f.high ||
+                     (f.type == FieldType::U16 && (static_cast<unsigned>(v) & ~63u)))
+                bad.push_back(ValueText(f, v) + " out of range");
+        }
+    }
+    if (!bad.empty()) {
+        if (result == 1)
+            problems.push_back(Format("%s: result 1 but not every field zeroed (%s)", label, Join(bad).c_str()));
+        else
+            problems.push_back(Format("%s: result 0 with %s", label, Join(bad).c_str()));
+    }
+    return problems;
+}
+
+std::string CheckResult(std::int32_t result)
+{
+    if (result == 0 || result == 1)
+        return {};
+    return Format("result %d: a driver answers only 0 (present) or 1 (absent)", static_cast<int>(result));
+}
+
+}  // namespace aurxconf

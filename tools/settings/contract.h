@@ -1,0 +1,51 @@
+// The driver contract as a checker sees it from outside: the export table of
+// the file, and what one read call did to records filled with a pattern.
+// Portable, so the rules are tested natively.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "pe_image.h"
+
+namespace aurxconf {
+
+// The driver exports, in the order of their ordinals 1, 2, 3.
+extern const char* const kDriverExports[3];
+
+// Each of the three that the table lacks, with a hint when only a decorated
+// or underscored variant is there.
+std::vector<std::string> MissingExports(const PeImage& image);
+// Each of the three present at another ordinal than its own.
+std::vector<std::string> OrdinalProblems(const PeImage& image);
+// Exports other than the three; allowed, but Aurx never calls them.
+std::vector<std::string> ExtraExports(const PeImage& image);
+
+// A record between guard bytes, all set to one pattern before a call, so
+// that writes outside the record show.
+constexpr std::size_t kGuardBytes = 16;
+constexpr std::size_t kHMDBytes = 48;
+constexpr std::size_t kControllerBytes = 64;
+
+enum class RecordKind { HMD, Controller };
+
+struct alignas(8) GuardedRecord {
+    unsigned char bytes[kGuardBytes + kControllerBytes + kGuardBytes];
+    void* record() { return bytes + kGuardBytes; }
+};
+
+// Fills the guards and the record of the given kind with pattern.
+void PrepareRecord(GuardedRecord& r, RecordKind kind, unsigned char pattern);
+
+// What is wrong with a read call's effect on one record: bytes written
+// outside it, the gap written, and for result 1 fields left non-zero, for
+// result 0 fields left unwritten or out of their range. label names the
+// record in the texts ("HMD", "first controller").
+std::vector<std::string> CheckRecord(RecordKind kind, const char* label, std::int32_t result,
+                                     const GuardedRecord& r, unsigned char pattern);
+
+// "result 2: a driver answers only 0 (present) or 1 (absent)", or empty.
+std::string CheckResult(std::int32_t result);
+
+}  // namespace aurxconf

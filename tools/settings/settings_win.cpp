@@ -1,0 +1,153 @@
+#include "settings_win.h"
+
+#include <vector>
+
+namespace aurxconf {
+
+void Print(const std::string& text)
+{
+    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    DWORD mode, n;
+    if (GetConsoleMode(out, &mode)) {
+        std::wstring w = Wide(text);
+        WriteConsoleW(out, w.c_str(), static_cast<DWORD>(w.size()), &n, nullptr);
+    } else {
+        WriteFile(out, text.data(), static_cast<DWORD>(text.size()), &n, nullptr);
+    }
+}
+
+void PrintLine(const std::string& text)
+{
+    Print(text + "\n");
+}
+
+std::wstring Wide(const std::string& utf8)
+{
+    if (utf8.empty())
+        return {};
+    int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring w(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), &w[0], n);
+    return w;
+}
+
+std::string Utf8(const std::wstring& wide)
+{
+    if (wide.empty())
+        return {};
+    int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+    std::string s(static_cast<size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), &s[0], n, nullptr, nullptr);
+    return s;
+}
+
+std::string Utf8FromAnsi(const char* ansi)
+{
+    int n = MultiByteToWideChar(CP_ACP, 0, ansi, -1, nullptr, 0);
+    if (n <= 1)
+        return {};
+    std::wstring w(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, ansi, -1, &w[0], n);
+    w.resize(static_cast<size_t>(n - 1));
+    return Utf8(w);
+}
+
+bool ToAnsi(const std::wstring& wide, std::string* ansi)
+{
+    ansi->clear();
+    if (wide.empty())
+        return true;
+    BOOL lossy = FALSE;
+    int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()), nullptr,
+                                0, nullptr, &lossy);
+    ansi->resize(static_cast<size_t>(n));
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()), &(*ansi)[0], n,
+                        nullptr, &lossy);
+    return !lossy && n > 0;
+}
+
+std::string SystemMessage(DWORD error)
+{
+    wchar_t* buf = nullptr;
+    DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                 FORMAT_MESSAGE_IGNORE_INSERTS,
+                             nullptr, error, 0, reinterpret_cast<wchar_t*>(&buf), 0, nullptr);
+    std::wstring text = n ? std::wstring(buf, n) : std::wstring();
+    if (buf)
+        LocalFree(buf);
+    while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ' ||
+                             text.back() == L'.'))
+        text.pop_back();
+    std::string s = "error " + std::to_string(error);
+    return text.empty() ? s : Utf8(text) + " (" + s + ")";
+}
+
+PeImage ReadImageFile(const std::wstring& path)
+{
+    HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    PeImage image;
+    if (f == INVALID_HANDLE_VALUE) {
+        image.problem = "cannot be read: " + SystemMessage(GetLastError());
+        return image;
+    }
+    // Headers, export and import tables of a driver lie well within this.
+    constexpr DWORD kMaxRead = 64u << 20;
+    LARGE_INTEGER size = {};
+    GetFileSizeEx(f, &size);
+    DWORD want = size.QuadPart > kMaxRead ? kMaxRead : static_cast<DWORD>(size.QuadPart);
+    std::vector<unsigned char> bytes(want);
+    DWORD got = 0;
+    BOOL ok = want == 0 || ReadFile(f, bytes.data(), want, &got, nullptr);
+    CloseHandle(f);
+    if (!ok) {
+        image.problem = "cannot be read: " + SystemMessage(GetLastError());
+        return image;
+    }
+    return ReadPeImage(bytes.data(), got);
+}
+
+namespace {
+
+bool IsSystemSet(const std::string& dll)
+{
+    return _strnicmp(dll.c_str(), "api-ms-", 7) == 0 || _strnicmp(dll.c_str(), "ext-ms-", 7) == 0;
+}
+
+}  // namespace
+
+std::string LoadFailure(const std::string& file, DWORD error, const PeImage& image, const std::wstring& folder)
+{
+    if (error == ERROR_MOD_NOT_FOUND) {
+        for (const std::string& dll : image.imports) {
+            if (IsSystemSet(dll))
+                continue;
+            HMODULE m = LoadLibraryExA(dll.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+            if (m) {
+                FreeLibrary(m);
+                continue;
+            }
+            std::string text = file + " does not load: it needs " + dll + ", which Windows cannot find.";
+            const std::wstring beside = folder + Wide(dll);
+            if (!folder.empty() && GetFileAttributesW(beside.c_str()) != INVALID_FILE_ATTRIBUTES)
+                text += " It lies in the driver's folder, but Windows looks for the DLLs a library needs next to "
+                        "the program, in the system folders and on PATH, not there: add that folder to PATH or "
+                        "copy " + dll + " next to the program.";
+            else
+                text += " Install the software that provides it, or put " + dll +
+                        " next to the program or in a folder on PATH.";
+            return text;
+        }
+        return file + " does not load: a DLL it needs cannot be found (" + SystemMessage(error) + ").";
+    }
+    if (error == ERROR_BAD_EXE_FORMAT)
+        return file + " does not load: it is not a valid " + kOwnArch + " library (" + SystemMessage(error) + ").";
+    if (error == ERROR_DLL_INIT_FAILED)
+        return file + " does not load: its start-up code (DllMain) reported failure; ask the driver's author.";
+    if (error == ERROR_PROC_NOT_FOUND)
+        return file + " does not load: a DLL it needs lacks a function it imports (an older version of that DLL "
+                      "is found first); update or reinstall that software.";
+    return file + " does not load: " + SystemMessage(error) + ".";
+}
+
+}  // namespace aurxconf
