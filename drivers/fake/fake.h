@@ -9,8 +9,8 @@
 
 namespace fake {
 
-enum HMDMode : int32_t { kHMDFixed = 0, kHMDSweep = 1, kHMDRandom = 2 };
-enum ControllerMode : int32_t { kControllersFixed = 0, kControllersRandom = 1 };
+enum : int32_t { kHMDFixed = 0, kHMDSweep = 1, kHMDRandom = 2 };
+enum : int32_t { kControllersFixed = 0, kControllersRandom = 1 };
 
 // Virtual-key codes read by the hot keys: either Ctrl, either Alt and the
 // digits of the main row (the numeric keypad has other codes).
@@ -37,9 +37,6 @@ struct Sources {
     // maximum (at least 32767), as rand gives it.
     int (*Draw)();
 };
-
-// Draws taken by one random-mode call.
-enum { kHMDDraws = 9, kControllerDraws = 15, kControllersDraws = 2 * kControllerDraws };
 
 // GetHMDData: reads Ctrl+Alt+1..3, then fills the record by the HMD mode.
 // Returns 0 in every mode.
