@@ -1,28 +1,45 @@
 #!/usr/bin/env bash
 # The main job on the embedded default, no hardware needed: builds dist/,
-# prepares a private Wine prefix whose registry names the Emulation driver,
-# and runs a small client of Aurx that prints what an application reads.
+# prepares a private Wine prefix whose registry names the keyboard driver
+# Fake, runs the real Cursorlook.exe of dist/x64 under Wine, switches the
+# driver to its sweep with an injected Ctrl+Alt+1, samples the pointer for a
+# few seconds, shows its path (positions here, a PNG plot in build/run/) and
+# stops Cursorlook by its process id.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+seconds=${AURX_RUN_SECONDS:-3}
+
+echo "Building dist/x64 (scripts/build.sh win64)..."
 bash scripts/build.sh win64 >/dev/null
 
-prefix="$PWD/build/run/wineprefix"
+run="$PWD/build/run"
+prefix="$run/wineprefix"
+mkdir -p "$run"
 sh cmake/wine-prefix.sh ensure "$prefix"
 export WINEPREFIX="$prefix" WINEDEBUG=-all
 
+winpath() { printf 'Z:%s' "$1" | sed 's|/|\\|g'; }
 # Windows path of dist/x64, with the doubled backslashes of a .reg file.
-dist=$(printf 'Z:%s' "$PWD/dist/x64" | sed 's|/|\\\\|g')
-cat > "$prefix/aurivex.reg" <<REG
+dist=$(winpath "$PWD/dist/x64" | sed 's|\\|\\\\|g')
+cat > "$run/aurivex.reg" <<REG
 REGEDIT4
 
 [HKEY_CURRENT_USER\\Software\\Aurivex]
 "Drivers"="$dist\\\\"
-"Driver64"="Emulation.dll"
+"Driver64"="Fake.dll"
 "Library64"="$dist\\\\Aurx.dll"
 REG
-wine regedit /S "$(printf 'Z:%s' "$prefix/aurivex.reg" | sed 's|/|\\|g')"
+wine regedit /S "$(winpath "$run/aurivex.reg")"
 wineserver -w
+echo "HKEY_CURRENT_USER\\Software\\Aurivex names Fake.dll and dist/x64/Aurx.dll; Config.ini: SensX 4.5, SensY 3.5."
 
-echo "HKEY_CURRENT_USER\\Software\\Aurivex names the Emulation driver; an application reads:"
-wine build/win64/bin/read_devices.exe
+wine build/win64/bin/pointer_trace.exe "$(winpath "$PWD/dist/x64/Cursorlook.exe")" "$seconds" \
+  "$(winpath "$run/pointer_path.csv")"
+python3 tools/mouse/trace/plot_path.py "$run/pointer_path.csv" "$run/pointer_path.png"
+cat <<'TXT'
+Each sweep cycle of Fake turns Pitch from -25 to -5 (the pointer goes 180 left), then Roll from -10 to 10 (140 up),
+then resets both: the Pitch reset brings the pointer 180 back right, while the Roll reset takes the scaled value from
+-70 to 70, opposite signs, which Cursorlook's step rule reads as a wrap at 180 degrees and so sends no move. The
+pointer therefore climbs 140 per cycle until the top of the screen holds it.
+TXT
 sh cmake/wine-prefix.sh stop "$prefix"

@@ -20,16 +20,22 @@ int32_t Saturate(int64_t v)
 
 bool ScaleAxis(double angle, double sensitivity, int32_t* scaled)
 {
-    double v = std::round(angle * sensitivity * 2);
-    if (!std::isfinite(v))
-        return false;
-    // Converting a double outside the 32-bit range is undefined: clamp first.
-    if (v >= 2147483648.0)
-        *scaled = INT32_MAX;
-    else if (v < -2147483648.0)
-        *scaled = INT32_MIN;
-    else
-        *scaled = static_cast<int32_t>(v);
+    double v = angle * sensitivity * 2;
+    if (!(std::fabs(v) < 4e18)) {  // NaN, infinite, or far beyond 32 bits
+        if (!std::isfinite(v))
+            return false;
+        *scaled = v > 0 ? INT32_MAX : INT32_MIN;
+        return true;
+    }
+    // Half away from zero through the truncating conversion, which is exact
+    // here and far cheaper than the C library's round.
+    int64_t whole = static_cast<int64_t>(v);
+    double fraction = v - static_cast<double>(whole);
+    if (fraction >= 0.5)
+        ++whole;
+    else if (fraction <= -0.5)
+        --whole;
+    *scaled = Saturate(whole);
     return true;
 }
 

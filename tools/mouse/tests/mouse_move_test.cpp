@@ -56,6 +56,8 @@ TEST(MoveMouse, StepsFollowTheScaledAngles)
         {"both axes", 4.5, 3.5, {{25, 10}}, {{225, 70}}},
         {"halfway rounds away from zero", 4.5, 3.5, {{0, 0}, {-0.5, 0}}, {{-5, 0}}},
         {"positive halfway", 0.25, 0.25, {{25, 0}}, {{13, 0}}},
+        {"halves away from zero, not to even", 0.5, 0.5, {{2.5, -2.5}}, {{3, -3}}},
+        {"just below a half rounds down", 0.5, 0.5, {{0.49999999999999994, -0.49999999999999994}}, {}},
         {"wrap 179 to -179 gives 0", 4.5, 3.5, {{-179, 0}, {179, 0}}, {{-1611, 0}}},
         {"crossing zero, 5 to -4, gives 1", 4.5, 3.5, {{0.5, 0}, {-0.4, 0}}, {{5, 0}, {1, 0}}},
         {"tie takes the difference", 4.5, 3.5, {{10, 0}, {0, 0}}, {{90, 0}, {-90, 0}}},
@@ -67,6 +69,8 @@ TEST(MoveMouse, StepsFollowTheScaledAngles)
         {"from max to min takes the sum", 1e12, 1e12, {{180, 0}, {-180, 0}}, {{kMax, 0}, {-1, 0}}},
         {"tie beyond 32 bits saturates", 1e12, 1e12, {{-180, 0}, {0, 0}}, {{kMin, 0}, {kMax, 0}}},
         {"one past the range", 0.5, 0.5, {{2147483648.0, -2147483649.0}}, {{kMax, kMin}}},
+        {"half below the range's ends", 0.5, 0.5, {{2147483646.5, -2147483647.5}}, {{kMax, kMin}}},
+        {"far beyond the range", 0.5, 0.5, {{1e19, -1e300}}, {{kMax, kMin}}},
         // A non-finite angle moves nothing on its axis and leaves its last value.
         {"NaN holds the axis", 4.5, 3.5, {{10, 1}, {kNaN, 2}, {20, kNaN}}, {{90, 7}, {0, 7}, {90, 0}}},
         {"infinity holds the axis", 4.5, 3.5, {{10, 0}, {kInf, 0}, {-kInf, 0}, {10, 0}}, {{90, 0}}},
