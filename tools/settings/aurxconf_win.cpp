@@ -366,18 +366,8 @@ int SetDriver(const Command& c)
                   "\").");
         return 2;
     }
-    std::wstring wfolder = Wide(WithTrailingBackslash(Utf8(FullPath(Wide(folder.empty() ? "." : folder)))));
-    if (!IsFolder(wfolder)) {
-        PrintLine("Error: the folder " + Utf8(wfolder) + " does not exist.");
-        return 2;
-    }
+    const std::wstring wfolder = Wide(WithTrailingBackslash(Utf8(FullPath(Wide(folder.empty() ? "." : folder)))));
     const std::wstring wfile = Wide(file);
-    static const char* const exports[] = {"GetHMDData", "GetControllersData", "SetControllerData"};
-    std::string error = CheckDll(wfolder + wfile, exports, 3, "driver");
-    if (!error.empty()) {
-        PrintLine("Error: " + error);
-        return 2;
-    }
     // Aurx reads both values as 8-bit text of this system's code page.
     std::string ansiFolder, ansiFile;
     if (!ToAnsi(wfolder, &ansiFolder) || !ToAnsi(wfile, &ansiFile)) {
@@ -394,6 +384,16 @@ int SetDriver(const Command& c)
         PrintLine(std::string("Error: ") + TooLong(kOwnDriver, ansiFile.size(), "bytes"));
         return 2;
     }
+    if (!IsFolder(wfolder)) {
+        PrintLine("Error: the folder " + Utf8(wfolder) + " does not exist.");
+        return 2;
+    }
+    static const char* const exports[] = {"GetHMDData", "GetControllersData", "SetControllerData"};
+    std::string error = CheckDll(wfolder + wfile, exports, 3, "driver");
+    if (!error.empty()) {
+        PrintLine("Error: " + error);
+        return 2;
+    }
     if (!WriteStrings({{"Drivers", wfolder}, {kOwnDriver, wfile}}))
         return 1;
     PrintLine(std::string("Programs that load the ") + kOwnArch +
@@ -404,14 +404,14 @@ int SetDriver(const Command& c)
 int SetLibrary(const Command& c)
 {
     const std::wstring path = FullPath(Wide(c.args[0]));
+    if (path.size() > kMaxValueLength) {
+        PrintLine(std::string("Error: ") + TooLong(kOwnLibrary, path.size(), "characters"));
+        return 2;
+    }
     static const char* const exports[] = {"GetHMDData", "SetCentering"};
     std::string error = CheckDll(path, exports, 2, "library");
     if (!error.empty()) {
         PrintLine("Error: " + error);
-        return 2;
-    }
-    if (path.size() > kMaxValueLength) {
-        PrintLine(std::string("Error: ") + TooLong(kOwnLibrary, path.size(), "characters"));
         return 2;
     }
     return WriteStrings({{kOwnLibrary, path}}) ? 0 : 1;

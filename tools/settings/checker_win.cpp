@@ -116,7 +116,7 @@ namespace aurxconf {
 
 namespace {
 
-int Failures = 0;
+std::set<std::string> Failed;  // names of the checks that failed
 const char* CurrentCheck = "load";
 
 void Pass(const std::string& check, const std::string& detail)
@@ -126,7 +126,7 @@ void Pass(const std::string& check, const std::string& detail)
 
 void Fail(const std::string& check, const std::string& detail)
 {
-    ++Failures;
+    Failed.insert(check);
     PrintLine("FAIL " + check + ": " + detail);
 }
 
@@ -272,8 +272,7 @@ void Report(const std::string& check, const Findings& f, const std::string& pass
         return;
     }
     for (const auto& p : f.list)
-        PrintLine("FAIL " + check + ": " + p);
-    ++Failures;
+        Fail(check, p);
 }
 
 // Unloading runs the driver's detach code; one that waits for its own
@@ -420,10 +419,11 @@ int RunCheck(const std::string& pathUtf8)
         CloseHandle(t);
     Pass("unload", "FreeLibrary returned");
 
-    PrintLine(Failures ? "Result: FAILED, " + std::to_string(Failures) + " check" + (Failures > 1 ? "s" : "") +
-                             " failed"
-                       : std::string("Result: PASSED"));
-    return Failures ? 1 : 0;
+    std::string names;
+    for (const auto& n : Failed)
+        names += (names.empty() ? "" : ", ") + n;
+    PrintLine(Failed.empty() ? std::string("Result: PASSED") : "Result: FAILED (" + names + ")");
+    return Failed.empty() ? 0 : 1;
 }
 
 }  // namespace aurxconf

@@ -1,6 +1,6 @@
 // Drivers that break the contract in one way each, for the checker to
 // reject. Each is this file built with one BROKEN_* definition; everything
-// else is a correct "no device" driver.
+// else is a correct "no device" driver (CheckerSound, with none).
 #define AURX_NO_PROTOTYPES
 #include <windows.h>
 
@@ -17,8 +17,16 @@
 
 extern "C" {
 
+#ifdef BROKEN_NEEDS_GONE
+int AurxGoneValue();
+#endif
+
 int32_t CALL GetHMDData(HMDData* hmd)
 {
+#ifdef BROKEN_NEEDS_GONE
+    if (AurxGoneValue() != 1)
+        return 0;
+#endif
 #ifdef BROKEN_OVERRUN
     std::memset(hmd, 0, sizeof(ControllerData));  // the wrong record's size
 #else
