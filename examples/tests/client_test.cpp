@@ -1,0 +1,99 @@
+// The example client as a process: its bounded run, its messages, and its
+// re-centring key.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "wine_test.h"
+
+namespace {
+
+#ifdef _WIN64
+const char kLibraryValue[] = "Library64";
+#else
+const char kLibraryValue[] = "Library";
+#endif
+
+class ExampleClient : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        bench::DeleteConfig();
+        bench::ConfigureBuiltDriver("ExampleDriver.dll");
+        bench::SetString(kLibraryValue, bench::BinPath("Aurx.dll"));
+    }
+    void TearDown() override { bench::DeleteConfig(); }
+
+    static std::wstring Command(const char* args)
+    {
+        return bench::Widen("\"" + bench::BinPath("client.exe") + "\" " + args);
+    }
+};
+
+size_t Count(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+TEST_F(ExampleClient, PrintsTheGivenNumberOfReadingsAndEnds)
+{
+    auto run = bench::Run(Command("3"));
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0u) << run.out;
+    EXPECT_EQ(Count(run.out, "HMD  yaw"), 3u) << run.out;
+    EXPECT_NE(run.out.find("position (0.000, 1.700, 0.000) m"), std::string::npos) << run.out;
+}
+
+TEST_F(ExampleClient, SaysWhatIsMissing)
+{
+    struct Case {
+        const char* setup;
+        const char* expected;
+    };
+    for (Case c : {Case{"no key", "the key HKEY_CURRENT_USER\\Software\\Aurivex is missing"},
+                   Case{"no value", "is missing or not a path"},
+                   Case{"bad count", "usage: client [COUNT]"}}) {
+        SetUp();
+        std::string args = "1";
+        if (std::string(c.setup) == "no key")
+            bench::DeleteConfig();
+        else if (std::string(c.setup) == "no value")
+            bench::SetDword(kLibraryValue, 1);
+        else
+            args = "x";
+        auto run = bench::Run(Command(args.c_str()));
+        ASSERT_TRUE(run.finished) << c.setup;
+        EXPECT_NE(run.exitCode, 0u) << c.setup;
+        EXPECT_NE(run.out.find(c.expected), std::string::npos) << c.setup << ": " << run.out;
+    }
+}
+
+TEST_F(ExampleClient, CtrlAltRReCentresTheTurningHMD)
+{
+    bench::Child client(Command("100"));
+    ASSERT_TRUE(client.started());
+    // Let it turn for a while first, so that centring shows.
+    Sleep(1500);
+    {
+        bench::HeldKeys keys({VK_CONTROL, VK_MENU, 'R'});
+        ASSERT_TRUE(client.WaitForOutput("re-centred", 5000)) << client.Output();
+    }
+    // The reading just before the key, and the one after it.
+    ASSERT_TRUE(client.WaitForOutput("re-centred\r\nHMD  yaw", 5000)) << client.Output();
+    std::string out = client.Output();
+    double before = 0, after = 0;
+    size_t mark = out.find("re-centred\r\n");
+    size_t last = out.rfind("HMD  yaw", mark);
+    ASSERT_EQ(std::sscanf(out.c_str() + last, "HMD  yaw %lf", &before), 1);
+    ASSERT_EQ(std::sscanf(out.c_str() + mark + 12, "HMD  yaw %lf", &after), 1);
+    EXPECT_GT(before, 10.0) << out;
+    EXPECT_LT(after, 5.0) << out;
+    EXPECT_GT(after, -1.0) << out;
+    client.Kill();
+}
+
+}  // namespace

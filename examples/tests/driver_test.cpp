@@ -1,0 +1,36 @@
+// The example driver through Aurx, as any client sees it.
+#include <gtest/gtest.h>
+
+#include "wine_test.h"
+
+namespace {
+
+TEST(ExampleDriver, HMDTurnsSlowlyAndThereAreNoControllers)
+{
+    bench::PrivateHKCU hkcu;
+    bench::ConfigureBuiltDriver("ExampleDriver.dll");
+    bench::Aurx aurx;
+    ASSERT_TRUE(aurx.GetHMDData);
+
+    HMDData first, later;
+    ASSERT_EQ(aurx.GetHMDData(&first), AURX_OK);
+    Sleep(500);
+    ASSERT_EQ(aurx.GetHMDData(&later), AURX_OK);
+    EXPECT_DOUBLE_EQ(later.Y, 1.70);
+    EXPECT_EQ(later.Pitch, 0.0);
+    EXPECT_EQ(later.Roll, 0.0);
+    // About 5 degrees in half a second: slow, but visibly turning.
+    double turned = later.Yaw - first.Yaw;
+    EXPECT_GT(turned, 2.0);
+    EXPECT_LT(turned, 30.0);
+
+    ControllerData c1, c2;
+    bench::Fill(&c1, sizeof c1);
+    bench::Fill(&c2, sizeof c2);
+    EXPECT_EQ(aurx.GetControllersData(&c1, &c2), AURX_NO_DEVICE);
+    EXPECT_TRUE(bench::IsZeroed(c1) && bench::IsZeroed(c2));
+    EXPECT_TRUE(bench::GapIs(c1, 0xAB) && bench::GapIs(c2, 0xAB));
+    EXPECT_EQ(aurx.SetControllerData(1, 255), AURX_NO_DEVICE);
+}
+
+}  // namespace

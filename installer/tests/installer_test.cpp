@@ -1,0 +1,205 @@
+// The setup program end to end in this tree's Wine prefix: a silent install
+// for the current user, the configuration it writes, a driver that Aurx
+// loads from it, and a silent uninstall that takes back exactly that.
+#include <gtest/gtest.h>
+#include <shlobj.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "wine_test.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const wchar_t kConfigKey[] = L"Software\\Aurivex";
+const wchar_t kRecordKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Aurivex";
+
+std::wstring KnownFolder(REFKNOWNFOLDERID id)
+{
+    PWSTR path = nullptr;
+    std::wstring result;
+    if (SUCCEEDED(SHGetKnownFolderPath(id, 0, nullptr, &path)))
+        result = path;
+    CoTaskMemFree(path);
+    return result;
+}
+
+std::wstring InstallDir()
+{
+    return KnownFolder(FOLDERID_LocalAppData) + L"\\Programs\\Aurivex";
+}
+
+std::wstring MenuFolder()
+{
+    return KnownFolder(FOLDERID_Programs) + L"\\Aurivex";
+}
+
+bool KeyExists(const wchar_t* subkey)
+{
+    HKEY key;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, subkey, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(key);
+    return true;
+}
+
+// A REG_SZ value of the configuration key; nullopt when missing or of another type.
+std::optional<std::wstring> ConfigString(const wchar_t* name)
+{
+    wchar_t buffer[1024];
+    DWORD size = sizeof buffer, type = 0;
+    if (RegGetValueW(HKEY_CURRENT_USER, kConfigKey, name, RRF_RT_ANY | RRF_NOEXPAND, &type, buffer, &size) !=
+            ERROR_SUCCESS ||
+        type != REG_SZ)
+        return std::nullopt;
+    return std::wstring(buffer);
+}
+
+void SetConfigString(const wchar_t* name, const std::wstring& value)
+{
+    RegSetKeyValueW(HKEY_CURRENT_USER, kConfigKey, name, REG_SZ, value.c_str(),
+                    static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+}
+
+std::wstring Quoted(const std::wstring& path)
+{
+    return L"\"" + path + L"\"";
+}
+
+// Result 0 from the installed Aurx means it found and loaded a driver that
+// reports an HMD.
+int32_t InstalledAurxReadsHMD()
+{
+    auto path = ConfigString(L"Library64");
+    if (!path)
+        return -1;
+    HMODULE aurx = LoadLibraryW(path->c_str());
+    if (!aurx)
+        return -1;
+    auto get = reinterpret_cast<AurxGetHMDData>(reinterpret_cast<void*>(GetProcAddress(aurx, "GetHMDData")));
+    HMDData hmd;
+    int32_t result = get ? get(&hmd) : -1;
+    FreeLibrary(aurx);
+    return result;
+}
+
+class Installer : public ::testing::Test {
+protected:
+    void SetUp() override { Clean(); }
+    void TearDown() override { Clean(); }
+
+    // A failed earlier run must not decide this one.
+    static void Clean()
+    {
+        bench::DeleteConfig();
+        RegDeleteTreeW(HKEY_CURRENT_USER, kRecordKey);
+        RegDeleteKeyW(HKEY_CURRENT_USER, kRecordKey);
+        std::error_code ignored;
+        fs::remove_all(InstallDir(), ignored);
+        fs::remove_all(MenuFolder(), ignored);
+    }
+
+    static bench::RunResult Install(const std::wstring& options = L"")
+    {
+        return bench::Run(Quoted(L"" AURX_INSTALLER_PATH) + L" /S" + options, 120000);
+    }
+
+    // The uninstaller starts a copy of itself from the temporary folder and
+    // returns; the copy deletes the uninstall record last.
+    static void Uninstall()
+    {
+        auto run = bench::Run(Quoted(InstallDir() + L"\\Uninstall.exe") + L" /S", 60000);
+        ASSERT_TRUE(run.finished);
+        ASSERT_EQ(run.exitCode, 0u);
+        for (int i = 0; i < 600 && KeyExists(kRecordKey); ++i)
+            Sleep(100);
+        ASSERT_FALSE(KeyExists(kRecordKey)) << "the uninstaller did not finish";
+    }
+
+    static void ExpectStatusLoadable()
+    {
+#ifdef AURX_SETTINGS_PROGRAM
+        auto status = bench::Run(Quoted(InstallDir() + L"\\x64\\" AURX_SETTINGS_PROGRAM) + L" status", 30000);
+        ASSERT_TRUE(status.finished);
+        EXPECT_EQ(status.exitCode, 0u) << status.out;
+#endif
+    }
+};
+
+TEST_F(Installer, SilentInstallConfiguresEmulationAndUninstallLeavesNothing)
+{
+    auto run = Install();
+    ASSERT_TRUE(run.finished);
+    ASSERT_EQ(run.exitCode, 0u) << run.out;
+
+    const std::wstring dir = InstallDir();
+    EXPECT_EQ(ConfigString(L"Drivers"), dir + L"\\x64\\");
+    EXPECT_EQ(ConfigString(L"Driver64"), L"Emulation.dll");
+    EXPECT_EQ(ConfigString(L"Library64"), dir + L"\\x64\\Aurx.dll");
+    EXPECT_EQ(ConfigString(L"Library"), dir + L"\\x86\\Aurx.dll");
+    EXPECT_FALSE(ConfigString(L"Driver")) << "no x86 driver is shipped";
+    for (const wchar_t* file : {L"x64\\Aurx.dll", L"x64\\Emulation.dll", L"x86\\Aurx.dll", L"include\\aurx.h"})
+        EXPECT_TRUE(fs::exists(dir + L"\\" + file)) << fs::path(file).string();
+    // Each program has its settings file beside it and its Start-menu entry.
+    for (const wchar_t* arch : {L"x64", L"x86"}) {
+        if (fs::exists(dir + L"\\" + arch + L"\\Cursorlook.exe")) {
+            EXPECT_TRUE(fs::exists(dir + L"\\" + arch + L"\\Config.ini")) << fs::path(arch).string();
+        }
+    }
+    for (const auto& entry : fs::directory_iterator(dir + L"\\x64")) {
+        if (entry.path().extension() == L".exe") {
+            EXPECT_TRUE(fs::exists(MenuFolder() + L"\\" + entry.path().stem().wstring() + L".lnk"))
+                << entry.path().filename().string();
+        }
+    }
+    EXPECT_TRUE(fs::exists(MenuFolder() + L"\\Uninstall Aurivex.lnk"));
+
+    ExpectStatusLoadable();
+    EXPECT_EQ(InstalledAurxReadsHMD(), AURX_OK) << "Aurx did not load Emulation from the installed folder";
+
+    Uninstall();
+    EXPECT_FALSE(fs::exists(dir));
+    EXPECT_FALSE(fs::exists(MenuFolder()));
+    EXPECT_FALSE(KeyExists(kConfigKey)) << "the key held only what the installer wrote";
+}
+
+// Values the installer did not write stay; values it replaced come back,
+// also after a second install over the first.
+TEST_F(Installer, ChosenDriverAndOtherValuesSurviveTheRoundTrip)
+{
+    SetConfigString(L"Driver", L"MyX86Driver.dll");
+    SetConfigString(L"Drivers", L"C:\\Old\\");
+
+    auto first = Install(L" /DRIVER=sample");
+    ASSERT_EQ(first.exitCode, 0u) << first.out;
+    EXPECT_EQ(ConfigString(L"Driver64"), L"Sample.dll");
+    EXPECT_EQ(ConfigString(L"Drivers"), InstallDir() + L"\\x64\\");
+    ExpectStatusLoadable();
+
+    auto second = Install(L" /DRIVER=Emulation.dll");
+    ASSERT_EQ(second.exitCode, 0u) << second.out;
+    EXPECT_EQ(ConfigString(L"Driver64"), L"Emulation.dll");
+    EXPECT_EQ(InstalledAurxReadsHMD(), AURX_OK);
+
+    Uninstall();
+    EXPECT_FALSE(fs::exists(InstallDir()));
+    EXPECT_EQ(ConfigString(L"Driver"), L"MyX86Driver.dll");
+    EXPECT_EQ(ConfigString(L"Drivers"), L"C:\\Old\\");
+    for (const wchar_t* name : {L"Driver64", L"Library64", L"Library"})
+        EXPECT_FALSE(ConfigString(name)) << fs::path(name).string();
+}
+
+TEST_F(Installer, UnknownDriverEndsSilentInstallBeforeWritingAnything)
+{
+    auto run = Install(L" /DRIVER=Nope");
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 2u);
+    EXPECT_FALSE(KeyExists(kConfigKey));
+    EXPECT_FALSE(KeyExists(kRecordKey));
+    EXPECT_FALSE(fs::exists(InstallDir()));
+}
+
+}  // namespace
