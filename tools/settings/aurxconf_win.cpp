@@ -568,7 +568,7 @@ std::vector<std::string> Arguments()
         args.push_back(Utf8(argv[i]));
     if (argv)
         LocalFree(argv);
-    return args;
+    return MendEscapedQuotes(args);
 }
 
 }  // namespace

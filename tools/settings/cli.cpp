@@ -26,6 +26,30 @@ const CommandInfo kCommands[] = {
 
 }  // namespace
 
+std::vector<std::string> MendEscapedQuotes(const std::vector<std::string>& args)
+{
+    std::vector<std::string> mended;
+    for (const std::string& a : args) {
+        const std::size_t quote = a.find('"');
+        if (quote == std::string::npos) {
+            mended.push_back(a);
+            continue;
+        }
+        mended.push_back(a.substr(0, quote) + "\\");
+        std::string rest = a.substr(quote + 1), word;
+        for (char ch : rest + " ") {
+            if (ch == ' ' || ch == '"') {
+                if (!word.empty())
+                    mended.push_back(word);
+                word.clear();
+            } else {
+                word += ch;
+            }
+        }
+    }
+    return mended;
+}
+
 bool ParseCommand(const std::vector<std::string>& args, Command* command, std::string* error)
 {
     *command = Command();

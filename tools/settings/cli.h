@@ -16,6 +16,12 @@ struct Command {
     long frames = 0;                // watch: 0 runs until a key or Ctrl+C
 };
 
+// Mends the usual slip "C:\Drivers\" Sample.dll: the C runtime's rules read
+// a backslash before a quote as an escaped quote, so the folder and all that
+// follows arrive as one argument holding a quote. No Windows path holds a
+// quote, so each one is taken as the backslash and the argument's end.
+std::vector<std::string> MendEscapedQuotes(const std::vector<std::string>& args);
+
 // Parses the arguments after the program name. On an error, answers false
 // with the message in error.
 bool ParseCommand(const std::vector<std::string>& args, Command* command, std::string* error);
