@@ -16,6 +16,9 @@ run="$PWD/build/run"
 prefix="$run/wineprefix"
 mkdir -p "$run"
 sh cmake/wine-prefix.sh ensure "$prefix"
+# The prefix is this script's own: stopping its server also ends a
+# Cursorlook left behind by an interrupted run.
+trap 'sh cmake/wine-prefix.sh stop "$prefix"' EXIT
 export WINEPREFIX="$prefix" WINEDEBUG=-all
 
 winpath() { printf 'Z:%s' "$1" | sed 's|/|\\|g'; }
@@ -29,8 +32,8 @@ REGEDIT4
 "Driver64"="Fake.dll"
 "Library64"="$dist\\\\Aurx.dll"
 REG
+# The prefix's server keeps the values in memory for the programs below.
 wine regedit /S "$(winpath "$run/aurivex.reg")"
-wineserver -w
 echo "HKEY_CURRENT_USER\\Software\\Aurivex names Fake.dll and dist/x64/Aurx.dll; Config.ini: SensX 4.5, SensY 3.5."
 
 wine build/win64/bin/pointer_trace.exe "$(winpath "$PWD/dist/x64/Cursorlook.exe")" "$seconds" \
@@ -42,4 +45,3 @@ then resets both: the Pitch reset brings the pointer 180 back right, while the R
 -70 to 70, opposite signs, which Cursorlook's step rule reads as a wrap at 180 degrees and so sends no move. The
 pointer therefore climbs 140 per cycle until the top of the screen holds it.
 TXT
-sh cmake/wine-prefix.sh stop "$prefix"
