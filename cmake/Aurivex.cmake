@@ -12,9 +12,9 @@
 #   aurx_wine_test(NAME SOURCES ... [LOCKS lock...] [LIBS ...] [DEPENDS target...]
 #                  [ENVIRONMENT "NAME=value"...] [X64_ONLY])
 #       A GoogleTest program run under Wine, one ctest per test case. LOCKS
-#       names ctest resource locks: "hkcu" for tests that use the prefix's
-#       real HKCU or start other processes, "input" for global key and
-#       pointer state. ENVIRONMENT reaches Wine too (WINEDLLOVERRIDES=...).
+#       says which shared state of the prefix a test uses: "hkcu" for the
+#       prefix's real HKCU (or other processes that read it), "input" for
+#       global key and pointer state. Tests with any LOCKS run one at a time. ENVIRONMENT reaches Wine too (WINEDLLOVERRIDES=...).
 #   aurx_native_test(NAME SOURCES ... [TSAN] [LIBS ...])
 #       A GoogleTest program for the portable cores, with ASan and UBSan
 #       (TSAN: ThreadSanitizer instead).
@@ -88,8 +88,10 @@ function(aurx_wine_test name)
   endforeach()
   set(props FIXTURES_REQUIRED wine_prefix TIMEOUT 120)
   if(A_LOCKS)
-    list(JOIN A_LOCKS "," locks)
-    list(APPEND props RESOURCE_LOCK "${locks}")
+    # One lock for all shared state of the prefix: a list value does not
+    # survive test discovery's property passing, and a lock named "a,b"
+    # would exclude nothing.
+    list(APPEND props RESOURCE_LOCK wine_session)
   endif()
   if(A_ENVIRONMENT)
     list(APPEND props ENVIRONMENT "${A_ENVIRONMENT}")
