@@ -3,7 +3,9 @@
 // and how it stops. Unload and exit run in child processes under a watchdog.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -34,7 +36,7 @@ struct Rig {
 
 void Quaternion(float yawDegrees, float out[4])
 {
-    const double half = yawDegrees * M_PI / 360.0;
+    const double half = yawDegrees * 3.141592653589793 / 360.0;
     out[0] = static_cast<float>(std::cos(half));
     out[1] = 0.0f;
     out[2] = 0.0f;

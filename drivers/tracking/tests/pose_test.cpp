@@ -12,6 +12,8 @@ using namespace orbsense;
 
 namespace {
 
+const double kPi = 3.141592653589793;
+
 TEST(OrbsenseQuaternionToEuler, KnownOrientations)
 {
     struct Case {
@@ -23,8 +25,8 @@ TEST(OrbsenseQuaternionToEuler, KnownOrientations)
         {0, 0, 0, 1, 180, 0, 0},
         {1, 0, 1, 0, 180, 90, 180},  // t = 2: clamped, not NaN
         {1, 0, -1, 0, 180, -90, 180},
-        {std::cos(M_PI / 12), 0, 0, std::sin(M_PI / 12), 30, 0, 0},
-        {std::cos(M_PI / 8), std::sin(M_PI / 8), 0, 0, 0, 0, 45},
+        {std::cos(kPi / 12), 0, 0, std::sin(kPi / 12), 30, 0, 0},
+        {std::cos(kPi / 8), std::sin(kPi / 8), 0, 0, 0, 0, 45},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << "," << c.x << "," << c.y << "," << c.z);

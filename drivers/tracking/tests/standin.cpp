@@ -91,7 +91,7 @@ bool IsRefused(int32_t op, int32_t id)
     return false;
 }
 
-void Sleep(const std::atomic<int32_t>& milliseconds)
+void Delay(const std::atomic<int32_t>& milliseconds)
 {
     auto start = std::chrono::steady_clock::now();
     while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(milliseconds.load()))
@@ -242,7 +242,7 @@ const char* StandIn_OpName(int32_t op)
 
 int32_t PSM_Initialize(const char* host, const char* port, int32_t timeout)
 {
-    Sleep(InitializeDelay);
+    Delay(InitializeDelay);
     std::lock_guard<std::mutex> hold(Lock);
     Record(StandIn_Initialize, -1, host ? std::atoi(port) : -1, timeout);
     return S.Unreachable ? 1 : PSM_SUCCESS;
@@ -292,7 +292,7 @@ int32_t PSM_StartControllerDataStream(int32_t controller, uint32_t flags, int32_
 
 int32_t PSM_Update(void)
 {
-    Sleep(UpdateDelay);
+    Delay(UpdateDelay);
     std::lock_guard<std::mutex> hold(Lock);
     Record(StandIn_Update, -1);
     const uint32_t n = ++S.Updates % 10000;
