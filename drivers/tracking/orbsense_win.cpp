@@ -16,6 +16,8 @@
 // library again, and the service sees the connection close.
 #include <windows.h>
 
+#include <initializer_list>
+
 #include "orbsense.h"
 
 namespace {
@@ -23,10 +25,13 @@ namespace {
 orbsense::Service TheService;
 HANDLE PollStarted = nullptr;  // set by the callback as it begins
 HANDLE PollDone = nullptr;     // set by the pool once the callback has returned
+HANDLE PollWorker = nullptr;   // the worker thread running the callback
 
 VOID CALLBACK PollCallback(PTP_CALLBACK_INSTANCE instance, PVOID)
 {
     SetEventWhenCallbackReturns(instance, PollDone);
+    DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &PollWorker, SYNCHRONIZE, FALSE,
+                    0);
     SetEvent(PollStarted);
     orbsense::PollService(TheService);
 }
@@ -48,9 +53,12 @@ bool StartPolling(orbsense::Service&)
     return submitted;
 }
 
+// The worker's handle too: should a loader ever run this detach after the
+// system has ended the worker, its handle is signalled and we do not hang.
 void WaitPolling(orbsense::Service&)
 {
-    WaitForSingleObject(PollDone, INFINITE);
+    const HANDLE handles[2] = {PollDone, PollWorker};
+    WaitForMultipleObjects(PollWorker ? 2 : 1, handles, FALSE, INFINITE);
 }
 
 void Connect()
@@ -65,10 +73,9 @@ BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved)
 {
     if (reason == DLL_PROCESS_DETACH && !reserved) {
         orbsense::StopService(TheService, WaitPolling);
-        if (PollStarted)
-            CloseHandle(PollStarted);
-        if (PollDone)
-            CloseHandle(PollDone);
+        for (HANDLE h : {PollStarted, PollDone, PollWorker})
+            if (h)
+                CloseHandle(h);
     }
     return TRUE;
 }
