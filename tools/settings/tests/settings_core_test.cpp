@@ -1,0 +1,263 @@
+// The portable parts of Aurxconf: reading PE headers from bytes, the
+// contract's record and export rules, the command line and the verdicts.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "cli.h"
+#include "contract.h"
+#include "pe_builder.h"
+#include "pe_image.h"
+
+using namespace aurxconf;
+using settings_test::BuildPe;
+using settings_test::PeSpec;
+
+namespace {
+
+PeImage Read(const std::vector<unsigned char>& bytes)
+{
+    return ReadPeImage(bytes.data(), bytes.size());
+}
+
+PeSpec DriverSpec(bool pe32plus)
+{
+    PeSpec s;
+    s.pe32plus = pe32plus;
+    s.machine = pe32plus ? kMachineX64 : kMachineX86;
+    s.exports = {{"GetControllersData", 1}, {"GetHMDData", 0}, {"SetControllerData", 2}};
+    s.imports = {"KERNEL32.dll", "PSMoveClient_CAPI.dll"};
+    return s;
+}
+
+TEST(PeImage, ReadsMachineKindExportsAndImportsOfBothFormats)
+{
+    for (bool pe32plus : {true, false}) {
+        SCOPED_TRACE(pe32plus ? "PE32+" : "PE32");
+        PeImage image = Read(BuildPe(DriverSpec(pe32plus)));
+        ASSERT_TRUE(image.valid) << image.problem;
+        EXPECT_EQ(MachineName(image.machine), pe32plus ? "x64" : "x86");
+        EXPECT_TRUE(image.isDll);
+        ASSERT_NE(FindExport(image, "GetHMDData"), nullptr);
+        EXPECT_EQ(FindExport(image, "GetHMDData")->ordinal, 1u);
+        EXPECT_EQ(FindExport(image, "SetControllerData")->ordinal, 3u);
+        EXPECT_EQ(image.imports, (std::vector<std::string>{"KERNEL32.dll", "PSMoveClient_CAPI.dll"}));
+        EXPECT_TRUE(MissingExports(image).empty());
+        EXPECT_TRUE(OrdinalProblems(image).empty());
+    }
+    PeSpec program = DriverSpec(true);
+    program.dll = false;
+    program.exports.clear();
+    PeImage image = Read(BuildPe(program));
+    EXPECT_FALSE(image.isDll);
+    EXPECT_FALSE(image.hasExportTable);
+    EXPECT_EQ(MachineName(0x01C4), "machine 0x01C4");
+}
+
+TEST(PeImage, EveryCutOfAnImageStaysInBounds)
+{
+    // Under ASan an overread fails here; a cut header must never be valid.
+    const std::vector<unsigned char> full = BuildPe(DriverSpec(true));
+    for (std::size_t n = 0; n < full.size(); ++n) {
+        std::vector<unsigned char> cut(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(n));
+        PeImage image = Read(cut);
+        if (n < 0x200)
+            EXPECT_FALSE(image.valid && !image.exports.empty()) << n;
+    }
+    std::vector<unsigned char> text(100, 'x');
+    EXPECT_EQ(Read(text).problem, "not a Windows program or library (no MZ header)");
+    std::vector<unsigned char> farHeader = full;
+    farHeader[0x3C] = 0xFF;
+    farHeader[0x3F] = 0x7F;
+    EXPECT_EQ(Read(farHeader).problem, "not a Windows program or library (no PE header)");
+}
+
+TEST(Contract, ExportProblemsNameTheFaultAndTheFix)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::uint16_t>> exports;
+        std::vector<std::string> missing, ordinals;
+    } cases[] = {
+        {"swapped ordinals", {{"GetHMDData", 1}, {"GetControllersData", 0}, {"SetControllerData", 2}}, {},
+         {"GetHMDData has ordinal 2, expected 1", "GetControllersData has ordinal 1, expected 2"}},
+        {"missing rumble", {{"GetHMDData", 0}, {"GetControllersData", 1}}, {"SetControllerData is not exported"}, {}},
+        {"decorated x86 names", {{"_GetHMDData@4", 0}, {"GetControllersData@8", 1}, {"_SetControllerData", 2}},
+         {"GetHMDData is not exported (only the decorated name _GetHMDData@4 is: list the plain name in a .def "
+          "file; MinGW links it with --enable-stdcall-fixup)",
+          "GetControllersData is not exported (only the decorated name GetControllersData@8 is: list the plain "
+          "name in a .def file; MinGW links it with --enable-stdcall-fixup)",
+          "SetControllerData is not exported (only the decorated name _SetControllerData is: list the plain name "
+          "in a .def file; MinGW links it with --enable-stdcall-fixup)"},
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PeSpec spec = DriverSpec(true);
+        spec.exports = c.exports;
+        PeImage image = Read(BuildPe(spec));
+        EXPECT_EQ(MissingExports(image), c.missing);
+        EXPECT_EQ(OrdinalProblems(image), c.ordinals);
+    }
+    PeSpec extra = DriverSpec(true);
+    extra.exports.push_back({"SetCentering", 3});
+    EXPECT_EQ(ExtraExports(Read(BuildPe(extra))), std::vector<std::string>{"SetCentering"});
+}
+
+// A controller record as a driver leaves it: fields set by a function, the
+// rest of the bytes as the pattern left them.
+GuardedRecord Controller(unsigned char pattern, void (*write)(unsigned char* record))
+{
+    GuardedRecord r;
+    PrepareRecord(r, RecordKind::Controller, pattern);
+    write(static_cast<unsigned char*>(r.record()));
+    return r;
+}
+
+void ZeroFields(unsigned char* p)
+{
+    std::memset(p, 0, 50);       // six doubles and Buttons
+    std::memset(p + 52, 0, 12);  // Trigger, AxisX, AxisY
+}
+
+TEST(Contract, RecordChecksCatchEachFault)
+{
+    const unsigned char pattern = 0xAB;
+    struct Case {
+        const char* what;
+        std::int32_t result;
+        void (*write)(unsigned char*);
+        std::vector<std::string> problems;
+    } cases[] = {
+        {"zeroed, result 1", 1, ZeroFields, {}},
+        {"zeroed, result 0", 0, ZeroFields, {}},
+        {"a float left, result 1", 1, [](unsigned char* p) { std::memset(p, 0, 50); std::memset(p + 52, 0, 8); },
+         {"c: result 1 but not every field zeroed (AxisY = -1.21979e-12)"}},
+        {"memset over the gap", 1, [](unsigned char* p) { std::memset(p, 0, 64); },
+         {"c: wrote the gap at bytes 50-51 (0x00 0x00, filled with 0xAB): write the fields one by one, never memset "
+          "the record"}},
+        {"past the end", 1, [](unsigned char* p) { ZeroFields(p); p[64] = 0; p[-1] = 0; },
+         {"c: wrote outside the 64-byte record (1 bytes before it, 1 after it)"}},
+        {"Buttons left, result 0", 0, [](unsigned char* p) { std::memset(p, 0, 48); std::memset(p + 52, 0, 12); },
+         {"c: result 0 with Buttons not written"}},
+        {"out of range, result 0", 0,
+         [](unsigned char* p) {
+             ZeroFields(p);
+             double yaw = 181;
+             std::uint16_t buttons = 64;
+             float trigger = 1.5f;
+             std::memcpy(p + 24, &yaw, 8);
+             std::memcpy(p + 48, &buttons, 2);
+             std::memcpy(p + 52, &trigger, 4);
+         },
+         {"c: result 0 with Yaw = 181 out of range, Buttons = 64 out of range, Trigger = 1.5 out of range"}},
+        {"NaN angle, result 0", 0,
+         [](unsigned char* p) {
+             ZeroFields(p);
+             double nan = std::nan("");
+             std::memcpy(p + 32, &nan, 8);
+         },
+         {"c: result 0 with Pitch = nan out of range"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(CheckRecord(RecordKind::Controller, "c", c.result, Controller(pattern, c.write), pattern),
+                  c.problems);
+    }
+    GuardedRecord hmd;
+    PrepareRecord(hmd, RecordKind::HMD, pattern);
+    std::memset(hmd.record(), 0, 48);
+    EXPECT_TRUE(CheckRecord(RecordKind::HMD, "h", 1, hmd, pattern).empty()) << "48 bytes; nothing after is its own";
+    EXPECT_EQ(CheckResult(2), "result 2: a driver answers only 0 (present) or 1 (absent)");
+    EXPECT_EQ(CheckResult(-1), "result -1: a driver answers only 0 (present) or 1 (absent)");
+    EXPECT_EQ(CheckResult(1), "");
+}
+
+TEST(CommandLine, ParsesCommandsAndRejectsBadInput)
+{
+    struct Case {
+        std::vector<std::string> args;
+        bool ok;
+        CommandKind kind;
+        std::string errorOrFirstArg;
+        long frames;
+    } cases[] = {
+        {{}, true, CommandKind::Status, "", 0},
+        {{"status"}, true, CommandKind::Status, "", 0},
+        {{"/?"}, true, CommandKind::Help, "", 0},
+        {{"set-driver", "C:\\D\\", "Sample.dll"}, true, CommandKind::SetDriver, "C:\\D\\", 0},
+        {{"set-driver", "C:\\D\\Sample.dll"}, true, CommandKind::SetDriver, "C:\\D\\Sample.dll", 0},
+        {{"watch", "--frames", "30"}, true, CommandKind::Watch, "", 30},
+        {{"check", "X.dll"}, true, CommandKind::Check, "X.dll", 0},
+        {{"Status"}, false, CommandKind::Status,
+         "Unknown command \"Status\". Commands: status, set-driver, set-library, list, watch, check, help.", 0},
+        {{"set-driver"}, false, CommandKind::Status,
+         "set-driver needs the driver: a folder and a file name, or the full path of the DLL", 0},
+        {{"set-library", "a", "b"}, false, CommandKind::Status,
+         "set-library takes at most 1 argument; put a path that holds spaces in double quotes.", 0},
+        {{"watch", "--frames", "3x"}, false, CommandKind::Status,
+         "--frames needs a whole number from 1 to 1000000, not \"3x\"", 0},
+        {{"watch", "--frames", "-1"}, false, CommandKind::Status,
+         "--frames needs a whole number from 1 to 1000000, not \"-1\"", 0},
+        {{"list", "--all"}, false, CommandKind::Status, "Unknown option \"--all\" for list.", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.empty() ? "(none)" : c.args[0]);
+        Command command;
+        std::string error;
+        ASSERT_EQ(ParseCommand(c.args, &command, &error), c.ok) << error;
+        if (!c.ok) {
+            EXPECT_EQ(error, c.errorOrFirstArg);
+            continue;
+        }
+        EXPECT_EQ(command.kind, c.kind);
+        EXPECT_EQ(command.frames, c.frames);
+        if (!c.errorOrFirstArg.empty())
+            EXPECT_EQ(command.args.at(0), c.errorOrFirstArg);
+    }
+}
+
+TEST(CommandLine, MendsAQuotedFoldersTrailingBackslash)
+{
+    using V = std::vector<std::string>;
+    EXPECT_EQ(MendEscapedQuotes(V{"set-driver", "C:\\My Drivers\" Sample.dll"}),
+              (V{"set-driver", "C:\\My Drivers\\", "Sample.dll"}));
+    EXPECT_EQ(MendEscapedQuotes(V{"list", "C:\\D\""}), (V{"list", "C:\\D\\"}));
+    EXPECT_EQ(MendEscapedQuotes(V{"check", "C:\\a b\\X.dll"}), (V{"check", "C:\\a b\\X.dll"}));
+
+    std::string folder, file;
+    SplitPath("C:\\Drivers\\Sample.dll", &folder, &file);
+    EXPECT_EQ(folder + "|" + file, "C:\\Drivers\\|Sample.dll");
+    SplitPath("Sample.dll", &folder, &file);
+    EXPECT_EQ(folder + "|" + file, "|Sample.dll");
+    EXPECT_EQ(WithTrailingBackslash("C:\\Drivers"), "C:\\Drivers\\");
+    EXPECT_EQ(WithTrailingBackslash("C:\\Drivers\\"), "C:\\Drivers\\");
+}
+
+TEST(Verdicts, OneLineForEachWayAValueIsRejected)
+{
+    const std::string fix = "run Aurxconf set-driver FOLDER FILE";
+    struct Case {
+        long verdict;
+        std::uint32_t type, chars;
+        std::string text;
+    } cases[] = {
+        {0, 1, 10, ""},
+        {2, 0, 0, "Driver64 (read by x64 Aurx) is missing: run Aurxconf set-driver FOLDER FILE."},
+        {234, 1, 300,
+         "Driver64 (read by x64 Aurx) is too long (300 characters, at most 259 are read): use a shorter path, then "
+         "run Aurxconf set-driver FOLDER FILE."},
+        {13, 4, 0,
+         "Driver64 (read by x64 Aurx) has the type REG_DWORD, but must be a string (REG_SZ): run Aurxconf "
+         "set-driver FOLDER FILE."},
+        {13, 1, 5, "Driver64 (read by x64 Aurx) is not a terminated string: run Aurxconf set-driver FOLDER FILE."},
+        {5, 1, 0, "Driver64 (read by x64 Aurx) cannot be read (error 5): run Aurxconf set-driver FOLDER FILE."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ValueProblem("Driver64", c.verdict, c.type, c.chars, "x64 Aurx", fix), c.text);
+    EXPECT_EQ(RegistryTypeName(11), "REG_QWORD");
+    EXPECT_EQ(RegistryTypeName(99), "type 99");
+}
+
+}  // namespace
