@@ -33,4 +33,16 @@ TEST(ExampleDriver, HMDTurnsSlowlyAndThereAreNoControllers)
     EXPECT_EQ(aurx.SetControllerData(1, 255), AURX_NO_DEVICE);
 }
 
+#ifdef AURX_CHECKER
+TEST(ExampleDriver, PassesTheDriverChecker)
+{
+    auto run = bench::Run(bench::Widen("\"" + bench::BinPath(AURX_CHECKER) + "\" check \"" +
+                                       bench::BinPath("ExampleDriver.dll") + "\""),
+                          60000);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0u) << run.out;
+    EXPECT_NE(run.out.find("Result: PASSED"), std::string::npos) << run.out;
+}
+#endif
+
 }  // namespace
