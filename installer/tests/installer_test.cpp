@@ -32,6 +32,12 @@ std::wstring InstallDir()
     return KnownFolder(FOLDERID_LocalAppData) + L"\\Programs\\Aurivex";
 }
 
+// A folder whose name the ANSI code page (1252 here) cannot spell.
+std::wstring NonAnsiInstallDir()
+{
+    return InstallDir() + L"-\u03A9";
+}
+
 std::wstring MenuFolder()
 {
     return KnownFolder(FOLDERID_Programs) + L"\\Aurivex";
@@ -99,6 +105,7 @@ protected:
         RegDeleteKeyW(HKEY_CURRENT_USER, kRecordKey);
         std::error_code ignored;
         fs::remove_all(InstallDir(), ignored);
+        fs::remove_all(NonAnsiInstallDir(), ignored);
         fs::remove_all(MenuFolder(), ignored);
     }
 
@@ -109,9 +116,9 @@ protected:
 
     // The uninstaller starts a copy of itself from the temporary folder and
     // returns; the copy deletes the uninstall record last.
-    static void Uninstall()
+    static void Uninstall(const std::wstring& dir = InstallDir())
     {
-        auto run = bench::Run(Quoted(InstallDir() + L"\\Uninstall.exe") + L" /S", 60000);
+        auto run = bench::Run(Quoted(dir + L"\\Uninstall.exe") + L" /S", 60000);
         ASSERT_TRUE(run.finished);
         ASSERT_EQ(run.exitCode, 0u);
         for (int i = 0; i < 600 && KeyExists(kRecordKey); ++i)
@@ -190,6 +197,33 @@ TEST_F(Installer, ChosenDriverAndOtherValuesSurviveTheRoundTrip)
     EXPECT_EQ(ConfigString(L"Drivers"), L"C:\\Old\\");
     for (const wchar_t* name : {L"Driver64", L"Library64", L"Library"})
         EXPECT_FALSE(ConfigString(name)) << fs::path(name).string();
+}
+
+// Aurx reads Drivers through the ANSI interface; the long name would not
+// survive it, the short name does.
+TEST_F(Installer, FolderOutsideTheAnsiCodePageIsWrittenByItsShortName)
+{
+    const std::wstring dir = NonAnsiInstallDir();
+    auto run = Install(L" /D=" + dir);  // /D= comes last, unquoted
+    ASSERT_EQ(run.exitCode, 0u) << run.out;
+    ASSERT_TRUE(fs::exists(dir + L"\\x64\\Aurx.dll"));
+
+    auto drivers = ConfigString(L"Drivers");
+    ASSERT_TRUE(drivers);
+    EXPECT_EQ(drivers->find(L'\u03A9'), std::wstring::npos);
+    EXPECT_EQ(drivers->back(), L'\\');
+    // As Aurx tests it: through the ANSI code page.
+    char narrow[MAX_PATH];
+    ASSERT_GT(WideCharToMultiByte(CP_ACP, 0, (*drivers + L"Emulation.dll").c_str(), -1, narrow, MAX_PATH, nullptr,
+                                  nullptr),
+              0);
+    EXPECT_NE(GetFileAttributesA(narrow), INVALID_FILE_ATTRIBUTES) << narrow;
+    EXPECT_EQ(ConfigString(L"Library64"), dir + L"\\x64\\Aurx.dll") << "read through UTF-16: the long name";
+    EXPECT_EQ(InstalledAurxReadsHMD(), AURX_OK);
+
+    Uninstall(dir);
+    EXPECT_FALSE(fs::exists(dir));
+    EXPECT_FALSE(KeyExists(kConfigKey));
 }
 
 TEST_F(Installer, UnknownDriverEndsSilentInstallBeforeWritingAnything)
