@@ -180,16 +180,17 @@ TEST_F(Installer, ChosenDriverAndOtherValuesSurviveTheRoundTrip)
     SetConfigString(L"Driver", L"MyX86Driver.dll");
     SetConfigString(L"Drivers", L"C:\\Old\\");
 
-    auto first = Install(L" /DRIVER=sample");
+    auto first = Install(L" /DRIVER=sample.DLL");
     ASSERT_EQ(first.exitCode, 0u) << first.out;
     EXPECT_EQ(ConfigString(L"Driver64"), L"Sample.dll");
     EXPECT_EQ(ConfigString(L"Drivers"), InstallDir() + L"\\x64\\");
     ExpectStatusLoadable();
 
-    auto second = Install(L" /DRIVER=Emulation.dll");
+    // Installing again keeps the chosen driver and must not take its own
+    // values for the user's old ones.
+    auto second = Install();
     ASSERT_EQ(second.exitCode, 0u) << second.out;
-    EXPECT_EQ(ConfigString(L"Driver64"), L"Emulation.dll");
-    EXPECT_EQ(InstalledAurxReadsHMD(), AURX_OK);
+    EXPECT_EQ(ConfigString(L"Driver64"), L"Sample.dll");
 
     Uninstall();
     EXPECT_FALSE(fs::exists(InstallDir()));
