@@ -125,6 +125,91 @@ const char* Presence(int32_t r)
     return r == AURX_OK ? "present" : r == AURX_NO_DEVICE ? "absent" : "not a valid result";
 }
 
+// What Aurx does with the driver at path, step by step as it does it, with
+// a problem line for the step that fails. True when the driver would load.
+bool ExamineDriver(const std::string& path, const ValueState& drivers, std::vector<std::string>& problems,
+                   bool* aurxIsDriver)
+{
+    const std::string shown = Utf8FromAnsi(path.c_str());
+    const std::wstring wpath = Wide(shown);
+    const std::string file = shown.substr(shown.find_last_of('\\') + 1);
+    PrintLine("Driver path: " + shown);
+    const bool exists = PathFileExistsA(path.c_str()) != FALSE;
+    PrintLine(std::string("  file exists: ") + (exists ? "yes" : "no"));
+    if (!exists) {
+        std::string p = "No file exists at " + shown + ", so Aurx loads no driver";
+        if (!drivers.text.empty() && drivers.text.back() != '\\')
+            p += ": Drivers does not end in a backslash, so the file name was joined to the folder's name; " +
+                 kSetDriverFix + ".";
+        else if (drivers.type == REG_EXPAND_SZ && drivers.text.find('%') != std::string::npos)
+            p += ": Aurx does not expand the %...% in Drivers; store the folder itself with " +
+                 kSetDriverFix.substr(4) + ".";
+        else if (drivers.text.empty())
+            p += ": Drivers is empty, so the file name is taken relative to each program's current folder; " +
+                 kSetDriverFix + ".";
+        else
+            p += ": check the folder and the file name (Aurxconf list shows the DLLs in the folder), then " +
+                 kSetDriverFix + ".";
+        problems.push_back(p);
+        return false;
+    }
+    if (IsFolder(wpath)) {
+        problems.push_back(shown + " is a folder, not a DLL: " + kSetDriverFix + ".");
+        return false;
+    }
+    PeImage image = ReadImageFile(wpath);
+    if (!image.valid) {
+        PrintLine("  image: " + image.problem);
+        problems.push_back(file + " is not a DLL (" + image.problem + "): " + kSetDriverFix + ".");
+    } else {
+        PrintLine("  image: " + MachineName(image.machine) + (image.isDll ? " DLL" : " program"));
+        if (image.machine != kOwnMachine)
+            problems.push_back(file + " is an " + MachineName(image.machine) + " DLL, but the " + kOwnArch +
+                               " Aurx loads only " + kOwnArch + " drivers: choose the " + kOwnArch +
+                               " build of the driver with " + kSetDriverFix.substr(4) + ".");
+        else if (!image.isDll)
+            problems.push_back(file + " is a program, not a DLL: " + kSetDriverFix + ".");
+        if (IsApiLibrary(image)) {
+            // Loaded as its own driver, Aurx would forward every call to
+            // itself without end: load nothing.
+            problems.push_back(file + " is Aurx itself, not a driver: every call would come back to Aurx without "
+                                      "end; " + kSetDriverFix + ".");
+            *aurxIsDriver = true;
+            return false;
+        }
+    }
+    HMODULE m = LoadLibraryA(path.c_str());
+    if (!m) {
+        DWORD error = GetLastError();
+        PrintLine("  loads: no, " + SystemMessage(error));
+        // A wrong machine or a non-DLL was explained above already.
+        if (image.valid && image.machine == kOwnMachine && image.isDll)
+            problems.push_back(LoadFailure(file, error, image, Wide(drivers.text)));
+        if (image.valid) {
+            std::string line = "  exports (from the file):";
+            for (const char* name : kDriverExports)
+                line += std::string(" ") + name + (FindExport(image, name) ? " yes" : " NO");
+            PrintLine(line);
+        }
+        return false;
+    }
+    // Left loaded: Aurx, loaded next, uses this very module.
+    PrintLine("  loads: yes");
+    std::string line = "  exports:";
+    std::vector<std::string> missing;
+    for (const char* name : kDriverExports) {
+        bool has = GetProcAddress(m, name) != nullptr;
+        line += std::string(" ") + name + (has ? " yes" : " NO");
+        if (!has)
+            missing.push_back(name);
+    }
+    PrintLine(line);
+    for (const auto& name : missing)
+        problems.push_back(file + " does not export " + name +
+                           ", so Aurx uses no driver: ask its author, or run Aurxconf check on it.");
+    return missing.empty();
+}
+
 int Status()
 {
     std::vector<std::string> problems;
@@ -179,79 +264,20 @@ int Status()
 
     // The path as Aurx forms it; the explanation above says why when there is none.
     std::string path;
-    bool wouldLoad = false;
+    bool wouldLoad = false, aurxIsDriver = false;
     if (!aurx::ReadDriverPath(path)) {
         PrintLine("Driver: none (Aurx answers 1, no device, to every call)");
         if (opened == ERROR_SUCCESS && own.verdict == 0 && own.text.empty())
             problems.push_back(std::string(kOwnDriver) + " is empty, so no driver is chosen: " + kSetDriverFix + ".");
     } else {
-        const std::string shown = Utf8FromAnsi(path.c_str());
-        const std::wstring wpath = Wide(shown);
-        const std::string file = shown.substr(shown.find_last_of('\\') + 1);
-        PrintLine("Driver path: " + shown);
-        const bool exists = PathFileExistsA(path.c_str()) != FALSE;
-        PrintLine(std::string("  file exists: ") + (exists ? "yes" : "no"));
-        if (!exists) {
-            std::string p = "No file exists at " + shown + ", so Aurx loads no driver";
-            if (!drivers.text.empty() && drivers.text.back() != '\\')
-                p += ": Drivers does not end in a backslash, so the file name was joined to the folder's name; " +
-                     kSetDriverFix + ".";
-            else if (drivers.type == REG_EXPAND_SZ && drivers.text.find('%') != std::string::npos)
-                p += ": Aurx does not expand the %...% in Drivers; store the folder itself with " +
-                     kSetDriverFix.substr(4) + ".";
-            else if (drivers.text.empty())
-                p += ": Drivers is empty, so the file name is taken relative to each program's current folder; " +
-                     kSetDriverFix + ".";
-            else
-                p += ": check the folder and the file name (Aurxconf list shows the DLLs in the folder), then " +
-                     kSetDriverFix + ".";
-            problems.push_back(p);
-        } else if (IsFolder(wpath)) {
-            problems.push_back(shown + " is a folder, not a DLL: " + kSetDriverFix + ".");
-        } else {
-            PeImage image = ReadImageFile(wpath);
-            if (!image.valid) {
-                PrintLine("  image: " + image.problem);
-                problems.push_back(file + " is not a DLL (" + image.problem + "): " + kSetDriverFix + ".");
-            } else {
-                PrintLine("  image: " + MachineName(image.machine) + (image.isDll ? " DLL" : " program"));
-                if (image.machine != kOwnMachine)
-                    problems.push_back(file + " is an " + MachineName(image.machine) + " DLL, but the " + kOwnArch +
-                                       " Aurx loads only " + kOwnArch + " drivers: choose the " + kOwnArch +
-                                       " build of the driver with " + kSetDriverFix.substr(4) + ".");
-                else if (!image.isDll)
-                    problems.push_back(file + " is a program, not a DLL: " + kSetDriverFix + ".");
-            }
-            HMODULE m = LoadLibraryA(path.c_str());
-            if (!m) {
-                DWORD error = GetLastError();
-                PrintLine("  loads: no, " + SystemMessage(error));
-                // A wrong machine or a non-DLL was explained above already.
-                if (image.valid && image.machine == kOwnMachine && image.isDll)
-                    problems.push_back(LoadFailure(file, error, image, Wide(drivers.text)));
-            } else {
-                PrintLine("  loads: yes");
-                std::string line = "  exports:";
-                std::vector<std::string> missing;
-                for (const char* name : kDriverExports) {
-                    bool has = GetProcAddress(m, name) != nullptr;
-                    line += std::string(" ") + name + (has ? " yes" : " NO");
-                    if (!has)
-                        missing.push_back(name);
-                }
-                PrintLine(line);
-                for (const auto& name : missing)
-                    problems.push_back(file + " does not export " + name +
-                                       ", so Aurx uses no driver: ask its author, or run Aurxconf check on it.");
-                wouldLoad = missing.empty();
-            }
-            // Left loaded: Aurx, loaded below, uses this very module.
-        }
+        wouldLoad = ExamineDriver(path, drivers, problems, &aurxIsDriver);
     }
 
     std::string aurxPath;
-    HMODULE aurxModule = LoadAurx(library, &aurxPath);
-    if (!aurxModule) {
+    HMODULE aurxModule = aurxIsDriver ? nullptr : LoadAurx(library, &aurxPath);
+    if (aurxIsDriver) {
+        PrintLine("Aurx: not called, since it is configured as its own driver");
+    } else if (!aurxModule) {
         PrintLine("Aurx: " + aurxPath + " does not load (" + SystemMessage(GetLastError()) + ")");
         problems.push_back("Aurx.dll could not be loaded from " + aurxPath + ": " + kSetLibraryFix + ".");
     } else {
@@ -339,6 +365,8 @@ std::string CheckDll(const std::wstring& path, const char* const* exports, size_
         return shown + " is an " + MachineName(image.machine) + " DLL; this " + kOwnArch + " Aurxconf stores only " +
                kOwnArch + " " + what + "s. Run the " + MachineName(image.machine) +
                " Aurxconf to store it for the " + MachineName(image.machine) + " build.";
+    if (std::string(what) == "driver" && IsApiLibrary(image))
+        return shown + " is Aurx itself (it exports SetCentering), not a driver; choose a driver such as Sample.dll.";
     for (size_t i = 0; i < count; ++i)
         if (!FindExport(image, exports[i]))
             return shown + " does not export " + exports[i] + ", so it is not a usable " + what +
@@ -458,8 +486,10 @@ int List(const Command& c)
                 verdict = "not a DLL";
             } else {
                 auto missing = MissingExports(image);
-                verdict = missing.empty() ? "driver exports ok" : "not a driver: " + missing[0];
-                if (missing.empty() && image.machine != kOwnMachine)
+                verdict = IsApiLibrary(image) ? "Aurx itself, not a driver"
+                          : missing.empty()     ? "driver exports ok"
+                                                : "not a driver: " + missing[0];
+                if (missing.empty() && !IsApiLibrary(image) && image.machine != kOwnMachine)
                     verdict += " (for the " + MachineName(image.machine) + " Aurx)";
             }
             PrintLine(std::string(_stricmp(name.c_str(), chosen.c_str()) == 0 ? "* " : "  ") + Pad(name, 28) +
@@ -532,8 +562,13 @@ int Watch(const Command& c)
     SetConsoleCtrlHandler(OnCtrl, TRUE);
     PrintLine("Watching through " + aurxPath + " (result 0 present, 1 absent)" +
               (c.frames ? "" : "; press a key or Ctrl+C to stop"));
-    if (console)
-        GetConsoleScreenBufferInfo(out, &info);
+    // Lines as wide as the console less one, so none wraps and the three
+    // can be rewritten in place.
+    const size_t width = console && info.dwSize.X > 1 ? static_cast<size_t>(info.dwSize.X - 1) : 130;
+    auto fit = [width](std::string s) {
+        s.resize(width, ' ');
+        return s + "\n";
+    };
     const ULONGLONG start = GetTickCount64();
     for (long frame = 0; c.frames == 0 || frame < c.frames; ++frame) {
         if (StopRequested || (keys && KeyPressed(in)))
@@ -545,10 +580,13 @@ int Watch(const Command& c)
         char line[256];
         std::snprintf(line, sizeof line, "%-13s %d  X %7.3f Y %7.3f Z %7.3f  Yaw %7.2f Pitch %7.2f Roll %7.2f", "HMD",
                       static_cast<int>(h), hmd.X, hmd.Y, hmd.Z, hmd.Yaw, hmd.Pitch, hmd.Roll);
-        std::string text = Pad(line, 130) + "\n" + Pad(ControllerLine("Controller 1", r, first), 130) + "\n" +
-                           Pad(ControllerLine("Controller 2", r, second), 130) + "\n";
-        if (console)
-            SetConsoleCursorPosition(out, info.dwCursorPosition);  // redraw in place
+        const std::string text =
+            fit(line) + fit(ControllerLine("Controller 1", r, first)) + fit(ControllerLine("Controller 2", r, second));
+        // Back to the first of the three lines, wherever scrolling put them.
+        if (console && frame > 0 && GetConsoleScreenBufferInfo(out, &info)) {
+            COORD top = {0, static_cast<SHORT>(info.dwCursorPosition.Y >= 3 ? info.dwCursorPosition.Y - 3 : 0)};
+            SetConsoleCursorPosition(out, top);
+        }
         Print(text);
         // About 30 frames a second, paced from the start so the rate does not drift.
         const ULONGLONG due = start + static_cast<ULONGLONG>(frame + 1) * 1000 / 30;

@@ -32,19 +32,19 @@ extern "C" __declspec(naked) int32_t __cdecl AurxconfCall1(void*, uint32_t)
         push ebx
         push esi
         push edi
-        mov AurxconfBefore, esp
-        mov AurxconfBefore + 4, ebp
-        mov AurxconfBefore + 8, ebx
-        mov AurxconfBefore + 12, esi
-        mov AurxconfBefore + 16, edi
+        mov dword ptr [AurxconfBefore], esp
+        mov dword ptr [AurxconfBefore + 4], ebp
+        mov dword ptr [AurxconfBefore + 8], ebx
+        mov dword ptr [AurxconfBefore + 12], esi
+        mov dword ptr [AurxconfBefore + 16], edi
         push dword ptr [ebp + 12]
         call dword ptr [ebp + 8]
-        mov AurxconfAfter, esp
-        mov AurxconfAfter + 4, ebp
-        mov AurxconfAfter + 8, ebx
-        mov AurxconfAfter + 12, esi
-        mov AurxconfAfter + 16, edi
-        mov esp, AurxconfBefore
+        mov dword ptr [AurxconfAfter], esp
+        mov dword ptr [AurxconfAfter + 4], ebp
+        mov dword ptr [AurxconfAfter + 8], ebx
+        mov dword ptr [AurxconfAfter + 12], esi
+        mov dword ptr [AurxconfAfter + 16], edi
+        mov esp, dword ptr [AurxconfBefore]
         pop edi
         pop esi
         pop ebx
@@ -60,20 +60,20 @@ extern "C" __declspec(naked) int32_t __cdecl AurxconfCall2(void*, uint32_t, uint
         push ebx
         push esi
         push edi
-        mov AurxconfBefore, esp
-        mov AurxconfBefore + 4, ebp
-        mov AurxconfBefore + 8, ebx
-        mov AurxconfBefore + 12, esi
-        mov AurxconfBefore + 16, edi
+        mov dword ptr [AurxconfBefore], esp
+        mov dword ptr [AurxconfBefore + 4], ebp
+        mov dword ptr [AurxconfBefore + 8], ebx
+        mov dword ptr [AurxconfBefore + 12], esi
+        mov dword ptr [AurxconfBefore + 16], edi
         push dword ptr [ebp + 16]
         push dword ptr [ebp + 12]
         call dword ptr [ebp + 8]
-        mov AurxconfAfter, esp
-        mov AurxconfAfter + 4, ebp
-        mov AurxconfAfter + 8, ebx
-        mov AurxconfAfter + 12, esi
-        mov AurxconfAfter + 16, edi
-        mov esp, AurxconfBefore
+        mov dword ptr [AurxconfAfter], esp
+        mov dword ptr [AurxconfAfter + 4], ebp
+        mov dword ptr [AurxconfAfter + 8], ebx
+        mov dword ptr [AurxconfAfter + 12], esi
+        mov dword ptr [AurxconfAfter + 16], edi
+        mov esp, dword ptr [AurxconfBefore]
         pop edi
         pop esi
         pop ebx
@@ -319,6 +319,9 @@ int RunCheck(const std::string& pathUtf8)
         Pass("ordinals", "1, 2, 3");
     for (const auto& o : ordinals)
         Fail("ordinals", o);
+    if (IsApiLibrary(image))
+        Fail("exports", "exports SetCentering, which only Aurx exports: leave it out of a driver (and if this is "
+                        "Aurx itself, it is no driver)");
     auto extra = ExtraExports(image);
     if (!extra.empty()) {
         std::string names;

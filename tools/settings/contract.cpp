@@ -143,6 +143,11 @@ std::vector<std::string> OrdinalProblems(const PeImage& image)
     return problems;
 }
 
+bool IsApiLibrary(const PeImage& image)
+{
+    return FindExport(image, "SetCentering") != nullptr;
+}
+
 std::vector<std::string> ExtraExports(const PeImage& image)
 {
     std::vector<std::string> extra;

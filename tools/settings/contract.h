@@ -19,6 +19,10 @@ extern const char* const kDriverExports[3];
 std::vector<std::string> MissingExports(const PeImage& image);
 // Each of the three present at another ordinal than its own.
 std::vector<std::string> OrdinalProblems(const PeImage& image);
+// True for Aurx itself: it exports SetCentering, which no driver does.
+// Chosen as the driver, Aurx would forward every call to itself.
+bool IsApiLibrary(const PeImage& image);
+
 // Exports other than the three; allowed, but Aurx never calls them.
 std::vector<std::string> ExtraExports(const PeImage& image);
 

@@ -96,6 +96,8 @@ TEST_F(Config, StatusGivesTheVerdictAndWhatToDo)
         {"other machine", [&] { ConfigureDriver(bin, "StatusOtherMachine.dll"); }, 1,
          std::string("StatusOtherMachine.dll is an ") + kOtherArch + " DLL, but the " + kArch + " Aurx loads only " +
              kArch + " drivers"},
+        {"Aurx as its own driver", [&] { ConfigureBuiltDriver("Aurx.dll"); }, 1,
+         "Aurx.dll is Aurx itself, not a driver: every call would come back to Aurx without end"},
         {"missing export", [&] { ConfigureBuiltDriver("TestNoRumble.dll"); }, 1,
          "TestNoRumble.dll does not export SetControllerData, so Aurx uses no driver"},
         {"missing dependency", [&] { ConfigureDriver(gone, "BrokenNeedsGone.dll"); }, 1,
@@ -170,6 +172,7 @@ TEST_F(Config, SetDriverRefusesWhatAurxCouldNotUse)
          std::string("is an ") + kOtherArch + " DLL; this " + kArch + " Aurxconf stores only " + kArch + " drivers"},
         {Quoted(bin) + " TestNoRumble.dll", "does not export SetControllerData, so it is not a usable driver"},
         {Quoted(bin) + " Aurxconf.exe", "is a program, not a DLL"},
+        {Quoted(bin) + " Aurx.dll", "is Aurx itself (it exports SetCentering), not a driver"},
         {Quoted(bin + std::string(300, 'a')) + " " + kDriver, "Error: Drivers would be "},
         {Quoted(bin) + " " + std::string(260, 'a') + ".dll", std::string("Error: ") + kOwnDriver + " would be 264 bytes"},
         {Quoted(bin) + " sub\\Sample.dll", "give the driver's file name without a folder"},
@@ -236,6 +239,7 @@ TEST_F(Config, ListShowsTheDriversAndMarksTheChoice)
         << r.out;
     EXPECT_NE(line("  TestNoRumble.dll").find("not a driver: SetControllerData is not exported"), std::string::npos)
         << r.out;
+    EXPECT_NE(line("  Aurx.dll").find("Aurx itself, not a driver"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("Aurxconf.exe"), std::string::npos) << "DLLs only";
 
     DeleteConfig();

@@ -69,6 +69,7 @@ TEST(DriverCheck, RejectsEachBrokenDriverForItsOwnReason)
         {"BrokenGap.dll", "GetControllersData", "first controller: wrote the gap at bytes 50-51"},
         {"BrokenOverrun.dll", "GetHMDData", "wrote outside the 48-byte record (0 bytes before it, 16 after it)"},
         {"BrokenHangs.dll", "unload", "FreeLibrary did not return within 5 s"},
+        {"Aurx.dll", "exports", "exports SetCentering, which only Aurx exports"},
         {"gone\\BrokenNeedsGone.dll", "load", "it needs AurxGone.dll, which Windows cannot find"},
     };
 #ifndef _WIN64
