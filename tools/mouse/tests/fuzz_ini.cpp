@@ -1,5 +1,6 @@
-// Any file text: Parse must not fail, and every stored name and value must
-// come back through the lookups and be trimmed as the reader stores it.
+// Any file text: Parse must not fail, stored names and values hold no line
+// end or comment marker, and every lookup answers. The same bytes also go
+// through path resolution.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -26,5 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)ini.GetFloat("Main", "SensX", 4.5f);
     std::string trimmed = text;
     cursorlook::IniFile::Trim(trimmed, true, true);
+    // The same bytes as a module path and a file name, split at the first NUL.
+    size_t nul = text.find('\0');
+    std::string module = text.substr(0, nul), file = nul == std::string::npos ? "" : text.substr(nul + 1);
+    std::string path = cursorlook::ResolveIniPath(module, file);
+    if (file.empty() ? path.size() < 4 || path.compare(path.size() - 4, 4, ".ini") != 0 : path.find(file) == std::string::npos)
+        std::abort();
     return 0;
 }
