@@ -7,6 +7,7 @@
 #include <shlwapi.h>
 
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "aurx.h"

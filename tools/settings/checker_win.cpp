@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <set>
 #include <vector>
 
@@ -138,9 +139,13 @@ void Info(const std::string& check, const std::string& detail)
 // A driver that faults must not take the report with it.
 LONG WINAPI OnCrash(EXCEPTION_POINTERS* e)
 {
-    char code[16];
-    wsprintfA(code, "0x%08lX", static_cast<unsigned long>(e->ExceptionRecord->ExceptionCode));
-    Fail(CurrentCheck, std::string("the driver raised exception ") + code + " (for example an access violation)");
+    const DWORD code = e->ExceptionRecord->ExceptionCode;
+    char text[32];
+    std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(code));
+    const char* what = code == EXCEPTION_ACCESS_VIOLATION ? " (access violation: it used memory it does not own)"
+                       : code == EXCEPTION_STACK_OVERFLOW ? " (stack overflow)"
+                                                          : "";
+    Fail(CurrentCheck, std::string("the driver raised exception ") + text + what);
     PrintLine("Result: FAILED, the check stopped at the crash.");
     TerminateProcess(GetCurrentProcess(), 1);
     return EXCEPTION_EXECUTE_HANDLER;

@@ -1,5 +1,6 @@
 #include "settings_win.h"
 
+#include <cstring>
 #include <vector>
 
 namespace aurxconf {

@@ -41,6 +41,9 @@ int32_t CALL GetHMDData(HMDData* hmd)
 
 int32_t CALL GetControllersData(ControllerData* first, ControllerData* second)
 {
+#if defined(BROKEN_CRASH)
+    *static_cast<volatile int*>(nullptr) = 0;
+#endif
 #if defined(BROKEN_GAP)
     std::memset(first, 0, sizeof *first);
     std::memset(second, 0, sizeof *second);

@@ -69,6 +69,7 @@ TEST(DriverCheck, RejectsEachBrokenDriverForItsOwnReason)
         {"BrokenGap.dll", "GetControllersData", "first controller: wrote the gap at bytes 50-51"},
         {"BrokenOverrun.dll", "GetHMDData", "wrote outside the 48-byte record (0 bytes before it, 16 after it)"},
         {"BrokenHangs.dll", "unload", "FreeLibrary did not return within 5 s"},
+        {"BrokenCrash.dll", "GetControllersData", "the driver raised exception 0xC0000005 (access violation"},
         {"Aurx.dll", "exports", "exports SetCentering, which only Aurx exports"},
         {"gone\\BrokenNeedsGone.dll", "load", "it needs AurxGone.dll, which Windows cannot find"},
     };
@@ -85,7 +86,10 @@ TEST(DriverCheck, RejectsEachBrokenDriverForItsOwnReason)
         EXPECT_NE(r.out.find(std::string("FAIL ") + c.check + ": "), std::string::npos) << r.out;
         EXPECT_NE(r.out.find(c.seen), std::string::npos) << r.out;
         const std::string result = std::string("Result: FAILED (") + c.check + ")";
-        if (std::string(c.check) != "unload" && std::string(c.check) != "load")
+        // A hang, a crash or a failed load ends the run; the others must
+        // fail for their own reason only.
+        const std::string stop = c.check;
+        if (stop != "unload" && stop != "load" && std::string(c.dll) != "BrokenCrash.dll")
             EXPECT_NE(r.out.find(result), std::string::npos) << "fails for this reason only\n" << r.out;
     }
 }
