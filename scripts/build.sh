@@ -6,7 +6,8 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 jobs=$(nproc)
 for preset in "$@"; do
-  [ -f "build/$preset/build.ninja" ] || cmake --preset "$preset" >/dev/null
+  # Configured every time: a folder that appeared since is then picked up.
+  cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
   case "$preset" in
     win64|win32) cmake --install "build/$preset" >/dev/null ;;
