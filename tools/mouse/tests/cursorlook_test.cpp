@@ -50,6 +50,7 @@ POINT CursorPos()
     return p;
 }
 
+#ifdef _WIN64  // only the x64 build has a driver that moves
 // Waits until the pointer is at (x, y); false when it is elsewhere at the end.
 bool PointerReaches(LONG x, LONG y, DWORD timeoutMs)
 {
@@ -79,6 +80,7 @@ POINT PointerAtRest(DWORD quietMs = 300, DWORD timeoutMs = 5000)
     }
     return last;
 }
+#endif
 
 // The configuration key is this prefix's real one: Cursorlook reads it in
 // its own process. Each test starts from no key and leaves none.
