@@ -23,7 +23,8 @@ TEST(DriverCheck, PassesTheDriversWeShip)
 {
     // Whichever of them this tree has built; CheckerSound is the broken
     // drivers' source without a fault, so every build has one passing case.
-    const char* const drivers[] = {"CheckerSound.dll", "Sample.dll", "Emulation.dll", "XInput.dll", "Orbsense.dll"};
+    const char* const drivers[] = {"CheckerSound.dll", "Sample.dll",   "Emulation.dll",
+                                   "XInput.dll",       "Orbsense.dll", "ExampleDriver.dll"};
     for (const char* dll : drivers) {
         if (!Present(dll))
             continue;
