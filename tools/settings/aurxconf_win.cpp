@@ -23,14 +23,21 @@ namespace {
 #ifdef _WIN64
 const char* const kOwnDriver = "Driver64";
 const char* const kOwnLibrary = "Library64";
+constexpr int kOwnDriverIndex = 1, kOwnLibraryIndex = 3;  // in the value table of Status
 #else
 const char* const kOwnDriver = "Driver";
 const char* const kOwnLibrary = "Library";
+constexpr int kOwnDriverIndex = 2, kOwnLibraryIndex = 4;
 #endif
 
 const char* const kKeyName = "HKEY_CURRENT_USER\\Software\\Aurivex";
-const std::string kSetDriverFix = std::string("run Aurxconf set-driver FOLDER FILE (the ") + kOwnArch + " build)";
-const std::string kSetLibraryFix = std::string("run Aurxconf set-library PATH (the ") + kOwnArch + " build)";
+// What to run to mend a value, with the build of Aurxconf that writes it.
+std::string Fix(const char* command, const char* arch = kOwnArch)
+{
+    return std::string("run Aurxconf ") + command + " (the " + arch + " build)";
+}
+const std::string kSetDriverFix = Fix("set-driver FOLDER FILE");
+const std::string kSetLibraryFix = Fix("set-library PATH");
 
 std::string Quote(const std::string& s)
 {
@@ -68,16 +75,17 @@ bool IsFolder(const std::wstring& path)
 
 struct ValueSpec {
     const char* name;
-    bool narrow;         // read through the 8-bit interface (Aurx) or UTF-16 (Cursorlook)
+    bool narrow;          // read through the 8-bit interface (Aurx) or UTF-16 (Cursorlook)
     const char* reader;
-    bool own;            // read by this build's Aurx or Cursorlook
-    const std::string* fix;
+    const char* arch;     // the build that reads it, or nullptr for both
+    const char* command;  // the Aurxconf command that writes it
 };
 
 struct ValueState {
-    long verdict = ERROR_FILE_NOT_FOUND;
+    long verdict = ERROR_FILE_NOT_FOUND;  // of the shared acceptance rule
     DWORD type = REG_NONE;
-    std::string text;  // UTF-8, when accepted
+    uint32_t storedChars = 0;  // as a plain query sees it, for the messages
+    std::string text;          // UTF-8, when accepted
 };
 
 ValueState ReadValue(HKEY key, const ValueSpec& v)
@@ -85,9 +93,10 @@ ValueState ReadValue(HKEY key, const ValueSpec& v)
     ValueState s;
     DWORD type = 0, size = 0;
     const std::wstring wname = Wide(v.name);
-    LONG plain = RegQueryValueExW(key, wname.c_str(), nullptr, &type, nullptr, &size);
-    if (plain == ERROR_SUCCESS)
+    if (RegQueryValueExW(key, wname.c_str(), nullptr, &type, nullptr, &size) == ERROR_SUCCESS) {
         s.type = type;
+        s.storedChars = size / 2 > 0 ? size / 2 - 1 : 0;
+    }
     if (v.narrow) {
         char buf[aurx::kNarrowBufferBytes];
         s.verdict = aurx::QueryNarrow(key, v.name, buf);
@@ -100,14 +109,6 @@ ValueState ReadValue(HKEY key, const ValueSpec& v)
             s.text = Utf8(buf);
     }
     return s;
-}
-
-uint32_t StoredChars(HKEY key, const char* name)
-{
-    DWORD type = 0, size = 0;
-    if (RegQueryValueExW(key, Wide(name).c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS)
-        return 0;
-    return size / 2 > 0 ? size / 2 - 1 : 0;
 }
 
 // Loads the Aurx that a client would use: Cursorlook's value of this build,
@@ -217,11 +218,11 @@ int Status()
     PrintLine(std::string("Aurivex configuration, as the ") + kOwnArch + " Aurx and Cursorlook read it");
 
     const ValueSpec specs[] = {
-        {"Drivers", true, "x64 and x86 Aurx", true, &kSetDriverFix},
-        {"Driver64", true, "x64 Aurx", kOwnArch[1] == '6', &kSetDriverFix},
-        {"Driver", true, "x86 Aurx", kOwnArch[1] == '8', &kSetDriverFix},
-        {"Library64", false, "x64 Cursorlook", kOwnArch[1] == '6', &kSetLibraryFix},
-        {"Library", false, "x86 Cursorlook", kOwnArch[1] == '8', &kSetLibraryFix},
+        {"Drivers", true, "x64 and x86 Aurx", nullptr, "set-driver FOLDER FILE"},
+        {"Driver64", true, "x64 Aurx", "x64", "set-driver FOLDER FILE"},
+        {"Driver", true, "x86 Aurx", "x86", "set-driver FOLDER FILE"},
+        {"Library64", false, "x64 Cursorlook", "x64", "set-library PATH"},
+        {"Library", false, "x86 Cursorlook", "x86", "set-library PATH"},
     };
     ValueState states[5];
 
@@ -239,12 +240,11 @@ int Status()
             else
                 line += Pad(RegistryTypeName(s.type), 14) + (s.verdict == 0 ? Quote(s.text) : "rejected");
             PrintLine(line);
-            std::string problem =
-                ValueProblem(v.name, s.verdict, s.type, StoredChars(key, v.name), v.reader,
-                             *v.fix + (v.own ? "" : std::string(" with the ") + (v.reader[1] == '6' ? "x64" : "x86") +
-                                                         " Aurxconf"));
+            const bool own = !v.arch || std::strcmp(v.arch, kOwnArch) == 0;
+            std::string problem = ValueProblem(v.name, s.verdict, s.type, s.storedChars, v.reader,
+                                               Fix(v.command, v.arch ? v.arch : kOwnArch));
             // The other build's values matter only when someone stored them.
-            if (!problem.empty() && (v.own || s.verdict != ERROR_FILE_NOT_FOUND))
+            if (!problem.empty() && (own || s.verdict != ERROR_FILE_NOT_FOUND))
                 problems.push_back(problem);
         }
         RegCloseKey(key);
@@ -260,8 +260,8 @@ int Status()
     }
 
     const ValueState& drivers = states[0];
-    const ValueState& own = states[kOwnArch[1] == '6' ? 1 : 2];
-    const ValueState& library = states[kOwnArch[1] == '6' ? 3 : 4];
+    const ValueState& own = states[kOwnDriverIndex];
+    const ValueState& library = states[kOwnLibraryIndex];
 
     // The path as Aurx forms it; the explanation above says why when there is none.
     std::string path;
@@ -544,7 +544,7 @@ int Watch(const Command& c)
     HKEY key;
     ValueState library;
     if (aurx::OpenConfigKey(&key) == ERROR_SUCCESS) {
-        library = ReadValue(key, {kOwnLibrary, false, "", true, &kSetLibraryFix});
+        library = ReadValue(key, {kOwnLibrary, false, "", kOwnArch, "set-library PATH"});
         RegCloseKey(key);
     }
     std::string aurxPath;

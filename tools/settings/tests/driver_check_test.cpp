@@ -90,8 +90,9 @@ TEST(DriverCheck, RejectsEachBrokenDriverForItsOwnReason)
         // A hang, a crash or a failed load ends the run; the others must
         // fail for their own reason only.
         const std::string stop = c.check;
-        if (stop != "unload" && stop != "load" && std::string(c.dll) != "BrokenCrash.dll")
+        if (stop != "unload" && stop != "load" && std::string(c.dll) != "BrokenCrash.dll") {
             EXPECT_NE(r.out.find(result), std::string::npos) << "fails for this reason only\n" << r.out;
+        }
     }
 }
 
