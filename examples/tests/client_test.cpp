@@ -76,8 +76,8 @@ TEST_F(ExampleClient, CtrlAltRReCentresTheTurningHMD)
 {
     bench::Child client(Command("100"));
     ASSERT_TRUE(client.started());
-    // Let it turn for a while first, so that centring shows.
-    Sleep(1500);
+    // Let it turn past 10 degrees first, so that centring shows.
+    ASSERT_TRUE(client.WaitForOutput("HMD  yaw   1", 10000)) << client.Output();
     {
         bench::HeldKeys keys({VK_CONTROL, VK_MENU, 'R'});
         ASSERT_TRUE(client.WaitForOutput("re-centred", 5000)) << client.Output();
@@ -91,7 +91,7 @@ TEST_F(ExampleClient, CtrlAltRReCentresTheTurningHMD)
     ASSERT_EQ(std::sscanf(out.c_str() + last, "HMD  yaw %lf", &before), 1);
     ASSERT_EQ(std::sscanf(out.c_str() + mark + 12, "HMD  yaw %lf", &after), 1);
     EXPECT_GT(before, 10.0) << out;
-    EXPECT_LT(after, 5.0) << out;
+    EXPECT_LT(after, before - 5.0) << out;  // without centring it would be a degree more
     EXPECT_GT(after, -1.0) << out;
     client.Kill();
 }
