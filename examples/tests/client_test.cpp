@@ -51,24 +51,23 @@ TEST_F(ExampleClient, PrintsTheGivenNumberOfReadingsAndEnds)
 TEST_F(ExampleClient, SaysWhatIsMissing)
 {
     struct Case {
-        const char* setup;
+        const char* what;
+        void (*prepare)();
+        const char* args;
         const char* expected;
     };
-    for (Case c : {Case{"no key", "the key HKEY_CURRENT_USER\\Software\\Aurivex is missing"},
-                   Case{"no value", "is missing or not a path"},
-                   Case{"bad count", "usage: client [COUNT]"}}) {
+    const Case cases[] = {
+        {"no key", [] { bench::DeleteConfig(); }, "1", "the key HKEY_CURRENT_USER\\Software\\Aurivex is missing"},
+        {"path of the wrong type", [] { bench::SetDword(kLibraryValue, 1); }, "1", "is missing or not a path"},
+        {"bad count", [] {}, "x", "usage: client [COUNT]"},
+    };
+    for (const Case& c : cases) {
         SetUp();
-        std::string args = "1";
-        if (std::string(c.setup) == "no key")
-            bench::DeleteConfig();
-        else if (std::string(c.setup) == "no value")
-            bench::SetDword(kLibraryValue, 1);
-        else
-            args = "x";
-        auto run = bench::Run(Command(args.c_str()));
-        ASSERT_TRUE(run.finished) << c.setup;
-        EXPECT_NE(run.exitCode, 0u) << c.setup;
-        EXPECT_NE(run.out.find(c.expected), std::string::npos) << c.setup << ": " << run.out;
+        c.prepare();
+        auto run = bench::Run(Command(c.args));
+        ASSERT_TRUE(run.finished) << c.what;
+        EXPECT_NE(run.exitCode, 0u) << c.what;
+        EXPECT_NE(run.out.find(c.expected), std::string::npos) << c.what << ": " << run.out;
     }
 }
 
