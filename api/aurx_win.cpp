@@ -14,7 +14,7 @@ using namespace aurx;
 extern "C" Driver ActiveDriver = {};
 static Centering TheCentering = {};
 
-static void LoadDriver()
+static void LoadDriver(HMODULE self)
 {
     std::string path;
     if (!ReadDriverPath(path) || !PathFileExistsA(path.c_str()))
@@ -22,6 +22,12 @@ static void LoadDriver()
     HMODULE module = LoadLibraryA(path.c_str());
     if (!module)
         return;
+    // Aurx named as its own driver would forward every call to itself until
+    // the stack overflows; it is no driver, and the extra reference goes.
+    if (module == self) {
+        FreeLibrary(module);
+        return;
+    }
     auto hmd = reinterpret_cast<AurxGetHMDData>(GetProcAddress(module, "GetHMDData"));
     auto controllers = reinterpret_cast<AurxGetControllersData>(GetProcAddress(module, "GetControllersData"));
     auto rumble = reinterpret_cast<AurxSetControllerData>(GetProcAddress(module, "SetControllerData"));
@@ -31,10 +37,10 @@ static void LoadDriver()
     ActiveDriver = Driver{module, hmd, controllers, rumble};
 }
 
-BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID)
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID)
 {
     if (reason == DLL_PROCESS_ATTACH) {
-        LoadDriver();
+        LoadDriver(instance);
     } else if (reason == DLL_PROCESS_DETACH && ActiveDriver.Module) {
         FreeLibrary(static_cast<HMODULE>(ActiveDriver.Module));
         ActiveDriver = Driver{};

@@ -145,6 +145,17 @@ TEST(NoDriver, DriverWithoutSetControllerDataIsNotUsedButStaysLoaded)
     EXPECT_NE(GetModuleHandleA("TestNoRumble.dll"), nullptr) << "stays in the process, not unloaded";
 }
 
+TEST(NoDriver, AurxNamedAsItsOwnDriverIsNoDriver)
+{
+    PrivateHKCU hkcu;
+    ConfigureBuiltDriver("Aurx.dll");
+    {
+        Aurx aurx;
+        ExpectNoDriver(aurx);
+    }
+    EXPECT_EQ(GetModuleHandleA("Aurx.dll"), nullptr) << "no reference of its own keeps it loaded";
+}
+
 TEST(Driver, IsUnloadedWithAurx)
 {
     PrivateHKCU hkcu;
@@ -266,6 +277,7 @@ TEST(Recentering, ControllersAreCentredOneByOne)
     Fill(&a, sizeof a);
     Fill(&b, sizeof b);
     s.aurx->GetControllersData(&a, &b);
+    EXPECT_TRUE(GapIs(a, 0xAB) && GapIs(b, 0xAB)) << "Aurx leaves the gap alone";
     EXPECT_EQ(s.aurx->SetCentering(1), 0);
     for (int again = 0; again < 2; ++again) {
         EXPECT_EQ(s.aurx->GetControllersData(&a, &b), 0);

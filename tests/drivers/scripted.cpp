@@ -33,10 +33,25 @@ int32_t AURX_CALL GetHMDData(HMDData* hmd)
     return ReadResult;
 }
 
+// Field by field: a driver never writes the gap after Buttons.
+static void CopyController(ControllerData* to, const ControllerData& from)
+{
+    to->X = from.X;
+    to->Y = from.Y;
+    to->Z = from.Z;
+    to->Yaw = from.Yaw;
+    to->Pitch = from.Pitch;
+    to->Roll = from.Roll;
+    to->Buttons = from.Buttons;
+    to->Trigger = from.Trigger;
+    to->AxisX = from.AxisX;
+    to->AxisY = from.AxisY;
+}
+
 int32_t AURX_CALL GetControllersData(ControllerData* first, ControllerData* second)
 {
-    *first = ScriptFirst;
-    *second = ScriptSecond;
+    CopyController(first, ScriptFirst);
+    CopyController(second, ScriptSecond);
     return ReadResult;
 }
 
