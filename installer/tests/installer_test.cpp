@@ -5,6 +5,8 @@
 #include <shlobj.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 
@@ -186,11 +188,19 @@ TEST_F(Installer, ChosenDriverAndOtherValuesSurviveTheRoundTrip)
     EXPECT_EQ(ConfigString(L"Drivers"), InstallDir() + L"\\x64\\");
     ExpectStatusLoadable();
 
-    // Installing again keeps the chosen driver and must not take its own
-    // values for the user's old ones.
+    // Installing again keeps the chosen driver and the user's settings, and
+    // must not take its own values for the user's old ones.
+    const fs::path settings = InstallDir() + L"\\x64\\Config.ini";
+    const std::string tuned = "[Main]\r\nSensX=1.25\r\n";
+    {
+        std::ofstream(settings, std::ios::binary) << tuned;
+    }
     auto second = Install();
     ASSERT_EQ(second.exitCode, 0u) << second.out;
     EXPECT_EQ(ConfigString(L"Driver64"), L"Sample.dll");
+    std::ifstream kept(settings, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), tuned);
+    kept.close();
 
     Uninstall();
     EXPECT_FALSE(fs::exists(InstallDir()));
