@@ -5,33 +5,17 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "bench_clock.h"
 #include "wine_test.h"
 
 using namespace bench;
 
 namespace {
 
-double Now()
-{
-    static LARGE_INTEGER freq = [] { LARGE_INTEGER f; QueryPerformanceFrequency(&f); return f; }();
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return static_cast<double>(t.QuadPart) / static_cast<double>(freq.QuadPart);
-}
-
-// Best of several rounds, so a descheduled round does not count.
 double NsPerCall(AurxGetHMDData fn)
 {
-    const int calls = 2000000;
     HMDData hmd;
-    double best = 1e30;
-    for (int round = 0; round < 7; ++round) {
-        double start = Now();
-        for (int i = 0; i < calls; ++i)
-            fn(&hmd);
-        best = std::min(best, (Now() - start) * 1e9 / calls);
-    }
-    return best;
+    return BestNs(2000000, 7, [&](int) { fn(&hmd); });
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "cursorlook_loop.h"
+#include "bench_clock.h"
 #include "wine_test.h"
 
 using namespace bench;
@@ -16,33 +17,11 @@ using namespace cursorlook;
 
 namespace {
 
-double Now()
-{
-    static LARGE_INTEGER freq = [] { LARGE_INTEGER f; QueryPerformanceFrequency(&f); return f; }();
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return static_cast<double>(t.QuadPart) / static_cast<double>(freq.QuadPart);
-}
-
 volatile int32_t g_sink;
 
 void CountMove(int32_t dx, int32_t dy)
 {
     g_sink = g_sink + dx + dy;
-}
-
-// Best of several rounds of n calls of body, in ns per call.
-template <class Body>
-double BestNs(int n, Body body)
-{
-    double best = 1e30;
-    for (int round = 0; round < 5; ++round) {
-        double start = Now();
-        for (int i = 0; i < n; ++i)
-            body(i);
-        best = std::min(best, (Now() - start) * 1e9 / n);
-    }
-    return best;
 }
 
 }  // namespace
@@ -62,8 +41,8 @@ int main()
     axes.sensX = 4.5;
     axes.sensY = 3.5;
 
-    double pass = BestNs(200000, [&](int) { LoopPass(entries, hmd, axes, CountMove); });
-    double noKeys = BestNs(2000000, [&](int) {
+    double pass = BestNs(200000, 5, [&](int) { LoopPass(entries, hmd, axes, CountMove); });
+    double noKeys = BestNs(2000000, 5, [&](int) {
         entries.getHMDData(&hmd);
         MoveMouse(axes, hmd.Pitch * -1.0, hmd.Roll * -1.0, CountMove);
     });
@@ -72,7 +51,7 @@ int main()
     static double angles[1024];
     for (int i = 0; i < 1024; ++i)
         angles[i] = std::fmod(i * 0.7, 360.0) - 180.0;
-    double move = BestNs(5000000, [&](int i) { MoveMouse(axes, angles[i & 1023], angles[(i + 512) & 1023], CountMove); });
+    double move = BestNs(5000000, 5, [&](int i) { MoveMouse(axes, angles[i & 1023], angles[(i + 512) & 1023], CountMove); });
 
     std::printf("Loop pass, Aurx + Emulation, with the Ctrl poll: %10.0f passes/s (%.1f ns/pass)\n", 1e9 / pass, pass);
     std::printf("Loop pass, Aurx + Emulation, no key poll:       %10.0f passes/s (%.1f ns/pass)\n", 1e9 / noKeys,

@@ -9,19 +9,12 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench_clock.h"
 #include "standin_module.h"
 
 using namespace bench;
 
 namespace {
-
-double Now()
-{
-    static LARGE_INTEGER freq = [] { LARGE_INTEGER f; QueryPerformanceFrequency(&f); return f; }();
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return static_cast<double>(t.QuadPart) / static_cast<double>(freq.QuadPart);
-}
 
 struct Reads {
     const Aurx& aurx;
