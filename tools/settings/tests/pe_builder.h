@@ -7,7 +7,7 @@
 
 namespace settings_test {
 
-struct PeSpec {
+struct PeLayout {
     std::uint16_t machine = 0x8664;
     bool pe32plus = true;
     bool dll = true;
@@ -17,6 +17,6 @@ struct PeSpec {
     std::vector<std::string> imports;
 };
 
-std::vector<unsigned char> BuildPe(const PeSpec& spec);
+std::vector<unsigned char> BuildPe(const PeLayout& layout);
 
 }  // namespace settings_test

@@ -12,7 +12,7 @@
 
 using namespace aurxconf;
 using settings_test::BuildPe;
-using settings_test::PeSpec;
+using settings_test::PeLayout;
 
 namespace {
 
@@ -21,9 +21,9 @@ PeImage Read(const std::vector<unsigned char>& bytes)
     return ReadPeImage(bytes.data(), bytes.size());
 }
 
-PeSpec DriverSpec(bool pe32plus)
+PeLayout DriverLayout(bool pe32plus)
 {
-    PeSpec s;
+    PeLayout s;
     s.pe32plus = pe32plus;
     s.machine = pe32plus ? kMachineX64 : kMachineX86;
     s.exports = {{"GetControllersData", 1}, {"GetHMDData", 0}, {"SetControllerData", 2}};
@@ -35,7 +35,7 @@ TEST(PeImage, ReadsMachineKindExportsAndImportsOfBothFormats)
 {
     for (bool pe32plus : {true, false}) {
         SCOPED_TRACE(pe32plus ? "PE32+" : "PE32");
-        PeImage image = Read(BuildPe(DriverSpec(pe32plus)));
+        PeImage image = Read(BuildPe(DriverLayout(pe32plus)));
         ASSERT_TRUE(image.valid) << image.problem;
         EXPECT_EQ(MachineName(image.machine), pe32plus ? "x64" : "x86");
         EXPECT_TRUE(image.isDll);
@@ -46,7 +46,7 @@ TEST(PeImage, ReadsMachineKindExportsAndImportsOfBothFormats)
         EXPECT_TRUE(MissingExports(image).empty());
         EXPECT_TRUE(OrdinalProblems(image).empty());
     }
-    PeSpec program = DriverSpec(true);
+    PeLayout program = DriverLayout(true);
     program.dll = false;
     program.exports.clear();
     PeImage image = Read(BuildPe(program));
@@ -58,7 +58,7 @@ TEST(PeImage, ReadsMachineKindExportsAndImportsOfBothFormats)
 TEST(PeImage, EveryCutOfAnImageStaysInBounds)
 {
     // Under ASan an overread fails here; a cut header must never be valid.
-    const std::vector<unsigned char> full = BuildPe(DriverSpec(true));
+    const std::vector<unsigned char> full = BuildPe(DriverLayout(true));
     for (std::size_t n = 0; n < full.size(); ++n) {
         std::vector<unsigned char> cut(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(n));
         PeImage image = Read(cut);
@@ -94,13 +94,13 @@ TEST(Contract, ExportProblemsNameTheFaultAndTheFix)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        PeSpec spec = DriverSpec(true);
-        spec.exports = c.exports;
-        PeImage image = Read(BuildPe(spec));
+        PeLayout layout = DriverLayout(true);
+        layout.exports = c.exports;
+        PeImage image = Read(BuildPe(layout));
         EXPECT_EQ(MissingExports(image), c.missing);
         EXPECT_EQ(OrdinalProblems(image), c.ordinals);
     }
-    PeSpec extra = DriverSpec(true);
+    PeLayout extra = DriverLayout(true);
     extra.exports.push_back({"SetCentering", 3});
     EXPECT_EQ(ExtraExports(Read(BuildPe(extra))), std::vector<std::string>{"SetCentering"});
 }
