@@ -110,17 +110,13 @@ TEST(Registry, TwoLongestValuesJoinSafely)
 
 void ExpectNoDriver(Aurx& aurx)
 {
-    HMDData hmd;
-    ControllerData a, b;
-    Fill(&hmd, sizeof hmd);
-    Fill(&a, sizeof a);
-    Fill(&b, sizeof b);
-    EXPECT_EQ(aurx.GetHMDData(&hmd), 1);
-    EXPECT_EQ(aurx.GetControllersData(&a, &b), 1);
-    EXPECT_TRUE(IsZeroed(hmd));
-    EXPECT_TRUE(IsZeroed(a));
-    EXPECT_TRUE(IsZeroed(b));
-    EXPECT_TRUE(GapIs(a, 0xAB) && GapIs(b, 0xAB)) << "the gap after Buttons is never written";
+    const Readings r = ReadAll(aurx);
+    EXPECT_EQ(r.hmdResult, 1);
+    EXPECT_EQ(r.controllersResult, 1);
+    EXPECT_TRUE(IsZeroed(r.hmd));
+    EXPECT_TRUE(IsZeroed(r.first));
+    EXPECT_TRUE(IsZeroed(r.second));
+    EXPECT_TRUE(GapIs(r.first, 0xAB) && GapIs(r.second, 0xAB)) << "the gap after Buttons is never written";
     EXPECT_EQ(aurx.SetControllerData(1, 255), 1);
     EXPECT_EQ(aurx.SetCentering(0), 1);
     EXPECT_EQ(aurx.SetCentering(7), 1);
@@ -177,15 +173,11 @@ TEST(NullDrivers, SampleMatchesNoDriverAndEmulationIsPresentAtRest)
         ConfigureBuiltDriver(driver);
         Aurx aurx;
         for (int round = 0; round < 3; ++round) {
-            HMDData hmd;
-            ControllerData a, b;
-            Fill(&hmd, sizeof hmd);
-            Fill(&a, sizeof a);
-            Fill(&b, sizeof b);
-            EXPECT_EQ(aurx.GetHMDData(&hmd), expected);
-            EXPECT_EQ(aurx.GetControllersData(&a, &b), expected);
-            EXPECT_TRUE(IsZeroed(hmd) && IsZeroed(a) && IsZeroed(b));
-            EXPECT_TRUE(GapIs(a, 0xAB) && GapIs(b, 0xAB));
+            const Readings r = ReadAll(aurx);
+            EXPECT_EQ(r.hmdResult, expected);
+            EXPECT_EQ(r.controllersResult, expected);
+            EXPECT_TRUE(IsZeroed(r.hmd) && IsZeroed(r.first) && IsZeroed(r.second));
+            EXPECT_TRUE(GapIs(r.first, 0xAB) && GapIs(r.second, 0xAB));
             for (int index : {0, 1, 2, 3, -1})
                 EXPECT_EQ(aurx.SetControllerData(index, 200), expected);
         }

@@ -131,6 +131,17 @@ bool GapIs(const ControllerData& r, unsigned char byte)
     return b[50] == byte && b[51] == byte;
 }
 
+Readings ReadAll(const Aurx& aurx)
+{
+    Readings r;
+    Fill(&r.hmd, sizeof r.hmd);
+    Fill(&r.first, sizeof r.first);
+    Fill(&r.second, sizeof r.second);
+    r.hmdResult = aurx.GetHMDData(&r.hmd);
+    r.controllersResult = aurx.GetControllersData(&r.first, &r.second);
+    return r;
+}
+
 Child::Child(const std::wstring& commandLine, const std::vector<std::wstring>& extraEnv)
 {
     InitializeCriticalSection(&lock_);

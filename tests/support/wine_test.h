@@ -77,6 +77,15 @@ bool IsZeroed(const HMDData& r);
 bool IsZeroed(const ControllerData& r);     // every field 0
 bool GapIs(const ControllerData& r, unsigned char byte);  // bytes 50-51
 
+// One read of every device through Aurx, into records filled with the
+// pattern 0xAB beforehand.
+struct Readings {
+    HMDData hmd;
+    ControllerData first, second;
+    int32_t hmdResult, controllersResult;
+};
+Readings ReadAll(const Aurx& aurx);
+
 // A child process whose standard output is collected on a thread.
 class Child {
 public:

@@ -32,17 +32,13 @@ TEST(WineXInput, NoPadMeansNotConnectedForever)
     EXPECT_EQ(aurx.SetControllerData(1, 255), 1);
     for (int call = 0; call < 3; ++call) {
         SCOPED_TRACE(call);
-        HMDData hmd;
-        ControllerData first, second;
-        Fill(&hmd, sizeof hmd);
-        Fill(&first, sizeof first);
-        Fill(&second, sizeof second);
-        EXPECT_EQ(aurx.GetHMDData(&hmd), 1);
-        EXPECT_TRUE(IsZeroed(hmd));
-        EXPECT_EQ(aurx.GetControllersData(&first, &second), 1);
-        EXPECT_TRUE(IsZeroed(first));
-        EXPECT_TRUE(IsZeroed(second));
-        EXPECT_TRUE(GapIs(first, 0xAB) && GapIs(second, 0xAB)) << "the gap after Buttons is never written";
+        const Readings r = ReadAll(aurx);
+        EXPECT_EQ(r.hmdResult, 1);
+        EXPECT_TRUE(IsZeroed(r.hmd));
+        EXPECT_EQ(r.controllersResult, 1);
+        EXPECT_TRUE(IsZeroed(r.first));
+        EXPECT_TRUE(IsZeroed(r.second));
+        EXPECT_TRUE(GapIs(r.first, 0xAB) && GapIs(r.second, 0xAB)) << "the gap after Buttons is never written";
         EXPECT_EQ(aurx.SetControllerData(2, 128), 1);
         EXPECT_EQ(aurx.SetControllerData(3, 0), 1);
     }

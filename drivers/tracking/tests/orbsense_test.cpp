@@ -130,23 +130,19 @@ TEST(OrbsenseConnection, ListedDevicesDecideStreamsPollingAndUnload)
         c.script(rig.standin);
         auto aurx = std::make_unique<Aurx>();
         for (int round = 0; round < 2; ++round) {
-            HMDData hmd;
-            ControllerData first, second;
-            Fill(&hmd, sizeof hmd);
-            Fill(&first, sizeof first);
-            Fill(&second, sizeof second);
-            EXPECT_EQ(aurx->GetHMDData(&hmd), c.hmdResult);
-            EXPECT_EQ(aurx->GetControllersData(&first, &second), c.controllersResult);
+            const Readings r = ReadAll(*aurx);
+            EXPECT_EQ(r.hmdResult, c.hmdResult);
+            EXPECT_EQ(r.controllersResult, c.controllersResult);
             if (c.hmdResult != AURX_OK) {
-                EXPECT_TRUE(IsZeroed(hmd));
+                EXPECT_TRUE(IsZeroed(r.hmd));
             }
             if (c.reported < 1) {
-                EXPECT_TRUE(IsZeroed(first));
+                EXPECT_TRUE(IsZeroed(r.first));
             }
             if (c.reported < 2) {
-                EXPECT_TRUE(IsZeroed(second));
+                EXPECT_TRUE(IsZeroed(r.second));
             }
-            EXPECT_TRUE(GapIs(first, 0xAB) && GapIs(second, 0xAB));
+            EXPECT_TRUE(GapIs(r.first, 0xAB) && GapIs(r.second, 0xAB));
             EXPECT_EQ(rig.standin.Calls(), c.connect) << "round " << round << ": reads call nothing more";
             if (!c.polled.empty()) {
                 ASSERT_TRUE(rig.standin.WaitCycles(2));
