@@ -11,8 +11,18 @@
 using namespace aurx;
 
 // Process-wide, zero at load. Used from one client thread at a time.
-extern "C" Driver ActiveDriver = {};
-static Centering TheCentering = {};
+// C linkage: the x86 SetControllerData reads the driver by its symbol.
+extern "C" {
+DriverEntries g_activeDriver = {};
+}
+static Centering g_centering = {};
+
+// Through void (*)(): FARPROC's own signature is nobody's.
+template <class F>
+static F ProcAddress(HMODULE module, const char* name)
+{
+    return reinterpret_cast<F>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
+}
 
 static void LoadDriver(HMODULE self)
 {
@@ -28,22 +38,22 @@ static void LoadDriver(HMODULE self)
         FreeLibrary(module);
         return;
     }
-    auto hmd = reinterpret_cast<AurxGetHMDData>(GetProcAddress(module, "GetHMDData"));
-    auto controllers = reinterpret_cast<AurxGetControllersData>(GetProcAddress(module, "GetControllersData"));
-    auto rumble = reinterpret_cast<AurxSetControllerData>(GetProcAddress(module, "SetControllerData"));
+    auto hmd = ProcAddress<AurxGetHMDData>(module, "GetHMDData");
+    auto controllers = ProcAddress<AurxGetControllersData>(module, "GetControllersData");
+    auto rumble = ProcAddress<AurxSetControllerData>(module, "SetControllerData");
     // An incomplete driver stays loaded until the process ends, never called.
     if (!hmd || !controllers || !rumble)
         return;
-    ActiveDriver = Driver{module, hmd, controllers, rumble};
+    g_activeDriver = DriverEntries{module, hmd, controllers, rumble};
 }
 
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID)
 {
     if (reason == DLL_PROCESS_ATTACH) {
         LoadDriver(instance);
-    } else if (reason == DLL_PROCESS_DETACH && ActiveDriver.Module) {
-        FreeLibrary(static_cast<HMODULE>(ActiveDriver.Module));
-        ActiveDriver = Driver{};
+    } else if (reason == DLL_PROCESS_DETACH && g_activeDriver.Module) {
+        FreeLibrary(static_cast<HMODULE>(g_activeDriver.Module));
+        g_activeDriver = DriverEntries{};
     }
     return TRUE;
 }
@@ -52,17 +62,17 @@ extern "C" {
 
 int32_t AURX_CALL GetHMDData(HMDData* hmd)
 {
-    return ReadHMD(ActiveDriver, TheCentering, hmd);
+    return ReadHMD(g_activeDriver, g_centering, hmd);
 }
 
 int32_t AURX_CALL GetControllersData(ControllerData* first, ControllerData* second)
 {
-    return ReadControllers(ActiveDriver, TheCentering, first, second);
+    return ReadControllers(g_activeDriver, g_centering, first, second);
 }
 
 int32_t AURX_CALL SetCentering(int32_t device)
 {
-    return Center(ActiveDriver, TheCentering, device);
+    return Center(g_activeDriver, g_centering, device);
 }
 
 }  // extern "C"
@@ -70,7 +80,7 @@ int32_t AURX_CALL SetCentering(int32_t device)
 #if defined(_WIN64) || !defined(_M_IX86) && !defined(__i386__)
 extern "C" int32_t AURX_CALL SetControllerData(int32_t index, uint8_t speed)
 {
-    return Rumble(ActiveDriver, index, speed);
+    return Rumble(g_activeDriver, index, speed);
 }
 #elif defined(_MSC_VER)
 // x86: jump into the driver with the client's frame untouched, so the
@@ -78,9 +88,9 @@ extern "C" int32_t AURX_CALL SetControllerData(int32_t index, uint8_t speed)
 extern "C" __declspec(naked) int32_t AURX_CALL SetControllerData(int32_t, uint8_t)
 {
     __asm {
-        cmp dword ptr [ActiveDriver], 0
+        cmp dword ptr [g_activeDriver], 0
         je no_driver
-        jmp dword ptr [ActiveDriver + 12]
+        jmp dword ptr [g_activeDriver + 12]
     no_driver:
         mov eax, 1
         ret 8
@@ -90,9 +100,9 @@ extern "C" __declspec(naked) int32_t AURX_CALL SetControllerData(int32_t, uint8_
 extern "C" __attribute__((naked)) int32_t AURX_CALL SetControllerData(int32_t, uint8_t)
 {
     __asm__(
-        "cmpl $0, _ActiveDriver\n\t"
+        "cmpl $0, _g_activeDriver\n\t"
         "je 1f\n\t"
-        "jmp *_ActiveDriver+12\n"
+        "jmp *_g_activeDriver+12\n"
         "1:\n\t"
         "movl $1, %eax\n\t"
         "ret $8\n\t");

@@ -13,13 +13,13 @@ struct Angles {
 // The loaded driver. Module is null when there is no driver; the entries
 // are only used while it is set. The x86 hand-over of SetControllerData
 // reads Module and SetControllerData by offset.
-struct Driver {
+struct DriverEntries {
     void* Module;
     AurxGetHMDData GetHMDData;
     AurxGetControllersData GetControllersData;
     AurxSetControllerData SetControllerData;
 };
-static_assert(offsetof(Driver, SetControllerData) == 3 * sizeof(void*), "hand-over reads this offset");
+static_assert(offsetof(DriverEntries, SetControllerData) == 3 * sizeof(void*), "hand-over reads this offset");
 
 struct Centering {
     Angles HMDOffset, Controller1Offset, Controller2Offset;
@@ -49,7 +49,7 @@ inline void RecenterRecord(Record* r, Angles& last, const Angles& offset)
     r->Roll = Recenter(last.Roll, offset.Roll);
 }
 
-inline int32_t ReadHMD(const Driver& d, Centering& c, HMDData* hmd)
+inline int32_t ReadHMD(const DriverEntries& d, Centering& c, HMDData* hmd)
 {
     if (!d.Module) {
         ZeroHMD(hmd);
@@ -61,7 +61,7 @@ inline int32_t ReadHMD(const Driver& d, Centering& c, HMDData* hmd)
     return result;
 }
 
-inline int32_t ReadControllers(const Driver& d, Centering& c, ControllerData* first,
+inline int32_t ReadControllers(const DriverEntries& d, Centering& c, ControllerData* first,
                                ControllerData* second)
 {
     if (!d.Module) {
@@ -75,13 +75,13 @@ inline int32_t ReadControllers(const Driver& d, Centering& c, ControllerData* fi
     return result;
 }
 
-inline int32_t Rumble(const Driver& d, int32_t index, uint8_t speed)
+inline int32_t Rumble(const DriverEntries& d, int32_t index, uint8_t speed)
 {
     return d.Module ? d.SetControllerData(index, speed) : AURX_NO_DEVICE;
 }
 
 // The latest angles the driver delivered for the device become its zero.
-inline int32_t Center(const Driver& d, Centering& c, int32_t device)
+inline int32_t Center(const DriverEntries& d, Centering& c, int32_t device)
 {
     if (!d.Module)
         return AURX_NO_DEVICE;

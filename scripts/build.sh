@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Configures and builds the native tree and both Windows trees, then
-# installs the deliverables into dist/x64 and dist/x86.
+# installs the deliverables into dist/x64 and dist/x86. Warnings are errors
+# here (AURX_WERROR=OFF in the environment turns that off); AURX_JOBS caps
+# the parallel jobs (default: one per processor).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-jobs=$(nproc)
+jobs=${AURX_JOBS:-$(nproc)}
 for preset in "$@"; do
   # Configured every time: a folder that appeared since is then picked up.
-  cmake --preset "$preset" >/dev/null
+  cmake --preset "$preset" -DAURX_WERROR="${AURX_WERROR:-ON}" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
   case "$preset" in
     win64|win32) cmake --install "build/$preset" >/dev/null ;;

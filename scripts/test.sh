@@ -5,10 +5,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh native win64 win32
-jobs=$(nproc)
+jobs=${AURX_JOBS:-$(nproc)}
 status=0
 for preset in native win64 win32; do
   echo "== tests: $preset"
-  ctest --test-dir "build/$preset" -j "$jobs" --output-on-failure --timeout 300 || status=1
+  ctest --preset "$preset" -j "$jobs" || status=1
 done
 exit $status

@@ -58,8 +58,9 @@ TEST(Exports, ContractNamesAtTheirOrdinalsAndUndecorated)
             EXPECT_NE(byName, nullptr);
             EXPECT_EQ(byName, byOrdinal);
             auto fixed = contract.find(name);
-            if (fixed != contract.end())
+            if (fixed != contract.end()) {
                 EXPECT_EQ(ordinal, fixed->second);
+            }
         }
         EXPECT_EQ(table.count("SetCentering"), file == "Aurx.dll" ? 1u : 0u);
         EXPECT_EQ(GetProcAddress(m.handle(), "_GetHMDData@4"), nullptr);

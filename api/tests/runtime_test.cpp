@@ -20,8 +20,8 @@ int32_t FakeControllers(ControllerData* a, ControllerData* b) { *a = gFirst; *b 
 int32_t FakeRumble(int32_t i, uint8_t s) { gLastIndex = i; gLastSpeed = s; return 42; }
 
 int gModule;
-const Driver kDriver = {&gModule, FakeHMD, FakeControllers, FakeRumble};
-const Driver kNone = {};
+const DriverEntries kDriver = {&gModule, FakeHMD, FakeControllers, FakeRumble};
+const DriverEntries kNone = {};
 
 TEST(Recenter, Table)
 {

@@ -53,8 +53,12 @@ public:
     HMODULE handle() const { return handle_; }
     explicit operator bool() const { return handle_ != nullptr; }
     void Free();
+    // Through void (*)(): FARPROC's own signature is nobody's.
     template <class F>
-    F Get(const char* name) const { return reinterpret_cast<F>(GetProcAddress(handle_, name)); }
+    F Get(const char* name) const
+    {
+        return reinterpret_cast<F>(reinterpret_cast<void (*)()>(GetProcAddress(handle_, name)));
+    }
 
 private:
     HMODULE handle_;

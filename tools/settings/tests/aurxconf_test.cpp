@@ -115,8 +115,9 @@ TEST_F(Config, StatusGivesTheVerdictAndWhatToDo)
         ASSERT_TRUE(r.finished);
         EXPECT_EQ(r.exitCode, c.exitCode) << r.out;
         EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
-        if (c.exitCode == 1)
+        if (c.exitCode == 1) {
             EXPECT_NE(r.out.find(std::string("Result: the ") + kArch + " Aurx loads no driver."), std::string::npos);
+        }
     }
     DeleteFileA(other.c_str());
 }
