@@ -25,18 +25,18 @@ static const double kDegreesPerMillisecond = 0.010;
 static const double kEyeHeight = 1.70; /* metres */
 
 /* Process-wide state, zero at load: the time of the first reading. */
-static BOOL Started;
-static ULONGLONG StartTime;
+static BOOL g_started;
+static ULONGLONG g_startTime;
 
 int32_t AURX_CALL GetHMDData(HMDData *hmd)
 {
     ULONGLONG now = GetTickCount64();
-    if (!Started) {
-        Started = TRUE;
-        StartTime = now;
+    if (!g_started) {
+        g_started = TRUE;
+        g_startTime = now;
     }
     /* Angles stay in [-180, 180], as clients expect. */
-    double yaw = fmod((double)(now - StartTime) * kDegreesPerMillisecond, 360.0);
+    double yaw = fmod((double)(now - g_startTime) * kDegreesPerMillisecond, 360.0);
     if (yaw > 180.0)
         yaw -= 360.0;
     hmd->X = 0.0;

@@ -6,7 +6,7 @@
 
 #include "wine_test.h"
 
-using namespace bench;
+using namespace winetest;
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "wine_test.h"
 
-using namespace bench;
+using namespace winetest;
 
 // Calls fn with one or two 4-byte arguments and answers how far the stack
 // pointer moved over the call: 0 when the callee removed what was pushed.

@@ -10,17 +10,17 @@ using namespace aurx;
 
 namespace {
 
-HMDData gHMD;
-ControllerData gFirst, gSecond;
-int32_t gResult;
-int32_t gLastIndex, gLastSpeed;
+HMDData g_hmd;
+ControllerData g_first, g_second;
+int32_t g_result;
+int32_t g_lastIndex, g_lastSpeed;
 
-int32_t FakeHMD(HMDData* r) { *r = gHMD; return gResult; }
-int32_t FakeControllers(ControllerData* a, ControllerData* b) { *a = gFirst; *b = gSecond; return gResult; }
-int32_t FakeRumble(int32_t i, uint8_t s) { gLastIndex = i; gLastSpeed = s; return 42; }
+int32_t FakeHMD(HMDData* r) { *r = g_hmd; return g_result; }
+int32_t FakeControllers(ControllerData* a, ControllerData* b) { *a = g_first; *b = g_second; return g_result; }
+int32_t FakeRumble(int32_t i, uint8_t s) { g_lastIndex = i; g_lastSpeed = s; return 42; }
 
-int gModule;
-const DriverEntries kDriver = {&gModule, FakeHMD, FakeControllers, FakeRumble};
+int g_module;
+const DriverEntries kDriver = {&g_module, FakeHMD, FakeControllers, FakeRumble};
 const DriverEntries kNone = {};
 
 TEST(Recenter, Table)
@@ -60,8 +60,8 @@ TEST(Runtime, CentringFlows)
 {
     Centering c = {};
     HMDData h;
-    gResult = 0;
-    gHMD = {0, 0, 0, 30, 0, 0};
+    g_result = 0;
+    g_hmd = {0, 0, 0, 30, 0, 0};
     EXPECT_EQ(Center(kDriver, c, 0), 0) << "before any read: offsets stay 0";
     ReadHMD(kDriver, c, &h);
     EXPECT_EQ(h.Yaw, 30);
@@ -72,8 +72,8 @@ TEST(Runtime, CentringFlows)
     ReadHMD(kDriver, c, &h);
     EXPECT_EQ(h.Yaw, 0) << "centring again at the same pose keeps zero";
 
-    gHMD = {};
-    gResult = 1;
+    g_hmd = {};
+    g_result = 1;
     EXPECT_EQ(ReadHMD(kDriver, c, &h), 1);
     EXPECT_EQ(h.Yaw, -30) << "negated offset beside the result 1";
 
@@ -85,12 +85,12 @@ TEST(Runtime, ControllersCentreIndependently)
 {
     Centering c = {};
     ControllerData a, b;
-    gResult = 0;
-    gFirst = {};
-    gSecond = {};
-    gFirst.Pitch = 15;
-    gSecond.Pitch = 25;
-    gFirst.Buttons = 17;
+    g_result = 0;
+    g_first = {};
+    g_second = {};
+    g_first.Pitch = 15;
+    g_second.Pitch = 25;
+    g_first.Buttons = 17;
     ReadControllers(kDriver, c, &a, &b);
     Center(kDriver, c, 1);
     EXPECT_EQ(ReadControllers(kDriver, c, &a, &b), 0);
@@ -105,8 +105,8 @@ TEST(Runtime, ControllersCentreIndependently)
 TEST(Runtime, RumblePassesThrough)
 {
     EXPECT_EQ(Rumble(kDriver, -5, 255), 42);
-    EXPECT_EQ(gLastIndex, -5);
-    EXPECT_EQ(gLastSpeed, 255);
+    EXPECT_EQ(g_lastIndex, -5);
+    EXPECT_EQ(g_lastSpeed, 255);
 }
 
 }  // namespace

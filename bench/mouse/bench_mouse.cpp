@@ -12,7 +12,7 @@
 #include "bench_clock.h"
 #include "wine_test.h"
 
-using namespace bench;
+using namespace winetest;
 using namespace cursorlook;
 
 namespace {

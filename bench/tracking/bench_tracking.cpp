@@ -12,7 +12,7 @@
 #include "bench_clock.h"
 #include "standin_module.h"
 
-using namespace bench;
+using namespace winetest;
 
 namespace {
 

@@ -9,33 +9,33 @@
 using namespace gamepad;
 
 // Process-wide, zero at load. Used from one client thread at a time.
-static Pad ThePad = {};
+static Pad g_pad = {};
 
 // Only the system's own copy, never one found along the search path.
 static const char kXInputPath[] = "C:\\Windows\\System32\\xinput1_3.dll";
 
 static void FirstCallSetUp()
 {
-    ThePad.LoadAttempted = true;
+    g_pad.LoadAttempted = true;
     HMODULE module = LoadLibraryA(kXInputPath);
-    ThePad.Module = module;
+    g_pad.Module = module;
     if (module) {
-        ThePad.GetState = reinterpret_cast<XInputGetStateFn>(
+        g_pad.GetState = reinterpret_cast<XInputGetStateFn>(
             reinterpret_cast<void*>(GetProcAddress(module, "XInputGetState")));
-        ThePad.SetState = reinterpret_cast<XInputSetStateFn>(
+        g_pad.SetState = reinterpret_cast<XInputSetStateFn>(
             reinterpret_cast<void*>(GetProcAddress(module, "XInputSetState")));
     }
     // A library missing a function stays loaded until detach, unused.
-    Connect(ThePad);
+    Connect(g_pad);
 }
 
 BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved)
 {
     // At process exit (reserved non-null) the system reclaims the library;
     // calling into the loader then is unsafe, so only an unload frees it.
-    if (reason == DLL_PROCESS_DETACH && ThePad.Module && !reserved) {
-        FreeLibrary(static_cast<HMODULE>(ThePad.Module));
-        ThePad.Module = nullptr;
+    if (reason == DLL_PROCESS_DETACH && g_pad.Module && !reserved) {
+        FreeLibrary(static_cast<HMODULE>(g_pad.Module));
+        g_pad.Module = nullptr;
     }
     return TRUE;
 }
@@ -50,14 +50,14 @@ int32_t AURX_CALL GetHMDData(HMDData* hmd)
 
 int32_t AURX_CALL GetControllersData(ControllerData* first, ControllerData* second)
 {
-    if (!ThePad.LoadAttempted)
+    if (!g_pad.LoadAttempted)
         FirstCallSetUp();
-    return ReadControllers(ThePad, first, second);
+    return ReadControllers(g_pad, first, second);
 }
 
 int32_t AURX_CALL SetControllerData(int32_t index, uint8_t speed)
 {
-    return Rumble(ThePad, index, speed);
+    return Rumble(g_pad, index, speed);
 }
 
 }  // extern "C"

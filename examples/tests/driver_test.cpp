@@ -7,9 +7,9 @@ namespace {
 
 TEST(ExampleDriver, HMDTurnsSlowlyAndThereAreNoControllers)
 {
-    bench::PrivateHKCU hkcu;
-    bench::ConfigureBuiltDriver("ExampleDriver.dll");
-    bench::Aurx aurx;
+    winetest::PrivateHKCU hkcu;
+    winetest::ConfigureBuiltDriver("ExampleDriver.dll");
+    winetest::Aurx aurx;
     ASSERT_TRUE(aurx.GetHMDData);
 
     HMDData first, later;
@@ -25,19 +25,19 @@ TEST(ExampleDriver, HMDTurnsSlowlyAndThereAreNoControllers)
     EXPECT_LT(turned, 30.0);
 
     ControllerData c1, c2;
-    bench::Fill(&c1, sizeof c1);
-    bench::Fill(&c2, sizeof c2);
+    winetest::Fill(&c1, sizeof c1);
+    winetest::Fill(&c2, sizeof c2);
     EXPECT_EQ(aurx.GetControllersData(&c1, &c2), AURX_NO_DEVICE);
-    EXPECT_TRUE(bench::IsZeroed(c1) && bench::IsZeroed(c2));
-    EXPECT_TRUE(bench::GapIs(c1, 0xAB) && bench::GapIs(c2, 0xAB));
+    EXPECT_TRUE(winetest::IsZeroed(c1) && winetest::IsZeroed(c2));
+    EXPECT_TRUE(winetest::GapIs(c1, 0xAB) && winetest::GapIs(c2, 0xAB));
     EXPECT_EQ(aurx.SetControllerData(1, 255), AURX_NO_DEVICE);
 }
 
 #ifdef AURX_CHECKER
 TEST(ExampleDriver, PassesTheDriverChecker)
 {
-    auto run = bench::Run(bench::Widen("\"" + bench::BinPath(AURX_CHECKER) + "\" check \"" +
-                                       bench::BinPath("ExampleDriver.dll") + "\""),
+    auto run = winetest::Run(winetest::WideFromAnsi("\"" + winetest::BinPath(AURX_CHECKER) + "\" check \"" +
+                                       winetest::BinPath("ExampleDriver.dll") + "\""),
                           60000);
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 0u) << run.out;

@@ -102,7 +102,7 @@ protected:
     // A failed earlier run must not decide this one.
     static void Clean()
     {
-        bench::DeleteConfig();
+        winetest::DeleteConfig();
         RegDeleteTreeW(HKEY_CURRENT_USER, kRecordKey);
         RegDeleteKeyW(HKEY_CURRENT_USER, kRecordKey);
         std::error_code ignored;
@@ -111,16 +111,16 @@ protected:
         fs::remove_all(MenuFolder(), ignored);
     }
 
-    static bench::RunResult Install(const std::wstring& options = L"")
+    static winetest::RunResult Install(const std::wstring& options = L"")
     {
-        return bench::Run(Quoted(L"" AURX_INSTALLER_PATH) + L" /S" + options, 120000);
+        return winetest::Run(Quoted(L"" AURX_INSTALLER_PATH) + L" /S" + options, 120000);
     }
 
     // The uninstaller starts a copy of itself from the temporary folder and
     // returns; the copy deletes the uninstall record last.
     static void Uninstall(const std::wstring& dir = InstallDir())
     {
-        auto run = bench::Run(Quoted(dir + L"\\Uninstall.exe") + L" /S", 60000);
+        auto run = winetest::Run(Quoted(dir + L"\\Uninstall.exe") + L" /S", 60000);
         ASSERT_TRUE(run.finished);
         ASSERT_EQ(run.exitCode, 0u);
         for (int i = 0; i < 600 && KeyExists(kRecordKey); ++i)
@@ -131,7 +131,7 @@ protected:
     static void ExpectStatusLoadable()
     {
 #ifdef AURX_SETTINGS_PROGRAM
-        auto status = bench::Run(Quoted(InstallDir() + L"\\x64\\" AURX_SETTINGS_PROGRAM) + L" status", 30000);
+        auto status = winetest::Run(Quoted(InstallDir() + L"\\x64\\" AURX_SETTINGS_PROGRAM) + L" status", 30000);
         ASSERT_TRUE(status.finished);
         EXPECT_EQ(status.exitCode, 0u) << status.out;
 #endif

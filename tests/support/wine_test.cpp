@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace bench {
+namespace winetest {
 
 std::string BinDir()
 {
@@ -17,7 +17,7 @@ std::string BinPath(const std::string& file)
     return BinDir() + file;
 }
 
-std::wstring Widen(const std::string& s)
+std::wstring WideFromAnsi(const std::string& s)
 {
     std::wstring w(s.size(), L'\0');
     int n = MultiByteToWideChar(CP_ACP, 0, s.data(), static_cast<int>(s.size()), &w[0], static_cast<int>(w.size()));
@@ -56,13 +56,13 @@ void SetRaw(const char* name, DWORD type, const void* data, DWORD size)
         return;
     // The W call stores the bytes as given; the A call would convert (and
     // terminate) strings.
-    RegSetValueExW(key, Widen(name).c_str(), 0, type, static_cast<const BYTE*>(data), size);
+    RegSetValueExW(key, WideFromAnsi(name).c_str(), 0, type, static_cast<const BYTE*>(data), size);
     RegCloseKey(key);
 }
 
 void SetString(const char* name, const std::string& value, DWORD type)
 {
-    std::wstring w = Widen(value);
+    std::wstring w = WideFromAnsi(value);
     SetRaw(name, type, w.c_str(), static_cast<DWORD>((w.size() + 1) * sizeof(wchar_t)));
 }
 
@@ -283,4 +283,4 @@ HeldKeys::~HeldKeys()
         SendKey(*it, false);
 }
 
-}  // namespace bench
+}  // namespace winetest

@@ -10,13 +10,13 @@
 
 #include "aurx.h"
 
-namespace bench {
+namespace winetest {
 
 // The folder of the running test program, with its trailing backslash; every
 // deliverable and test binary of the build tree lies there.
 std::string BinDir();
 std::string BinPath(const std::string& file);
-std::wstring Widen(const std::string& s);
+std::wstring WideFromAnsi(const std::string& s);
 
 // Gives this process a private HKEY_CURRENT_USER (a fresh subkey of the real
 // one) for its lifetime, so in-process tests can run in parallel.
@@ -139,4 +139,4 @@ private:
 };
 void SendKey(WORD vk, bool down);
 
-}  // namespace bench
+}  // namespace winetest

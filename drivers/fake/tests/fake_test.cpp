@@ -79,16 +79,16 @@ protected:
     {
         HMDData hmd;
         std::memset(&hmd, 0xAB, sizeof hmd);
-        EXPECT_EQ(fake::ReadHMD(state, src, &hmd), AURX_OK);
+        EXPECT_EQ(fake::ReadHMD(state_, src, &hmd), AURX_OK);
         return hmd;
     }
     void ReadControllers(ControllerData* a, ControllerData* b, const fake::Sources& src = kScripted)
     {
         std::memset(a, 0xAB, sizeof *a);
         std::memset(b, 0xAB, sizeof *b);
-        EXPECT_EQ(fake::ReadControllers(state, src, a, b), AURX_NO_DEVICE);
+        EXPECT_EQ(fake::ReadControllers(state_, src, a, b), AURX_NO_DEVICE);
     }
-    fake::State state = {};
+    fake::State state_ = {};
 };
 
 void ExpectFixedHMD(const HMDData& h)
@@ -177,20 +177,20 @@ TEST_F(FakeTest, HotKeysSwitchModes)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        state = {};
-        state.HMDMode = c.hmdBefore;
-        state.ControllerMode = c.controllersBefore;
+        state_ = {};
+        state_.HMDMode = c.hmdBefore;
+        state_.ControllerMode = c.controllersBefore;
         std::memset(g_keyState, 0, sizeof g_keyState);
         for (int k : c.keys)
             g_keyState[k] = c.keyState;
         HMDData h;
         ControllerData a, b;
         if (c.hmdCall)
-            fake::ReadHMD(state, kSeeded, &h);
+            fake::ReadHMD(state_, kSeeded, &h);
         else
-            fake::ReadControllers(state, kSeeded, &a, &b);
-        EXPECT_EQ(state.HMDMode, c.hmdAfter);
-        EXPECT_EQ(state.ControllerMode, c.controllersAfter);
+            fake::ReadControllers(state_, kSeeded, &a, &b);
+        EXPECT_EQ(state_.HMDMode, c.hmdAfter);
+        EXPECT_EQ(state_.ControllerMode, c.controllersAfter);
     }
 }
 
@@ -200,17 +200,17 @@ TEST_F(FakeTest, KeyQueriesStopAtTheFirstKeyNotHeld)
 {
     HMDData h;
     ControllerData a, b;
-    fake::ReadHMD(state, kScripted, &h);
+    fake::ReadHMD(state_, kScripted, &h);
     EXPECT_EQ(g_queries, (std::vector<int>{kCtrl, kCtrl, kCtrl}));
 
     g_queries.clear();
     Hold({kCtrl});
-    fake::ReadControllers(state, kScripted, &a, &b);
+    fake::ReadControllers(state_, kScripted, &a, &b);
     EXPECT_EQ(g_queries, (std::vector<int>{kCtrl, kAlt, kCtrl, kAlt}));
 
     g_queries.clear();
     Hold({kCtrl, kAlt});
-    fake::ReadHMD(state, kScripted, &h);
+    fake::ReadHMD(state_, kScripted, &h);
     EXPECT_EQ(g_queries, (std::vector<int>{kCtrl, kAlt, Digit(1), kCtrl, kAlt, Digit(2), kCtrl, kAlt, Digit(3)}));
 }
 
@@ -356,8 +356,8 @@ TEST_F(FakeTest, RandomModesFollowASeededSequence)
     }
     for (int v : {0, 1, 2, 4, 8})
         EXPECT_GT(buttonsSeen[v], 0) << v;
-    EXPECT_EQ(state.HMDMode, fake::kHMDRandom);
-    EXPECT_EQ(state.ControllerMode, fake::kControllersRandom);
+    EXPECT_EQ(state_.HMDMode, fake::kHMDRandom);
+    EXPECT_EQ(state_.ControllerMode, fake::kControllersRandom);
 }
 
 }  // namespace

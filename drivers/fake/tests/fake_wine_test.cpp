@@ -11,7 +11,7 @@
 
 #include "wine_test.h"
 
-using namespace bench;
+using namespace winetest;
 
 namespace {
 
@@ -86,22 +86,22 @@ protected:
     // A fresh load of Aurx, and with it of Fake.
     void Load()
     {
-        aurx.reset();
-        aurx.reset(new Aurx);
-        ASSERT_TRUE(aurx->module);
+        aurx_.reset();
+        aurx_.reset(new Aurx);
+        ASSERT_TRUE(aurx_->module);
     }
     HMDData ReadHMD()
     {
         HMDData h;
         Fill(&h, sizeof h);
-        EXPECT_EQ(aurx->GetHMDData(&h), AURX_OK);
+        EXPECT_EQ(aurx_->GetHMDData(&h), AURX_OK);
         return h;
     }
     void ReadControllers(ControllerData* a, ControllerData* b)
     {
         Fill(a, sizeof *a);
         Fill(b, sizeof *b);
-        EXPECT_EQ(aurx->GetControllersData(a, b), AURX_NO_DEVICE);
+        EXPECT_EQ(aurx_->GetControllersData(a, b), AURX_NO_DEVICE);
     }
     // The mode that produced the next HMD record. The generator is seeded
     // first, so a random record is recognised exactly.
@@ -130,7 +130,7 @@ protected:
         return a.X == x ? "random" : "unknown";
     }
     PrivateHKCU hkcu;
-    std::unique_ptr<Aurx> aurx;
+    std::unique_ptr<Aurx> aurx_;
 };
 
 }  // namespace
@@ -150,7 +150,7 @@ TEST_F(FakeKeys, WithoutKeysThePosesAreFixedAndTheResultsAreTheDriversOwn)
     EXPECT_TRUE(GapIs(a, 0xAB) && GapIs(b, 0xAB)) << "the gap after Buttons is never written";
     const int32_t rumble[][2] = {{0, 0}, {1, 255}, {2, 1}, {3, 7}, {-1, 128}};
     for (const auto& r : rumble)
-        EXPECT_EQ(aurx->SetControllerData(r[0], static_cast<uint8_t>(r[1])), AURX_NO_DEVICE);
+        EXPECT_EQ(aurx_->SetControllerData(r[0], static_cast<uint8_t>(r[1])), AURX_NO_DEVICE);
     EXPECT_TRUE(IsFixed(ReadHMD())) << "rumble commands change nothing";
 }
 

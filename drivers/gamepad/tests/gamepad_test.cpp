@@ -116,40 +116,40 @@ struct FakeXInput {
     std::vector<uint32_t> users;
     std::vector<XInputVibration> vibrations;
 };
-FakeXInput* gFake;
+FakeXInput* g_fake;
 
 uint32_t GAMEPAD_XINPUT_CALL FakeGetState(uint32_t user, XInputState* state)
 {
-    ++gFake->reads;
-    gFake->users.push_back(user);
-    if (gFake->writes)
-        state->Gamepad = gFake->pad;
-    return gFake->getResult;
+    ++g_fake->reads;
+    g_fake->users.push_back(user);
+    if (g_fake->writes)
+        state->Gamepad = g_fake->pad;
+    return g_fake->getResult;
 }
 
 uint32_t GAMEPAD_XINPUT_CALL FakeSetState(uint32_t user, XInputVibration* v)
 {
-    gFake->users.push_back(user);
-    gFake->vibrations.push_back(*v);
+    g_fake->users.push_back(user);
+    g_fake->vibrations.push_back(*v);
     return 1167;  // failing: the driver must not care
 }
 
 class PadCore : public ::testing::Test {
 protected:
-    void SetUp() override { gFake = &fake; }
+    void SetUp() override { g_fake = &fake_; }
     void TearDown() override
     {
-        for (uint32_t user : fake.users)
+        for (uint32_t user : fake_.users)
             EXPECT_EQ(user, 0u) << "only gamepad 0";
     }
     int32_t Read(ControllerData* first, ControllerData* second)
     {
         std::memset(first, 0x5A, sizeof *first);
         std::memset(second, 0x5A, sizeof *second);
-        return ReadControllers(pad, first, second);
+        return ReadControllers(pad_, first, second);
     }
-    FakeXInput fake;
-    Pad pad = {};
+    FakeXInput fake_;
+    Pad pad_ = {};
 };
 
 TEST_F(PadCore, MissingFunctionOrSilentPadMeansNotConnected)
@@ -168,61 +168,61 @@ TEST_F(PadCore, MissingFunctionOrSilentPadMeansNotConnected)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        fake = FakeXInput{};
-        fake.getResult = c.result;
-        pad = Pad{};
-        pad.GetState = c.get;
-        pad.SetState = c.set;
-        Connect(pad);
-        EXPECT_FALSE(pad.Connected);
+        fake_ = FakeXInput{};
+        fake_.getResult = c.result;
+        pad_ = Pad{};
+        pad_.GetState = c.get;
+        pad_.SetState = c.set;
+        Connect(pad_);
+        EXPECT_FALSE(pad_.Connected);
         ControllerData first, second;
         for (int call = 0; call < 2; ++call) {
             EXPECT_EQ(Read(&first, &second), 1);
             EXPECT_EQ(first.Buttons, 0);
             EXPECT_EQ(first.X, 0.0);
             EXPECT_EQ(second.AxisY, 0.0f);
-            EXPECT_EQ(Rumble(pad, 1, 255), 1);
+            EXPECT_EQ(Rumble(pad_, 1, 255), 1);
         }
-        fake.getResult = 0;  // the pad turns up: too late
+        fake_.getResult = 0;  // the pad turns up: too late
         EXPECT_EQ(Read(&first, &second), 1);
-        EXPECT_EQ(fake.reads, c.probes);
-        EXPECT_TRUE(fake.vibrations.empty());
+        EXPECT_EQ(fake_.reads, c.probes);
+        EXPECT_TRUE(fake_.vibrations.empty());
     }
 }
 
 TEST_F(PadCore, ConnectedReadsEveryCallAndIgnoresFailures)
 {
-    pad.GetState = FakeGetState;
-    pad.SetState = FakeSetState;
-    fake.pad = {XINPUT_GAMEPAD_LEFT_SHOULDER, 255, 0, 0, 0, 0, 0};
-    Connect(pad);
-    ASSERT_TRUE(pad.Connected);
-    EXPECT_EQ(fake.reads, 1);
+    pad_.GetState = FakeGetState;
+    pad_.SetState = FakeSetState;
+    fake_.pad = {XINPUT_GAMEPAD_LEFT_SHOULDER, 255, 0, 0, 0, 0, 0};
+    Connect(pad_);
+    ASSERT_TRUE(pad_.Connected);
+    EXPECT_EQ(fake_.reads, 1);
 
     ControllerData first, second;
-    fake.pad = {XINPUT_GAMEPAD_DPAD_UP, 0, 0, 0, 0, 0, 0};
+    fake_.pad = {XINPUT_GAMEPAD_DPAD_UP, 0, 0, 0, 0, 0, 0};
     EXPECT_EQ(Read(&first, &second), 0);
     EXPECT_EQ(first.Buttons, 16) << "read anew on every call";
-    EXPECT_EQ(fake.reads, 2);
+    EXPECT_EQ(fake_.reads, 2);
 
     // The pad stops answering and leaves the record alone: the last state.
-    fake.getResult = 1167;
-    fake.writes = false;
+    fake_.getResult = 1167;
+    fake_.writes = false;
     EXPECT_EQ(Read(&first, &second), 0);
     EXPECT_EQ(first.Buttons, 16);
     // It still writes something while failing: that is what is used.
-    fake.writes = true;
-    fake.pad = {XINPUT_GAMEPAD_Y, 0, 0, 0, 0, 0, 0};
+    fake_.writes = true;
+    fake_.pad = {XINPUT_GAMEPAD_Y, 0, 0, 0, 0, 0, 0};
     EXPECT_EQ(Read(&first, &second), 0);
     EXPECT_EQ(first.Buttons, 0);
     EXPECT_EQ(second.Buttons, 16);
 
-    EXPECT_EQ(Rumble(pad, 2, 128), 0);
-    EXPECT_EQ(Rumble(pad, 3, 200), 0);
-    ASSERT_EQ(fake.vibrations.size(), 2u);
-    EXPECT_EQ(fake.vibrations[0].wRightMotorSpeed, 32896);
-    EXPECT_EQ(fake.vibrations[1].wLeftMotorSpeed, 0);
-    EXPECT_EQ(fake.vibrations[1].wRightMotorSpeed, 0);
+    EXPECT_EQ(Rumble(pad_, 2, 128), 0);
+    EXPECT_EQ(Rumble(pad_, 3, 200), 0);
+    ASSERT_EQ(fake_.vibrations.size(), 2u);
+    EXPECT_EQ(fake_.vibrations[0].wRightMotorSpeed, 32896);
+    EXPECT_EQ(fake_.vibrations[1].wLeftMotorSpeed, 0);
+    EXPECT_EQ(fake_.vibrations[1].wRightMotorSpeed, 0);
 }
 
 }  // namespace

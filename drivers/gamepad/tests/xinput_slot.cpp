@@ -23,7 +23,7 @@ std::string Contents(const std::string& path)
 
 bool InstallXInputDouble(std::string* error)
 {
-    const std::string source = bench::BinPath("xinput1_3.dll");
+    const std::string source = winetest::BinPath("xinput1_3.dll");
     const std::string wanted = Contents(source);
     if (wanted.empty()) {
         *error = "the stand-in " + source + " is missing";

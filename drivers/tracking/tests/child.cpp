@@ -16,7 +16,7 @@
 
 #include "standin_module.h"
 
-using namespace bench;
+using namespace winetest;
 
 namespace {
 

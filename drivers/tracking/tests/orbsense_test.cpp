@@ -12,7 +12,7 @@
 
 #include "standin_module.h"
 
-using namespace bench;
+using namespace winetest;
 
 namespace {
 
@@ -331,14 +331,14 @@ TEST(OrbsenseThreads, ConcurrentFirstReadsConnectOnce)
 // The child processes: a hang fails the watchdog instead of stalling ctest.
 std::wstring ChildCommand(const std::string& exe, const std::string& args)
 {
-    return Widen("\"" + exe + "\" " + args);
+    return WideFromAnsi("\"" + exe + "\" " + args);
 }
 
 TEST(OrbsenseUnload, FreeWhilePollingIsPromptAndOrdered)
 {
     for (const char* delay : {"0", "20"}) {
         SCOPED_TRACE(testing::Message() << "PSM_Update takes " << delay << " ms");
-        RunResult r = bench::Run(ChildCommand(BinPath("orbsense_child.exe"), std::string("unload ") + delay), 20000);
+        RunResult r = winetest::Run(ChildCommand(BinPath("orbsense_child.exe"), std::string("unload ") + delay), 20000);
         ASSERT_TRUE(r.finished) << "hung: " << r.out;
         ASSERT_EQ(r.exitCode, 0u) << r.out;
         double ms = -1;
@@ -354,7 +354,7 @@ TEST(OrbsenseUnload, FreeWhilePollingIsPromptAndOrdered)
 
 TEST(OrbsenseUnload, FiftyLoadReadUnloadCycles)
 {
-    RunResult r = bench::Run(ChildCommand(BinPath("orbsense_child.exe"), "cycles 50"), 60000);
+    RunResult r = winetest::Run(ChildCommand(BinPath("orbsense_child.exe"), "cycles 50"), 60000);
     ASSERT_TRUE(r.finished) << "hung: " << r.out;
     EXPECT_EQ(r.exitCode, 0u) << r.out;
     EXPECT_EQ(r.out, "50 cycles done\n");
@@ -364,7 +364,7 @@ TEST(OrbsenseExit, ProcessEndsWhilePolling)
 {
     for (const char* delay : {"0", "20"}) {
         SCOPED_TRACE(testing::Message() << "PSM_Update takes " << delay << " ms");
-        RunResult r = bench::Run(ChildCommand(BinPath("orbsense_child.exe"), std::string("exit ") + delay), 20000);
+        RunResult r = winetest::Run(ChildCommand(BinPath("orbsense_child.exe"), std::string("exit ") + delay), 20000);
         ASSERT_TRUE(r.finished) << "hung: " << r.out;
         EXPECT_EQ(r.exitCode, 0u) << "crashed: " << r.out;
         EXPECT_EQ(r.out, "polling\n");
@@ -382,7 +382,7 @@ TEST(OrbsenseMissing, NoClientLibraryMeansNoDriver)
     const char* files[] = {"orbsense_child.exe", "Aurx.dll", "Orbsense.dll"};
     for (const char* f : files)
         ASSERT_TRUE(CopyFileA(BinPath(f).c_str(), (dir + f).c_str(), FALSE)) << f;
-    RunResult r = bench::Run(ChildCommand(dir + "orbsense_child.exe", "missing"), 20000);
+    RunResult r = winetest::Run(ChildCommand(dir + "orbsense_child.exe", "missing"), 20000);
     for (const char* f : files)
         DeleteFileA((dir + f).c_str());
     RemoveDirectoryA(dir.c_str());

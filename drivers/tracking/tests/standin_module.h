@@ -11,7 +11,7 @@
 #include "wine_test.h"
 
 struct StandInModule {
-    bench::Module module{bench::BinPath("PSMoveClient_CAPI.dll")};
+    winetest::Module module{winetest::BinPath("PSMoveClient_CAPI.dll")};
     StandInResetFn Reset = module.Get<StandInResetFn>("StandIn_Reset");
     StandInSetReachableFn SetReachable = module.Get<StandInSetReachableFn>("StandIn_SetReachable");
     StandInSetDevicesFn SetDevices = module.Get<StandInSetDevicesFn>("StandIn_SetDevices");

@@ -7,7 +7,7 @@
 
 #include "wine_test.h"
 
-using namespace bench;
+using namespace winetest;
 
 namespace {
 
@@ -24,7 +24,7 @@ const char* const kNotFound = "HMD not found.\n";
 
 std::wstring Command(const std::string& exe)
 {
-    return L"\"" + Widen(exe) + L"\"";
+    return L"\"" + WideFromAnsi(exe) + L"\"";
 }
 
 std::string Tool()
@@ -112,13 +112,13 @@ TEST_F(Cursorlook, StartUpFailuresSayWhatIsWrongAndExitWithOne)
          [&] {
              // A unit follows the data: the registry adds a terminator
              // only when the next unit is one.
-             std::wstring w = Widen(aurx) + L"X";
+             std::wstring w = WideFromAnsi(aurx) + L"X";
              SetRaw(kOwnValue, REG_SZ, w.data(), static_cast<DWORD>((w.size() - 1) * 2));
          },
          pathNotFound},
         {"value of odd size",
          [&] {
-             std::wstring w = Widen(aurx);
+             std::wstring w = WideFromAnsi(aurx);
              SetRaw(kOwnValue, REG_SZ, w.c_str(), static_cast<DWORD>(w.size() * 2 + 1));
          },
          pathNotFound},
@@ -135,7 +135,7 @@ TEST_F(Cursorlook, StartUpFailuresSayWhatIsWrongAndExitWithOne)
     for (const auto& c : cases) {
         DeleteConfig();
         c.configure();
-        RunResult r = bench::Run(Command(Tool()), 20000);
+        RunResult r = winetest::Run(Command(Tool()), 20000);
         EXPECT_TRUE(r.finished) << c.name;
         EXPECT_EQ(r.exitCode, 1u) << c.name;
         EXPECT_EQ(r.out, c.output) << c.name;
@@ -183,7 +183,7 @@ TEST_F(Cursorlook, ReportsPresenceOnceAndKeepsRunning)
 
 TEST_F(Cursorlook, CarriesItsIconAndManifest)
 {
-    HMODULE exe = LoadLibraryExW(Widen(Tool()).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    HMODULE exe = LoadLibraryExW(WideFromAnsi(Tool()).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     ASSERT_NE(exe, nullptr);
     HRSRC group = FindResourceW(exe, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(14));  // RT_GROUP_ICON
     ASSERT_NE(group, nullptr);

@@ -25,9 +25,9 @@ constexpr unsigned short kOtherMachine = 0x8664;
 #endif
 
 // Runs "Aurxconf.exe <arguments>" to its end.
-inline bench::RunResult Aurxconf(const std::string& arguments)
+inline winetest::RunResult Aurxconf(const std::string& arguments)
 {
-    return bench::Run(L"\"" + bench::Widen(bench::BinPath("Aurxconf.exe")) + L"\" " + bench::Widen(arguments));
+    return winetest::Run(L"\"" + winetest::WideFromAnsi(winetest::BinPath("Aurxconf.exe")) + L"\" " + winetest::WideFromAnsi(arguments));
 }
 
 inline std::string Quoted(const std::string& s)
@@ -38,12 +38,12 @@ inline std::string Quoted(const std::string& s)
 // A copy of a DLL of this tree that claims the other machine in its header.
 inline std::string OtherMachineCopy(const std::string& dll, const std::string& copy)
 {
-    std::ifstream in(bench::BinPath(dll), std::ios::binary);
+    std::ifstream in(winetest::BinPath(dll), std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const size_t pe = static_cast<unsigned char>(bytes[0x3C]) | static_cast<unsigned char>(bytes[0x3D]) << 8;
     bytes[pe + 4] = static_cast<char>(kOtherMachine & 0xFF);
     bytes[pe + 5] = static_cast<char>(kOtherMachine >> 8);
-    const std::string path = bench::BinPath(copy);
+    const std::string path = winetest::BinPath(copy);
     std::ofstream(path, std::ios::binary) << bytes;
     return path;
 }

@@ -6,7 +6,7 @@
 
 #include "aurxconf_run.h"
 
-using namespace bench;
+using namespace winetest;
 using namespace settings_test;
 
 namespace {
@@ -37,7 +37,7 @@ Stored Read(const char* name)
         return s;
     wchar_t buf[1024] = {};
     DWORD size = sizeof buf - sizeof(wchar_t);
-    s.status = RegQueryValueExW(key, Widen(name).c_str(), nullptr, &s.type, reinterpret_cast<BYTE*>(buf), &size);
+    s.status = RegQueryValueExW(key, WideFromAnsi(name).c_str(), nullptr, &s.type, reinterpret_cast<BYTE*>(buf), &size);
     RegCloseKey(key);
     s.text = buf;
     return s;
@@ -150,9 +150,9 @@ TEST_F(Config, SetDriverWritesExactlyTheTwoValues)
         Stored drivers = Read("Drivers"), file = Read(kOwnDriver);
         EXPECT_EQ(drivers.status, ERROR_SUCCESS);
         EXPECT_EQ(drivers.type, static_cast<DWORD>(REG_SZ));
-        EXPECT_EQ(drivers.text, Widen(bin)) << "the folder with its trailing backslash";
+        EXPECT_EQ(drivers.text, WideFromAnsi(bin)) << "the folder with its trailing backslash";
         EXPECT_EQ(file.type, static_cast<DWORD>(REG_SZ));
-        EXPECT_EQ(file.text, Widen(kDriver));
+        EXPECT_EQ(file.text, WideFromAnsi(kDriver));
         for (const char* untouched : {kOtherDriver, "Library64", "Library"})
             EXPECT_EQ(Read(untouched).status, ERROR_FILE_NOT_FOUND) << untouched;
         EXPECT_EQ(Aurxconf("status").exitCode, 0u) << "Aurx loads what was chosen";
@@ -194,7 +194,7 @@ TEST_F(Config, SetLibraryWritesThisBuildsValue)
     ASSERT_EQ(r.exitCode, 0u) << r.out;
     Stored library = Read(kOwnLibrary);
     EXPECT_EQ(library.type, static_cast<DWORD>(REG_SZ));
-    EXPECT_EQ(library.text, Widen(BinPath("Aurx.dll")));
+    EXPECT_EQ(library.text, WideFromAnsi(BinPath("Aurx.dll")));
     EXPECT_EQ(Read("Drivers").status, ERROR_FILE_NOT_FOUND);
 
     DeleteConfig();

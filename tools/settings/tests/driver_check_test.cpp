@@ -4,7 +4,7 @@
 
 #include "aurxconf_run.h"
 
-using namespace bench;
+using namespace winetest;
 using namespace settings_test;
 
 namespace {

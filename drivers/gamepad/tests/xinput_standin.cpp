@@ -12,16 +12,16 @@ namespace {
 const int kLogSize = 64;
 
 // Until scripted: a connected pad with nothing pressed.
-DWORD GetStateResult = ERROR_SUCCESS;
-DWORD SetStateResult = ERROR_SUCCESS;
-bool WritesState = true;
-XINPUT_STATE Script = {};
-LONG GetStateCalls = 0;
-DWORD LastGetStateUser = 0xFFFFFFFF;
+DWORD g_getStateResult = ERROR_SUCCESS;
+DWORD g_setStateResult = ERROR_SUCCESS;
+bool g_writesState = true;
+XINPUT_STATE g_script = {};
+LONG g_getStateCalls = 0;
+DWORD g_lastGetStateUser = 0xFFFFFFFF;
 
-LONG LogCount = 0;
-XINPUT_VIBRATION Log[kLogSize];
-DWORD LogUser[kLogSize];
+LONG g_logCount = 0;
+XINPUT_VIBRATION g_log[kLogSize];
+DWORD g_logUser[kLogSize];
 
 }  // namespace
 
@@ -31,50 +31,50 @@ extern "C" {
 // record as it is.
 void WINAPI TestPadAnswer(DWORD getResult, const XINPUT_STATE* state, DWORD setResult)
 {
-    GetStateResult = getResult;
-    WritesState = state != nullptr;
+    g_getStateResult = getResult;
+    g_writesState = state != nullptr;
     if (state)
-        Script = *state;
-    SetStateResult = setResult;
+        g_script = *state;
+    g_setStateResult = setResult;
 }
 
 // Number of XInputGetState calls so far, and the user index of the last.
 LONG WINAPI TestPadReads(DWORD* lastUser)
 {
-    *lastUser = LastGetStateUser;
-    return GetStateCalls;
+    *lastUser = g_lastGetStateUser;
+    return g_getStateCalls;
 }
 
 // Number of XInputSetState calls so far; the first max records and their
 // user indices are copied out.
 LONG WINAPI TestPadVibrations(XINPUT_VIBRATION* records, DWORD* users, LONG max)
 {
-    for (LONG i = 0; i < LogCount && i < max && i < kLogSize; ++i) {
-        records[i] = Log[i];
-        users[i] = LogUser[i];
+    for (LONG i = 0; i < g_logCount && i < max && i < kLogSize; ++i) {
+        records[i] = g_log[i];
+        users[i] = g_logUser[i];
     }
-    return LogCount;
+    return g_logCount;
 }
 
 DWORD WINAPI XInputGetState(DWORD user, XINPUT_STATE* state)
 {
-    ++GetStateCalls;
-    LastGetStateUser = user;
+    ++g_getStateCalls;
+    g_lastGetStateUser = user;
     if (user != 0)
         return ERROR_DEVICE_NOT_CONNECTED;
-    if (WritesState)
-        *state = Script;
-    return GetStateResult;
+    if (g_writesState)
+        *state = g_script;
+    return g_getStateResult;
 }
 
 DWORD WINAPI XInputSetState(DWORD user, XINPUT_VIBRATION* vibration)
 {
-    if (LogCount < kLogSize) {
-        Log[LogCount] = *vibration;
-        LogUser[LogCount] = user;
+    if (g_logCount < kLogSize) {
+        g_log[g_logCount] = *vibration;
+        g_logUser[g_logCount] = user;
     }
-    ++LogCount;
-    return SetStateResult;
+    ++g_logCount;
+    return g_setStateResult;
 }
 
 }  // extern "C"

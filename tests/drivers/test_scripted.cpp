@@ -2,35 +2,35 @@
 // Tests load it by the same path as Aurx does, so both share one module.
 #include "aurx.h"
 
-static HMDData ScriptHMD;
-static ControllerData ScriptFirst, ScriptSecond;
-static int32_t ReadResult;
-static int32_t RumbleResult;
-static int32_t LastIndex = -1, LastSpeed = -1, RumbleCalls;
+static HMDData g_hmd;
+static ControllerData g_first, g_second;
+static int32_t g_readResult;
+static int32_t g_rumbleResult;
+static int32_t g_lastIndex = -1, g_lastSpeed = -1, g_rumbleCalls;
 
 extern "C" {
 
 void AURX_CALL TestScript(const HMDData* hmd, const ControllerData* first, const ControllerData* second,
                           int32_t readResult, int32_t rumbleResult)
 {
-    ScriptHMD = *hmd;
-    ScriptFirst = *first;
-    ScriptSecond = *second;
-    ReadResult = readResult;
-    RumbleResult = rumbleResult;
+    g_hmd = *hmd;
+    g_first = *first;
+    g_second = *second;
+    g_readResult = readResult;
+    g_rumbleResult = rumbleResult;
 }
 
 int32_t AURX_CALL TestRumbleLog(int32_t* index, int32_t* speed)
 {
-    *index = LastIndex;
-    *speed = LastSpeed;
-    return RumbleCalls;
+    *index = g_lastIndex;
+    *speed = g_lastSpeed;
+    return g_rumbleCalls;
 }
 
 int32_t AURX_CALL GetHMDData(HMDData* hmd)
 {
-    *hmd = ScriptHMD;
-    return ReadResult;
+    *hmd = g_hmd;
+    return g_readResult;
 }
 
 // Field by field: a driver never writes the gap after Buttons.
@@ -50,17 +50,17 @@ static void CopyController(ControllerData* to, const ControllerData& from)
 
 int32_t AURX_CALL GetControllersData(ControllerData* first, ControllerData* second)
 {
-    CopyController(first, ScriptFirst);
-    CopyController(second, ScriptSecond);
-    return ReadResult;
+    CopyController(first, g_first);
+    CopyController(second, g_second);
+    return g_readResult;
 }
 
 int32_t AURX_CALL SetControllerData(int32_t index, uint8_t speed)
 {
-    LastIndex = index;
-    LastSpeed = speed;
-    ++RumbleCalls;
-    return RumbleResult;
+    g_lastIndex = index;
+    g_lastSpeed = speed;
+    ++g_rumbleCalls;
+    return g_rumbleResult;
 }
 
 }  // extern "C"

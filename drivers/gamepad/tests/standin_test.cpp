@@ -12,7 +12,7 @@
 #include "wine_test.h"
 #include "xinput_slot.h"
 
-using namespace bench;
+using namespace winetest;
 using namespace gamepad_test;
 
 namespace {
