@@ -148,9 +148,12 @@ TEST_F(FakeKeys, WithoutKeysThePosesAreFixedAndTheResultsAreTheDriversOwn)
     EXPECT_EQ(a.Trigger, 0.78f);
     EXPECT_EQ(b.AxisY, 1.0f);
     EXPECT_TRUE(GapIs(a, 0xAB) && GapIs(b, 0xAB)) << "the gap after Buttons is never written";
-    const int32_t rumble[][2] = {{0, 0}, {1, 255}, {2, 1}, {3, 7}, {-1, 128}};
+    const struct {
+        int32_t index;
+        uint8_t speed;
+    } rumble[] = {{0, 0}, {1, 255}, {2, 1}, {3, 7}, {-1, 128}};
     for (const auto& r : rumble)
-        EXPECT_EQ(aurx_->SetControllerData(r[0], static_cast<uint8_t>(r[1])), AURX_NO_DEVICE);
+        EXPECT_EQ(aurx_->SetControllerData(r.index, r.speed), AURX_NO_DEVICE);
     EXPECT_TRUE(IsFixed(ReadHMD())) << "rumble commands change nothing";
 }
 
