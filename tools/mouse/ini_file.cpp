@@ -66,7 +66,7 @@ std::string ResolveIniPath(const std::string& modulePath, const std::string& fil
 }
 
 IniFile::IniFile(const std::string& fileName, const std::string& modulePath)
-    : path(ResolveIniPath(modulePath, fileName))
+    : path_(ResolveIniPath(modulePath, fileName))
 {
     Load();
 }
@@ -75,7 +75,7 @@ void IniFile::Load()
 {
     // Text mode turns CR LF into LF on Windows; the CRT's fopen shares read
     // and write access, so an editor holding the file open does not stop us.
-    std::FILE* f = std::fopen(path.c_str(), "r");
+    std::FILE* f = std::fopen(path_.c_str(), "r");
     if (!f)
         return;
     std::string text;
@@ -135,7 +135,7 @@ bool IniFile::Parse(const std::string& text)
 
         if (line.front() == '[' && line.back() == ']') {
             std::string name = line.substr(1, line.size() - 2);
-            current = &sections[Trim(name, true, true)];
+            current = &sections_[Trim(name, true, true)];
             continue;
         }
 
@@ -150,7 +150,7 @@ bool IniFile::Parse(const std::string& text)
             Trim(value, true, false);
         }
         if (!current)
-            current = &sections[std::string()];
+            current = &sections_[std::string()];
         current->emplace(std::move(key), std::move(value));  // the first occurrence wins
     }
     return true;
@@ -160,7 +160,7 @@ std::string IniFile::GetString(const std::string& section, const std::string& ke
 {
     // The map is case-sensitive and the lookup is not, so scan: the first
     // match in map order wins.
-    for (const auto& s : sections) {
+    for (const auto& s : sections_) {
         if (!EqualsIgnoringAsciiCase(s.first, section))
             continue;
         auto it = s.second.find(key);

@@ -29,8 +29,8 @@ public:
     // whose text holds no number gives 0. def goes through "%f" first.
     float GetFloat(const std::string& section, const std::string& key, float def) const;
 
-    const std::string& Path() const { return path; }
-    const std::map<std::string, Section>& Sections() const { return sections; }
+    const std::string& Path() const { return path_; }
+    const std::map<std::string, Section>& Sections() const { return sections_; }
 
     // Reads the lines of text into the sections; false when text is empty.
     bool Parse(const std::string& text);
@@ -41,8 +41,8 @@ public:
 private:
     void Load();
 
-    std::string path;
-    std::map<std::string, Section> sections;
+    std::string path_;
+    std::map<std::string, Section> sections_;
 };
 
 // Where IniFile(fileName) reads from, given the full path of its module:

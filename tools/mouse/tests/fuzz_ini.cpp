@@ -1,11 +1,13 @@
 // Any file text: Parse must not fail, stored names and values hold no line
 // end or comment marker, and every lookup answers. The same bytes also go
-// through path resolution.
+// through path resolution, and the comfort keys read from them are usable.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
+#include "comfort.h"
 #include "ini_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -25,6 +27,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
     (void)ini.GetFloat("Main", "SensX", 4.5f);
+    // The comfort keys: each either off or a usable positive number.
+    cursorlook::ComfortSettings comfort = cursorlook::ReadComfortSettings(ini);
+    const double values[] = {comfort.rate, comfort.minCutoff, comfort.beta, comfort.deadzone};
+    for (double v : values)
+        if (!std::isfinite(v) || v < 0)
+            std::abort();
+    if (comfort.rate > 100000 || !std::isfinite(comfort.dCutoff) || !(comfort.dCutoff > 0))
+        std::abort();
     std::string trimmed = text;
     cursorlook::IniFile::Trim(trimmed, true, true);
     // The same bytes as a module path and a file name, split at the first NUL.

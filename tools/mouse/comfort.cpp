@@ -1,0 +1,211 @@
+#include "comfort.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "ini_file.h"
+
+namespace cursorlook {
+
+namespace {
+
+const double kPi = 3.14159265358979323846;
+// Beyond this a pass is shorter than reading the HMD takes anyway.
+const double kMaxRate = 100000;
+
+// A setting that is on only when it reads as a positive finite number.
+double Positive(const IniFile& ini, const char* key, double otherwise)
+{
+    double v = ini.GetFloat("Main", key, 0.0f);
+    return std::isfinite(v) && v > 0 ? v : otherwise;
+}
+
+// The smoothing factor of a first-order low-pass filter with this cutoff
+// over a step of dt seconds.
+double Alpha(double cutoff, double dt)
+{
+    double tau = 1.0 / (2 * kPi * cutoff);
+    return 1.0 / (1.0 + tau / dt);
+}
+
+}  // namespace
+
+ComfortSettings ReadComfortSettings(const IniFile& ini)
+{
+    ComfortSettings s;
+    s.rate = Positive(ini, "Rate", 0);
+    if (s.rate > kMaxRate)
+        s.rate = kMaxRate;
+    s.minCutoff = Positive(ini, "MinCutoff", 0);
+    s.beta = Positive(ini, "Beta", 0);
+    s.dCutoff = Positive(ini, "DCutoff", 1);
+    s.deadzone = Positive(ini, "Deadzone", 0);
+    return s;
+}
+
+std::string DescribeStart(double sensX, double sensY, const ComfortSettings& settings, const std::string& iniPath)
+{
+    char line[512];
+    std::string text = "Cursorlook hot keys: Ctrl+Alt+R centres, Ctrl+Alt+P pauses and resumes.\n";
+    std::snprintf(line, sizeof line, "Cursorlook settings (%s): SensX %g, SensY %g, ", iniPath.c_str(), sensX, sensY);
+    text += line;
+    if (settings.rate > 0)
+        std::snprintf(line, sizeof line, "Rate %g passes/s, ", settings.rate);
+    else
+        std::snprintf(line, sizeof line, "Rate off (as fast as the driver answers), ");
+    text += line;
+    if (settings.minCutoff > 0)
+        std::snprintf(line, sizeof line, "filter MinCutoff %g Hz Beta %g DCutoff %g Hz, ", settings.minCutoff,
+                      settings.beta, settings.dCutoff);
+    else
+        std::snprintf(line, sizeof line, "filter off, ");
+    text += line;
+    if (settings.deadzone > 0)
+        std::snprintf(line, sizeof line, "Deadzone %g degrees.\n", settings.deadzone);
+    else
+        std::snprintf(line, sizeof line, "Deadzone off.\n");
+    return text + line;
+}
+
+double WrapDegrees(double angle)
+{
+    return std::remainder(angle, 360.0);
+}
+
+OneEuroFilter::OneEuroFilter(double minCutoff, double beta, double dCutoff)
+    : minCutoff_(minCutoff), beta_(beta), dCutoff_(dCutoff)
+{
+}
+
+double OneEuroFilter::Filter(double value, double seconds)
+{
+    if (!started_) {
+        started_ = true;
+        previous_ = value;
+        speed_ = 0;
+        time_ = seconds;
+        return value;
+    }
+    double dt = seconds - time_;
+    if (!(dt > 0))
+        return previous_;
+    time_ = seconds;
+    // The speed from the previous output, itself smoothed, sets the cutoff.
+    double rawSpeed = (value - previous_) / dt;
+    speed_ += Alpha(dCutoff_, dt) * (rawSpeed - speed_);
+    double cutoff = minCutoff_ + beta_ * std::fabs(speed_);
+    previous_ += Alpha(cutoff, dt) * (value - previous_);
+    return previous_;
+}
+
+double AngleFilter::Filter(double angle, double seconds)
+{
+    if (!std::isfinite(angle))
+        return angle;  // MoveMouse holds the axis; the filter keeps its state
+    if (!started_) {
+        started_ = true;
+        filter_.Reset();
+        unwrapped_ = angle;
+    } else {
+        unwrapped_ += WrapDegrees(angle - raw_);
+    }
+    raw_ = angle;
+    // Whole turns change no output: keep the numbers near zero.
+    if (std::fabs(unwrapped_) > 540) {
+        double turns = unwrapped_ > 0 ? -360.0 : 360.0;
+        unwrapped_ += turns;
+        filter_.Shift(turns);
+    }
+    return WrapDegrees(filter_.Filter(unwrapped_, seconds));
+}
+
+void AngleFilter::Reset()
+{
+    started_ = false;
+}
+
+void DeadZone::Apply(double& x, double& y)
+{
+    bool xFinite = std::isfinite(x), yFinite = std::isfinite(y);
+    if (!started_) {
+        if (!xFinite || !yFinite)
+            return;
+        started_ = true;
+        heldX_ = x;
+        heldY_ = y;
+        return;
+    }
+    // An axis that is not finite does not move the zone; MoveMouse then
+    // holds that axis.
+    double dx = xFinite ? WrapDegrees(x - heldX_) : 0;
+    double dy = yFinite ? WrapDegrees(y - heldY_) : 0;
+    double distance = std::hypot(dx, dy);
+    if (distance > radius_) {
+        double beyond = (distance - radius_) / distance;
+        heldX_ = WrapDegrees(heldX_ + beyond * dx);
+        heldY_ = WrapDegrees(heldY_ + beyond * dy);
+    }
+    if (xFinite)
+        x = heldX_;
+    if (yFinite)
+        y = heldY_;
+}
+
+Pacer::Pacer(double rate, int64_t ticksPerSecond, int64_t now)
+    : period_(static_cast<double>(ticksPerSecond) / rate), origin_(now)
+{
+    if (!(period_ >= 1))
+        period_ = 1;
+}
+
+int64_t Pacer::Due() const
+{
+    return origin_ + static_cast<int64_t>(static_cast<double>(index_) * period_);
+}
+
+int64_t Pacer::Next(int64_t now)
+{
+    ++index_;
+    int64_t due = Due();
+    if (static_cast<double>(now - due) >= period_) {
+        // The latest slot not after now: it runs at once, later ones keep
+        // their times.
+        index_ = static_cast<int64_t>(static_cast<double>(now - origin_) / period_);
+        due = Due();
+    }
+    return due;
+}
+
+Steering::Steering(const MouseAxes& axes, const ComfortSettings& settings)
+    : axes_(axes),
+      filtered_(settings.minCutoff > 0),
+      deadZoned_(settings.deadzone > 0),
+      filterX_(settings.minCutoff, settings.beta, settings.dCutoff),
+      filterY_(settings.minCutoff, settings.beta, settings.dCutoff),
+      deadZone_(settings.deadzone)
+{
+}
+
+void Steering::Shape(double& x, double& y, double seconds)
+{
+    if (filtered_) {
+        x = filterX_.Filter(x, seconds);
+        y = filterY_.Filter(y, seconds);
+    }
+    if (deadZoned_)
+        deadZone_.Apply(x, y);
+}
+
+bool Steering::TogglePause()
+{
+    paused_ = !paused_;
+    if (!paused_) {
+        filterX_.Reset();
+        filterY_.Reset();
+        deadZone_.Reset();
+        resuming_ = true;
+    }
+    return paused_;
+}
+
+}  // namespace cursorlook

@@ -1,0 +1,141 @@
+// Cursorlook's optional comfort settings: a paced loop, a jitter filter on
+// the two angles that steer the pointer, a dead zone and a pause. Every one
+// is off when its key is absent, and then the pointer moves exactly as
+// without them. Portable: the Windows binding supplies the clock, the wait
+// and the keys.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "mouse_move.h"
+
+namespace cursorlook {
+
+class IniFile;
+
+// [Main] of Config.ini. A value that is absent, not a number, zero or
+// negative switches its feature off (DCutoff: falls back to 1 Hz; Beta: 0).
+struct ComfortSettings {
+    double rate = 0;       // passes per second; 0: as fast as the driver answers
+    double minCutoff = 0;  // Hz; 0: no filter
+    double beta = 0;       // cutoff added per degree/second of speed
+    double dCutoff = 1;    // Hz, of the speed estimate
+    double deadzone = 0;   // degrees; 0: none
+};
+
+ComfortSettings ReadComfortSettings(const IniFile& ini);
+
+// The hot keys and the settings in effect, for standard error at start.
+std::string DescribeStart(double sensX, double sensY, const ComfortSettings& settings, const std::string& iniPath);
+
+// angle - 360 k, into [-180, 180]; exact for every finite angle.
+double WrapDegrees(double angle);
+
+// The One Euro filter (Casiez, Roussel and Vogel, 2012) of one value on a
+// continuous scale: a low-pass filter whose cutoff grows with the speed, so
+// slow moves lose their jitter and fast ones keep up.
+class OneEuroFilter {
+public:
+    OneEuroFilter(double minCutoff, double beta, double dCutoff);
+    // value at time seconds (any monotonic origin). The first sample after
+    // construction or Reset passes unchanged; a sample no later than the
+    // previous one answers the previous output and changes nothing.
+    double Filter(double value, double seconds);
+    void Reset() { started_ = false; }
+    // Moves the state by delta, as if every past value had been delta more.
+    void Shift(double delta) { previous_ += delta; }
+
+private:
+    double minCutoff_, beta_, dCutoff_;
+    bool started_ = false;
+    double previous_ = 0, speed_ = 0, time_ = 0;
+};
+
+// The filter on an angle in [-180, 180]: it sees the angle unwrapped, so a
+// turn from 179 to -179 is a step of 2 degrees, and answers it wrapped again.
+class AngleFilter {
+public:
+    AngleFilter(double minCutoff, double beta, double dCutoff) : filter_(minCutoff, beta, dCutoff) {}
+    double Filter(double angle, double seconds);
+    void Reset();
+
+private:
+    OneEuroFilter filter_;
+    bool started_ = false;
+    double raw_ = 0, unwrapped_ = 0;
+};
+
+// A dead zone around where the pointer is held, on the two angles together:
+// the held position stays until the angles are more than radius degrees
+// away, then follows them at exactly that distance, so crossing the edge
+// moves by what lies beyond it and nothing jumps.
+class DeadZone {
+public:
+    explicit DeadZone(double radius) : radius_(radius) {}
+    void Apply(double& x, double& y);
+    void Reset() { started_ = false; }
+
+private:
+    double radius_;
+    bool started_ = false;
+    double heldX_ = 0, heldY_ = 0;
+};
+
+// Pacing on a steady clock of integer ticks: pass n is due at
+// origin + n × period, so waiting late never shifts later passes. A pass
+// that is late by less than a period runs at once and the rate is kept; one
+// late by a whole period or more gives up the slots it missed.
+class Pacer {
+public:
+    Pacer(double rate, int64_t ticksPerSecond, int64_t now);
+    // Called after each pass: the tick at which the next one is due.
+    int64_t Next(int64_t now);
+
+private:
+    double period_;
+    int64_t origin_;
+    int64_t index_ = 0;
+    int64_t Due() const;
+};
+
+// What the loop does with the angles of one pass: the filter, the dead zone
+// and the pause, then MoveMouse. With both shaping settings off the angles
+// reach MoveMouse untouched.
+class Steering {
+public:
+    Steering(const MouseAxes& axes, const ComfortSettings& settings);
+    // True when Pass needs the time (the filter is on).
+    bool UsesTime() const { return filtered_; }
+    // x and y are the negated Pitch and Roll; seconds is read only when
+    // UsesTime(). send(dx, dy) as MoveMouse calls it.
+    template <class Send>
+    void Pass(double x, double y, double seconds, Send&& send)
+    {
+        if (paused_)
+            return;
+        Shape(x, y, seconds);
+        if (resuming_) {
+            // The first pass after a pause only takes the current pose as
+            // where the next step starts from.
+            resuming_ = false;
+            NextStep(axes_, x, y);
+            return;
+        }
+        MoveMouse(axes_, x, y, send);
+    }
+    // Pauses or resumes; answers whether it is now paused.
+    bool TogglePause();
+    bool Paused() const { return paused_; }
+    const MouseAxes& Axes() const { return axes_; }
+
+private:
+    void Shape(double& x, double& y, double seconds);
+
+    MouseAxes axes_;
+    bool filtered_, deadZoned_;
+    AngleFilter filterX_, filterY_;
+    DeadZone deadZone_;
+    bool paused_ = false, resuming_ = false;
+};
+
+}  // namespace cursorlook

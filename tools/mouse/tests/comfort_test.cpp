@@ -1,0 +1,274 @@
+// The comfort settings: reading them, the One Euro filter against values
+// worked out from its formulas, the dead zone at its edge, the pacing
+// arithmetic, the pause, and that with nothing set the steps are exactly
+// MoveMouse's own.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "comfort.h"
+#include "ini_file.h"
+
+using namespace cursorlook;
+
+namespace {
+
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+ComfortSettings FromText(const std::string& text)
+{
+    IniFile ini;
+    ini.Parse(text);
+    return ReadComfortSettings(ini);
+}
+
+TEST(ComfortSettings, OnlyPositiveNumbersSwitchAFeatureOn)
+{
+    struct {
+        const char* text;
+        double rate, minCutoff, beta, dCutoff, deadzone;
+    } cases[] = {
+        {"[Main]\nSensX=4.5\nSensY=3.5\n", 0, 0, 0, 1, 0},
+        {"", 0, 0, 0, 1, 0},
+        {"[main]\nRate=250\nMinCutoff=1\nBeta=0.5\nDCutoff=2\nDeadzone=0.25\n", 250, 1, 0.5, 2, 0.25},
+        {"[Main]\nRate=abc\nMinCutoff=\nBeta=-1\nDCutoff=0\nDeadzone=-0.5\n", 0, 0, 0, 1, 0},
+        {"[Main]\nRate=1e9\nMinCutoff=1e99\nDeadzone=inf\nDCutoff=nan\n", 100000, 0, 0, 1, 0},
+        {"[Main]\nrate=250\nmincutoff=1\n", 0, 0, 0, 1, 0},  // keys exactly as written
+        {"[Other]\nRate=250\n", 0, 0, 0, 1, 0},
+        {"[Main]\nRate=62.5 ; slower\n", 62.5, 0, 0, 1, 0},
+    };
+    for (const auto& c : cases) {
+        ComfortSettings s = FromText(c.text);
+        EXPECT_EQ(s.rate, c.rate) << c.text;
+        EXPECT_EQ(s.minCutoff, c.minCutoff) << c.text;
+        EXPECT_EQ(s.beta, c.beta) << c.text;
+        EXPECT_EQ(s.dCutoff, c.dCutoff) << c.text;
+        EXPECT_EQ(s.deadzone, static_cast<double>(static_cast<float>(c.deadzone))) << c.text;
+    }
+}
+
+TEST(ComfortSettings, StartHintNamesTheKeysAndWhatIsInEffect)
+{
+    EXPECT_EQ(DescribeStart(4.5, 3.5, ComfortSettings(), "C:\\Aurivex\\Config.ini"),
+              "Cursorlook hot keys: Ctrl+Alt+R centres, Ctrl+Alt+P pauses and resumes.\n"
+              "Cursorlook settings (C:\\Aurivex\\Config.ini): SensX 4.5, SensY 3.5, "
+              "Rate off (as fast as the driver answers), filter off, Deadzone off.\n");
+    ComfortSettings s = FromText("[Main]\nRate=250\nMinCutoff=0.1\nBeta=0.007\nDeadzone=0.5\n");
+    EXPECT_EQ(DescribeStart(4.5, 3.5, s, "Config.ini"),
+              "Cursorlook hot keys: Ctrl+Alt+R centres, Ctrl+Alt+P pauses and resumes.\n"
+              "Cursorlook settings (Config.ini): SensX 4.5, SensY 3.5, Rate 250 passes/s, "
+              "filter MinCutoff 0.1 Hz Beta 0.007 DCutoff 1 Hz, Deadzone 0.5 degrees.\n");
+}
+
+// Expected outputs at 100 samples per second, worked out step by step from
+// alpha = 1 / (1 + tau / dt), tau = 1 / (2 pi cutoff), the speed
+// (x - previous output) / dt smoothed with DCutoff, and
+// cutoff = MinCutoff + Beta |speed|.
+TEST(OneEuroFilter, MatchesTheFormulas)
+{
+    struct {
+        const char* name;
+        double minCutoff, beta;
+        std::vector<double> in, out;
+    } cases[] = {
+        // Beta 0: a fixed low-pass, alpha(1 Hz, 10 ms) = 0.0591173974417489.
+        {"step", 1, 0, {0, 10, 10, 10, 10}, {0, 0.591173974417489, 1.14739928203212, 1.67074199706934, 2.16314605282346}},
+        // 100 degrees per second: the speed opens the cutoff.
+        {"ramp", 1, 0.5, {0, 1, 2, 3, 4}, {0, 0.199073895279656, 0.854407827144059, 1.89426973436108, 3.07628449993479}},
+        {"at rest", 1, 0.5, {7, 7, 7}, {7, 7, 7}},
+    };
+    for (const auto& c : cases) {
+        OneEuroFilter f(c.minCutoff, c.beta, 1);
+        for (size_t i = 0; i < c.in.size(); ++i)
+            EXPECT_NEAR(f.Filter(c.in[i], 0.01 * static_cast<double>(i)), c.out[i], 1e-12) << c.name << " " << i;
+    }
+}
+
+TEST(OneEuroFilter, TimeThatDoesNotAdvanceChangesNothingAndResetRestarts)
+{
+    OneEuroFilter f(1, 0, 1);
+    f.Filter(0, 5.0);
+    double first = f.Filter(10, 5.01);
+    EXPECT_EQ(f.Filter(50, 5.01), first);  // same time
+    EXPECT_EQ(f.Filter(50, 4.0), first);   // earlier
+    EXPECT_NEAR(f.Filter(10, 5.02), 1.14739928203212, 1e-12);  // as if those never came
+    f.Reset();
+    EXPECT_EQ(f.Filter(-3, 9.0), -3);
+}
+
+TEST(AngleFilter, CrossesTheWrapAsASmallStep)
+{
+    // 178, 179, 180, -179, -178 is a steady turn of 1 degree per sample: the
+    // ramp of 1 degree per sample from 178, wrapped.
+    AngleFilter f(1, 0.5, 1);
+    const double in[] = {178, 179, 180, -179, -178};
+    const double out[] = {178, 178.19907389528, 178.854407827144, 179.894269734361, 181.076284499935 - 360};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_NEAR(f.Filter(in[i], 0.01 * i), out[i], 1e-9) << i;
+
+    // Many turns the same way stay exact: the state is kept near zero.
+    AngleFilter spin(1000, 0, 1);
+    double angle = 0, got = 0;
+    for (int i = 1; i <= 20000; ++i) {
+        angle = WrapDegrees(angle + 7.0);
+        got = spin.Filter(angle, i * 0.01);
+    }
+    EXPECT_NEAR(got, WrapDegrees(20000 * 7.0), 0.5);
+
+    // A NaN passes through and leaves the state alone.
+    AngleFilter held(1, 0, 1);
+    held.Filter(10, 0);
+    EXPECT_TRUE(std::isnan(held.Filter(kNaN, 0.01)));
+    EXPECT_NEAR(held.Filter(10, 0.02), 10, 1e-12);
+}
+
+TEST(DeadZone, HoldsInsideAndFollowsBeyondTheEdge)
+{
+    struct {
+        double x, y, heldX, heldY;
+    } passes[] = {
+        {0, 0, 0, 0},        {0.5, 0, 0, 0},       {1, 0, 0, 0},  // on the edge: still held
+        {1.5, 0, 0.5, 0},    {1.2, 0, 0.5, 0},     {-0.6, 0, 0.4, 0},
+        {0.4, 2, 0.4, 1},    // straight up: by the distance beyond
+        {179.5, 1, 178.5, 1}, {-179.8, 1, 179.2, 1}, {-178, 1, -179, 1},  // across +-180: 1.7, then 2.8 away
+    };
+    DeadZone zone(1);
+    for (const auto& p : passes) {
+        double x = p.x, y = p.y;
+        zone.Apply(x, y);
+        EXPECT_NEAR(x, p.heldX, 1e-12) << p.x << ", " << p.y;
+        EXPECT_NEAR(y, p.heldY, 1e-12) << p.x << ", " << p.y;
+    }
+}
+
+TEST(DeadZone, CrossingTheEdgeNeverJumps)
+{
+    // A slow sweep out and back along a diagonal: the held position never
+    // moves further than the angles did in one sample.
+    DeadZone zone(0.75);
+    double lastX = 0, lastY = 0;
+    for (int i = 0; i <= 4000; ++i) {
+        double t = (i <= 2000 ? i : 4000 - i) * 0.001;
+        double x = t * 0.6, y = -t * 0.8;  // 0.001 degrees per sample
+        zone.Apply(x, y);
+        EXPECT_LE(std::hypot(x - lastX, y - lastY), 0.001 + 1e-12) << i;
+        lastX = x;
+        lastY = y;
+    }
+    // Back at the start, the held position is one radius out on the diagonal.
+    EXPECT_NEAR(std::hypot(lastX, lastY), 0.75, 1e-9);
+}
+
+TEST(Pacer, PassesKeepTheirSlotsAndGiveUpOnlyWholeMissedOnes)
+{
+    // 1000 ticks per second at 250 passes per second: a slot every 4 ticks.
+    Pacer pacer(250, 1000, 100);
+    struct {
+        int64_t now, due;
+    } calls[] = {
+        {101, 104}, {104, 108},  // passes shorter than a slot
+        {109, 112},              // a pass that overran: the next slot keeps its time
+        {115, 116},
+        {125, 124},              // 120 missed by a whole period: the slot of 124, at once
+        {124, 128},
+    };
+    for (const auto& c : calls)
+        EXPECT_EQ(pacer.Next(c.now), c.due) << "at " << c.now;
+
+    // A period of 3.33 ticks does not drift: 300 passes end exactly 1 s later.
+    Pacer third(300, 1000, 0);
+    int64_t due = 0;
+    for (int i = 0; i < 300; ++i)
+        due = third.Next(due);
+    EXPECT_EQ(due, 1000);
+}
+
+struct Sent {
+    int32_t dx, dy;
+    bool operator==(const Sent& o) const { return dx == o.dx && dy == o.dy; }
+};
+
+MouseAxes Axes(double sensX, double sensY)
+{
+    MouseAxes axes;
+    axes.sensX = sensX;
+    axes.sensY = sensY;
+    return axes;
+}
+
+TEST(Steering, WithNothingSetTheStepsAreMoveMousesOwn)
+{
+    // Random angles with wraps, tiny moves and NaNs: the same steps, pass by
+    // pass, as MoveMouse on the raw angles.
+    std::mt19937 random(14);
+    std::uniform_real_distribution<double> angle(-180, 180), small(-0.3, 0.3);
+    Steering steering(Axes(4.5, 3.5), FromText("[Main]\nSensX=4.5\nSensY=3.5\n"));
+    EXPECT_FALSE(steering.UsesTime());
+    MouseAxes direct = Axes(4.5, 3.5);
+    double x = 0, y = 0;
+    for (int i = 0; i < 20000; ++i) {
+        if (i % 97 == 0) {
+            x = angle(random);
+            y = angle(random);
+        } else {
+            x = WrapDegrees(x + small(random));
+            y = WrapDegrees(y + small(random));
+        }
+        double px = i % 1013 == 5 ? kNaN : x;
+        std::vector<Sent> viaSteering, viaMoveMouse;
+        steering.Pass(px, y, 0.0, [&](int32_t dx, int32_t dy) { viaSteering.push_back({dx, dy}); });
+        MoveMouse(direct, px, y, [&](int32_t dx, int32_t dy) { viaMoveMouse.push_back({dx, dy}); });
+        ASSERT_TRUE(viaSteering == viaMoveMouse) << "pass " << i;
+    }
+    EXPECT_EQ(steering.Axes().lastX, direct.lastX);
+    EXPECT_EQ(steering.Axes().lastY, direct.lastY);
+}
+
+TEST(Steering, ResumeStepsFromThePoseOfThatMoment)
+{
+    const char* const settings[] = {"", "[Main]\nMinCutoff=1\nBeta=0.5\n", "[Main]\nDeadzone=0.5\n"};
+    for (const char* text : settings) {
+        Steering steering(Axes(4.5, 3.5), FromText(text));
+        std::vector<Sent> sent;
+        auto pass = [&](double x, double y, double t) {
+            steering.Pass(x, y, t, [&](int32_t dx, int32_t dy) { sent.push_back({dx, dy}); });
+        };
+        pass(10, 0, 0.0);
+        ASSERT_EQ(sent.size(), 1u) << text;
+        EXPECT_TRUE(steering.TogglePause());
+        pass(40, 20, 0.1);  // the head moves while paused: nothing
+        pass(60, 30, 0.2);
+        EXPECT_EQ(sent.size(), 1u) << text;
+        EXPECT_FALSE(steering.TogglePause());
+        // Resumed: the pose of now is where steps start, with no glide.
+        for (int i = 0; i < 50; ++i)
+            pass(60, 30, 0.3 + i * 0.01);
+        EXPECT_EQ(sent.size(), 1u) << text;
+        // 2 more degrees: 18 pixels, less what the filter or zone hold back.
+        for (int i = 0; i < 500; ++i)
+            pass(62, 30, 1.0 + i * 0.01);
+        ASSERT_GE(sent.size(), 2u) << text;
+        int32_t total = 0;
+        for (size_t i = 1; i < sent.size(); ++i)
+            total += sent[i].dx;
+        EXPECT_EQ(total, std::string(text).find("Deadzone") != std::string::npos ? 14 : 18) << text;
+    }
+}
+
+TEST(Steering, FilterAndDeadZoneCalmSmallJitter)
+{
+    // +-0.05 degrees of noise at 250 samples per second around a fixed pose.
+    Steering steering(Axes(4.5, 3.5), FromText("[Main]\nMinCutoff=0.5\nBeta=0\nDeadzone=0.1\n"));
+    EXPECT_TRUE(steering.UsesTime());
+    std::mt19937 random(3);
+    std::uniform_real_distribution<double> noise(-0.05, 0.05);
+    int moves = 0;
+    for (int i = 0; i < 2500; ++i)
+        steering.Pass(20 + noise(random), -5 + noise(random), i * 0.004, [&](int32_t, int32_t) { ++moves; });
+    EXPECT_EQ(moves, 1);  // the first pass only
+}
+
+}  // namespace
