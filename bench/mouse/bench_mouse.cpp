@@ -41,7 +41,9 @@ int main()
     axes.sensX = 4.5;
     axes.sensY = 3.5;
 
-    double pass = BestNs(200000, 5, [&](int) { LoopPass(entries, hmd, axes, CountMove); });
+    Steering steering(axes, ComfortSettings());
+    HotKeys keys;
+    double pass = BestNs(200000, 5, [&](int) { LoopPass(entries, hmd, steering, keys, CountMove); });
     double noKeys = BestNs(2000000, 5, [&](int) {
         entries.getHMDData(&hmd);
         MoveMouse(axes, hmd.Pitch * -1.0, hmd.Roll * -1.0, CountMove);

@@ -1,6 +1,9 @@
 // TestScripted: a driver whose answers the test sets through extra exports.
 // Tests load it by the same path as Aurx does, so both share one module.
+// A client in a process of its own is scripted through shared memory
+// instead (shared_script.h).
 #include "aurx.h"
+#include "shared_script.h"
 
 static HMDData g_hmd;
 static ControllerData g_first, g_second;
@@ -27,8 +30,35 @@ int32_t AURX_CALL TestRumbleLog(int32_t* index, int32_t* speed)
     return g_rumbleCalls;
 }
 
+// The block named by the environment, looked up on the first read.
+static bool g_sharedLooked;
+static aurx_test::SharedScript* g_shared;
+
+static aurx_test::SharedScript* SharedBlock()
+{
+    if (!g_sharedLooked) {
+        g_sharedLooked = true;
+        wchar_t name[128];
+        DWORD n = GetEnvironmentVariableW(aurx_test::kScriptVariable, name, 128);
+        HANDLE mapping = n > 0 && n < 128 ? OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, name) : nullptr;
+        if (mapping)  // kept open for the life of the process
+            g_shared = static_cast<aurx_test::SharedScript*>(MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0));
+    }
+    return g_shared;
+}
+
 int32_t AURX_CALL GetHMDData(HMDData* hmd)
 {
+    if (aurx_test::SharedScript* shared = SharedBlock()) {
+        *hmd = HMDData();
+        hmd->Pitch = aurx_test::DoubleOf(aurx_test::Load(&shared->pitchBits));
+        hmd->Roll = aurx_test::DoubleOf(aurx_test::Load(&shared->rollBits));
+        LARGE_INTEGER now;
+        QueryPerformanceCounter(&now);
+        InterlockedExchange64(&shared->lastCallTicks, now.QuadPart);
+        InterlockedIncrement64(&shared->calls);
+        return AURX_OK;
+    }
     *hmd = g_hmd;
     return g_readResult;
 }

@@ -142,14 +142,21 @@ Readings ReadAll(const Aurx& aurx)
     return r;
 }
 
-Child::Child(const std::wstring& commandLine, const std::vector<std::wstring>& extraEnv)
+Child::Child(const std::wstring& commandLine, const std::vector<std::wstring>& extraEnv, ErrorStream errors)
 {
     InitializeCriticalSection(&lock_);
     SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
-    HANDLE write = nullptr;
-    if (!CreatePipe(&pipe_, &write, &sa, 0))
+    HANDLE write = nullptr, errorWrite = nullptr;
+    if (!CreatePipe(&out_.pipe, &write, &sa, 0))
         return;
-    SetHandleInformation(pipe_, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(out_.pipe, HANDLE_FLAG_INHERIT, 0);
+    if (errors == ErrorStream::Separate) {
+        if (!CreatePipe(&err_.pipe, &errorWrite, &sa, 0)) {
+            CloseHandle(write);
+            return;
+        }
+        SetHandleInformation(err_.pipe, HANDLE_FLAG_INHERIT, 0);
+    }
 
     // The child's environment: ours plus the extra entries.
     std::wstring env;
@@ -167,7 +174,7 @@ Child::Child(const std::wstring& commandLine, const std::vector<std::wstring>& e
     si.cb = sizeof si;
     si.dwFlags = STARTF_USESTDHANDLES;
     si.hStdOutput = write;
-    si.hStdError = write;
+    si.hStdError = errorWrite ? errorWrite : write;
     si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     PROCESS_INFORMATION pi = {};
     std::wstring cmd = commandLine;
@@ -176,34 +183,42 @@ Child::Child(const std::wstring& commandLine, const std::vector<std::wstring>& e
         process_ = pi.hProcess;
         pid_ = pi.dwProcessId;
         CloseHandle(pi.hThread);
-        reader_ = CreateThread(nullptr, 0, ReadLoop, this, 0, nullptr);
+        for (Stream* s : {&out_, &err_}) {
+            s->owner = this;
+            if (s->pipe)
+                s->reader = CreateThread(nullptr, 0, ReadLoop, s, 0, nullptr);
+        }
     }
     CloseHandle(write);
+    if (errorWrite)
+        CloseHandle(errorWrite);
 }
 
 Child::~Child()
 {
     Kill();
-    if (reader_) {
-        WaitForSingleObject(reader_, 5000);
-        CloseHandle(reader_);
+    for (Stream* s : {&out_, &err_}) {
+        if (s->reader) {
+            WaitForSingleObject(s->reader, 5000);
+            CloseHandle(s->reader);
+        }
+        if (s->pipe)
+            CloseHandle(s->pipe);
     }
-    if (pipe_)
-        CloseHandle(pipe_);
     if (process_)
         CloseHandle(process_);
     DeleteCriticalSection(&lock_);
 }
 
-DWORD WINAPI Child::ReadLoop(LPVOID self)
+DWORD WINAPI Child::ReadLoop(LPVOID stream)
 {
-    Child* c = static_cast<Child*>(self);
+    Stream* s = static_cast<Stream*>(stream);
     char buf[4096];
     DWORD n;
-    while (ReadFile(c->pipe_, buf, sizeof buf, &n, nullptr) && n > 0) {
-        EnterCriticalSection(&c->lock_);
-        c->out_.append(buf, n);
-        LeaveCriticalSection(&c->lock_);
+    while (ReadFile(s->pipe, buf, sizeof buf, &n, nullptr) && n > 0) {
+        EnterCriticalSection(&s->owner->lock_);
+        s->text.append(buf, n);
+        LeaveCriticalSection(&s->owner->lock_);
     }
     return 0;
 }
@@ -212,8 +227,9 @@ bool Child::Wait(DWORD timeoutMs)
 {
     if (!process_ || WaitForSingleObject(process_, timeoutMs) != WAIT_OBJECT_0)
         return false;
-    if (reader_)
-        WaitForSingleObject(reader_, 5000);  // the rest of the output
+    for (Stream* s : {&out_, &err_})
+        if (s->reader)
+            WaitForSingleObject(s->reader, 5000);  // the rest of the output
     return true;
 }
 
@@ -225,11 +241,11 @@ DWORD Child::ExitCode() const
     return code;
 }
 
-bool Child::WaitForOutput(const std::string& text, DWORD timeoutMs)
+bool Child::WaitForText(Stream& s, const std::string& text, DWORD timeoutMs)
 {
     DWORD start = GetTickCount();
     for (;;) {
-        if (Output().find(text) != std::string::npos)
+        if (Text(s).find(text) != std::string::npos)
             return true;
         if (GetTickCount() - start > timeoutMs)
             return false;
@@ -237,12 +253,32 @@ bool Child::WaitForOutput(const std::string& text, DWORD timeoutMs)
     }
 }
 
-std::string Child::Output()
+bool Child::WaitForOutput(const std::string& text, DWORD timeoutMs)
+{
+    return WaitForText(out_, text, timeoutMs);
+}
+
+bool Child::WaitForErrorOutput(const std::string& text, DWORD timeoutMs)
+{
+    return WaitForText(err_, text, timeoutMs);
+}
+
+std::string Child::Text(const Stream& s)
 {
     EnterCriticalSection(&lock_);
-    std::string copy = out_;
+    std::string copy = s.text;
     LeaveCriticalSection(&lock_);
     return copy;
+}
+
+std::string Child::Output()
+{
+    return Text(out_);
+}
+
+std::string Child::ErrorOutput()
+{
+    return Text(err_);
 }
 
 void Child::Kill()

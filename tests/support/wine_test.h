@@ -90,31 +90,46 @@ struct Readings {
 };
 Readings ReadAll(const Aurx& aurx);
 
+// Where a child's standard error goes: into the same text as its standard
+// output, or into a text of its own (ErrorOutput).
+enum class ErrorStream { Merged, Separate };
+
 // A child process whose standard output is collected on a thread.
 class Child {
 public:
     // commandLine as for CreateProcessW; extraEnv entries "NAME=value" are
     // added to this process's environment.
-    explicit Child(const std::wstring& commandLine, const std::vector<std::wstring>& extraEnv = {});
+    explicit Child(const std::wstring& commandLine, const std::vector<std::wstring>& extraEnv = {},
+                   ErrorStream errors = ErrorStream::Merged);
     ~Child();  // kills the child if it still runs
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
     bool started() const { return process_ != nullptr; }
     DWORD pid() const { return pid_; }
+    HANDLE process() const { return process_; }
     // Waits for the exit; false on time-out.
     bool Wait(DWORD timeoutMs);
     DWORD ExitCode() const;
     // Waits until the output so far contains text; false on time-out.
     bool WaitForOutput(const std::string& text, DWORD timeoutMs);
-    std::string Output();  // everything read so far
+    bool WaitForErrorOutput(const std::string& text, DWORD timeoutMs);
+    std::string Output();       // everything read so far
+    std::string ErrorOutput();  // likewise, with ErrorStream::Separate
     void Kill();
 
 private:
-    static DWORD WINAPI ReadLoop(LPVOID self);
-    HANDLE process_ = nullptr, reader_ = nullptr, pipe_ = nullptr;
+    struct Stream {
+        Child* owner = nullptr;
+        HANDLE pipe = nullptr, reader = nullptr;
+        std::string text;
+    };
+    static DWORD WINAPI ReadLoop(LPVOID stream);
+    std::string Text(const Stream& s);
+    bool WaitForText(Stream& s, const std::string& text, DWORD timeoutMs);
+    HANDLE process_ = nullptr;
     DWORD pid_ = 0;
     CRITICAL_SECTION lock_;
-    std::string out_;
+    Stream out_, err_;
 };
 
 // Runs a program to its end (or kills it at the time-out).

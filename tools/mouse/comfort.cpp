@@ -10,8 +10,9 @@ namespace cursorlook {
 namespace {
 
 const double kPi = 3.14159265358979323846;
-// Beyond this a pass is shorter than reading the HMD takes anyway.
-const double kMaxRate = 100000;
+// Beyond the upper end a pass is shorter than reading the HMD takes anyway;
+// below the lower one the pointer would hardly follow the head.
+const double kMinRate = 1, kMaxRate = 100000;
 
 // A setting that is on only when it reads as a positive finite number.
 double Positive(const IniFile& ini, const char* key, double otherwise)
@@ -36,6 +37,8 @@ ComfortSettings ReadComfortSettings(const IniFile& ini)
     s.rate = Positive(ini, "Rate", 0);
     if (s.rate > kMaxRate)
         s.rate = kMaxRate;
+    else if (s.rate > 0 && s.rate < kMinRate)
+        s.rate = kMinRate;
     s.minCutoff = Positive(ini, "MinCutoff", 0);
     s.beta = Positive(ini, "Beta", 0);
     s.dCutoff = Positive(ini, "DCutoff", 1);

@@ -16,7 +16,7 @@ class IniFile;
 // [Main] of Config.ini. A value that is absent, not a number, zero or
 // negative switches its feature off (DCutoff: falls back to 1 Hz; Beta: 0).
 struct ComfortSettings {
-    double rate = 0;       // passes per second; 0: as fast as the driver answers
+    double rate = 0;       // passes per second, 1 to 100000; 0: as fast as the driver answers
     double minCutoff = 0;  // Hz; 0: no filter
     double beta = 0;       // cutoff added per degree/second of speed
     double dCutoff = 1;    // Hz, of the speed estimate

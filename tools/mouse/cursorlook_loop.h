@@ -5,7 +5,8 @@
 
 #define AURX_NO_PROTOTYPES
 #include "aurx.h"
-#include "mouse_move.h"
+#include "comfort.h"
+#include "pass_timer_win.h"
 
 namespace cursorlook {
 
@@ -19,16 +20,33 @@ inline bool KeyDown(int vk)
     return (GetAsyncKeyState(vk) & 0x8000) != 0;
 }
 
+// What a pass remembers of the keys: holding Ctrl+Alt+P toggles once.
+struct HotKeys {
+    bool pauseHeld = false;
+};
+
+enum class PassEvent { None, Paused, Resumed };
+
 // Reads the HMD (its result is ignored: the record is used as the call left
-// it), moves the pointer by the negated Pitch and Roll, and re-centres while
-// Ctrl+Alt+R is held. Each key is tested only while the earlier ones are down.
+// it), steers the pointer by the negated Pitch and Roll, re-centres while
+// Ctrl+Alt+R is held and toggles the pause when Ctrl+Alt+P goes down. Each
+// key is tested only while the earlier ones are down: Ctrl, Alt, R, then P.
 template <class Send>
-inline void LoopPass(const AurxEntries& aurx, HMDData& hmd, MouseAxes& axes, Send&& send)
+inline PassEvent LoopPass(const AurxEntries& aurx, HMDData& hmd, Steering& steering, HotKeys& keys, Send&& send)
 {
     aurx.getHMDData(&hmd);
-    MoveMouse(axes, hmd.Pitch * -1.0, hmd.Roll * -1.0, send);
-    if (KeyDown(VK_CONTROL) && KeyDown(VK_MENU) && KeyDown('R'))
-        aurx.setCentering(0);
+    steering.Pass(hmd.Pitch * -1.0, hmd.Roll * -1.0, steering.UsesTime() ? Seconds() : 0.0, send);
+    bool pause = false;
+    if (KeyDown(VK_CONTROL) && KeyDown(VK_MENU)) {
+        if (KeyDown('R'))
+            aurx.setCentering(0);
+        pause = KeyDown('P');
+    }
+    PassEvent event = PassEvent::None;
+    if (pause && !keys.pauseHeld)
+        event = steering.TogglePause() ? PassEvent::Paused : PassEvent::Resumed;
+    keys.pauseHeld = pause;
+    return event;
 }
 
 }  // namespace cursorlook

@@ -1,6 +1,8 @@
 // Cursorlook: turns the HMD's angles into relative pointer movement. Reads
-// its sensitivities from Config.ini beside the executable and the path of
-// Aurx from the registry, then polls Aurx for ever; Ctrl+Alt+R re-centres.
+// its settings from Config.ini beside the executable and the path of Aurx
+// from the registry, then polls Aurx for ever, flat out or at the rate set;
+// Ctrl+Alt+R re-centres, Ctrl+Alt+P pauses. Standard output carries only
+// the start-up messages; hints go to standard error.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -18,12 +20,42 @@ namespace {
 
 // Written once; the loop only changes dx and dy, so it allocates nothing.
 INPUT g_mouseInput;
+bool g_toldBlocked;
+
+// Hints for the person at the console, apart from the messages scripts read.
+void Tell(const char* text)
+{
+    std::fputs(text, stderr);
+    std::fflush(stderr);
+}
 
 void SendMove(int32_t dx, int32_t dy)
 {
     g_mouseInput.mi.dx = dx;
     g_mouseInput.mi.dy = dy;
-    SendInput(1, &g_mouseInput, sizeof(INPUT));
+    // Windows injects nothing into a window of higher rights, and says so
+    // only by this count.
+    if (SendInput(1, &g_mouseInput, sizeof(INPUT)) == 0 && !g_toldBlocked) {
+        g_toldBlocked = true;
+        Tell("the window in front runs as administrator, so Windows blocks Cursorlook's moves; "
+             "run Cursorlook as administrator too\n");
+    }
+}
+
+// The system's acceleration scales relative moves by their speed.
+void TellPointerSettings()
+{
+    int mouse[3] = {0, 0, 0};  // thresholds 1 and 2, acceleration
+    if (SystemParametersInfoW(SPI_GETMOUSE, 0, mouse, 0) && mouse[2] != 0)
+        Tell("Windows pointer acceleration is on: each move is scaled by the system\n");
+}
+
+void Report(PassEvent event)
+{
+    if (event == PassEvent::Paused)
+        Tell("Cursorlook paused: Ctrl+Alt+P resumes.\n");
+    else if (event == PassEvent::Resumed)
+        Tell("Cursorlook resumed.\n");
 }
 
 // Messages go out byte for byte, as people and scripts read them; flushed at
@@ -82,6 +114,7 @@ int main()
 {
     // No CR before each LF: the bytes are the messages as written.
     _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
     SetConsoleTitleW(L"Aurivex Cursorlook");
 
     IniFile settings("Config.ini");  // beside the executable, whatever the current folder
@@ -90,11 +123,24 @@ int main()
     if (!StartUp(settings, axes, aurx))
         return 1;
 
+    const ComfortSettings comfort = ReadComfortSettings(settings);
+
     HMDData hmd = {};
     Say(aurx.getHMDData(&hmd) == AURX_OK ? "HMD found, mouse movement activated.\n" : "HMD not found.\n");
+    Tell(DescribeStart(axes.sensX, axes.sensY, comfort, settings.Path()).c_str());
+    TellPointerSettings();
 
     g_mouseInput.type = INPUT_MOUSE;
     g_mouseInput.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_MOVE_NOCOALESCE;
+    Steering steering(axes, comfort);
+    HotKeys keys;
+    if (comfort.rate > 0) {
+        PassTimer timer(comfort.rate);
+        for (;;) {
+            Report(LoopPass(aurx, hmd, steering, keys, SendMove));
+            timer.WaitForNextPass();
+        }
+    }
     for (;;)
-        LoopPass(aurx, hmd, axes, SendMove);
+        Report(LoopPass(aurx, hmd, steering, keys, SendMove));
 }

@@ -39,6 +39,7 @@ TEST(ComfortSettings, OnlyPositiveNumbersSwitchAFeatureOn)
         {"[Main]\nrate=250\nmincutoff=1\n", 0, 0, 0, 1, 0},  // keys exactly as written
         {"[Other]\nRate=250\n", 0, 0, 0, 1, 0},
         {"[Main]\nRate=62.5 ; slower\n", 62.5, 0, 0, 1, 0},
+        {"[Main]\nRate=0.001\n", 1, 0, 0, 1, 0},
     };
     for (const auto& c : cases) {
         ComfortSettings s = FromText(c.text);

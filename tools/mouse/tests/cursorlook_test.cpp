@@ -2,12 +2,18 @@
 // from the registry of the prefix's real HKCU, and the pointer it moves.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 
+#include "mouse_move.h"
+#include "shared_script.h"
 #include "wine_test.h"
 
 using namespace winetest;
+using aurx_test::ScriptBlock;
 
 namespace {
 
@@ -21,6 +27,7 @@ const char* const kOtherValue = "Library64";
 
 const char* const kFound = "HMD found, mouse movement activated.\n";
 const char* const kNotFound = "HMD not found.\n";
+const char* const kHotKeys = "Cursorlook hot keys: Ctrl+Alt+R centres, Ctrl+Alt+P pauses and resumes.\n";
 
 std::wstring Command(const std::string& exe)
 {
@@ -50,7 +57,6 @@ POINT CursorPos()
     return p;
 }
 
-#ifdef _WIN64  // only the x64 build has a driver that moves
 // Waits until the pointer is at (x, y); false when it is elsewhere at the end.
 bool PointerReaches(LONG x, LONG y, DWORD timeoutMs)
 {
@@ -80,14 +86,52 @@ POINT PointerAtRest(DWORD quietMs = 300, DWORD timeoutMs = 5000)
     }
     return last;
 }
-#endif
 
 // The configuration key is this prefix's real one: Cursorlook reads it in
-// its own process. Each test starts from no key and leaves none.
+// its own process. Each test starts from no key and leaves none. A private
+// copy of the tool gets its own Config.ini.
 class Cursorlook : public ::testing::Test {
 protected:
-    void SetUp() override { DeleteConfig(); }
-    void TearDown() override { DeleteConfig(); }
+    void SetUp() override
+    {
+        DeleteConfig();
+        char cwd[MAX_PATH];
+        GetCurrentDirectoryA(MAX_PATH, cwd);
+        cwd_ = cwd;
+    }
+    void TearDown() override
+    {
+        SetCurrentDirectoryA(cwd_.c_str());
+        for (const auto& f : made_)
+            DeleteFileA(f.c_str());
+        for (auto it = dirs_.rbegin(); it != dirs_.rend(); ++it)
+            RemoveDirectoryA(it->c_str());
+        DeleteConfig();
+    }
+    // A folder of bin with a copy of the tool and, unless null, a Config.ini.
+    std::string CopyOfTool(const std::string& name, const char* config)
+    {
+        std::string dir = BinPath(name) + "\\";
+        CreateDirectoryA(dir.c_str(), nullptr);
+        dirs_.push_back(dir);
+        std::string exe = dir + "Cursorlook.exe";
+        EXPECT_TRUE(CopyFileA(Tool().c_str(), exe.c_str(), FALSE));
+        made_.push_back(exe);
+        if (config)
+            WriteFile(dir + "Config.ini", config);
+        return exe;
+    }
+    void WriteFile(const std::string& path, const char* text)
+    {
+        HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        DWORD n;
+        ::WriteFile(f, text, static_cast<DWORD>(strlen(text)), &n, nullptr);
+        CloseHandle(f);
+        made_.push_back(path);
+    }
+
+    std::string cwd_;
+    std::vector<std::string> made_, dirs_;
 };
 
 struct FailureCase {
@@ -170,9 +214,10 @@ TEST_F(Cursorlook, ReportsPresenceOnceAndKeepsRunning)
         DeleteConfig();
         c.configure();
         SetCursorPos(200, 200);
-        Child tool(Command(Tool()));
+        Child tool(Command(Tool()), {}, ErrorStream::Separate);
         ASSERT_TRUE(tool.started()) << c.name;
         EXPECT_TRUE(tool.WaitForOutput(c.output, 20000)) << c.name << ": " << tool.Output();
+        EXPECT_TRUE(tool.WaitForErrorOutput(kHotKeys, 20000)) << c.name << ": " << tool.ErrorOutput();
         Sleep(300);
         EXPECT_EQ(tool.ExitCode(), static_cast<DWORD>(STILL_ACTIVE)) << c.name;
         EXPECT_EQ(tool.Output(), c.output) << c.name;
@@ -217,39 +262,6 @@ protected:
         Cursorlook::SetUp();
         ConfigureBuiltDriver("Fake.dll");
         SetString(kOwnValue, BinPath("Aurx.dll"));
-        char cwd[MAX_PATH];
-        GetCurrentDirectoryA(MAX_PATH, cwd);
-        cwd_ = cwd;
-    }
-    void TearDown() override
-    {
-        SetCurrentDirectoryA(cwd_.c_str());
-        for (const auto& f : made_)
-            DeleteFileA(f.c_str());
-        for (auto it = dirs_.rbegin(); it != dirs_.rend(); ++it)
-            RemoveDirectoryA(it->c_str());
-        Cursorlook::TearDown();
-    }
-    // A folder of bin with a copy of the tool and, unless null, a Config.ini.
-    std::string CopyOfTool(const std::string& name, const char* config)
-    {
-        std::string dir = BinPath(name) + "\\";
-        CreateDirectoryA(dir.c_str(), nullptr);
-        dirs_.push_back(dir);
-        std::string exe = dir + "Cursorlook.exe";
-        EXPECT_TRUE(CopyFileA(Tool().c_str(), exe.c_str(), FALSE));
-        made_.push_back(exe);
-        if (config)
-            WriteFile(dir + "Config.ini", config);
-        return exe;
-    }
-    void WriteFile(const std::string& path, const char* text)
-    {
-        HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-        DWORD n;
-        ::WriteFile(f, text, static_cast<DWORD>(strlen(text)), &n, nullptr);
-        CloseHandle(f);
-        made_.push_back(path);
     }
     // Starts the tool at (100, 100) and answers where the pointer comes to rest.
     POINT FirstMove(Child& tool)
@@ -260,15 +272,12 @@ protected:
         p.y -= 100;
         return p;
     }
-
-    std::string cwd_;
-    std::vector<std::string> made_, dirs_;
 };
 
 TEST_F(CursorlookWithFake, MovesByTheFixedPoseAndCtrlAltRBringsItBack)
 {
     SetCursorPos(100, 100);
-    Child tool(Command(Tool()));  // bin's Config.ini holds the defaults 4.5 and 3.5
+    Child tool(Command(Tool()), {}, ErrorStream::Separate);  // bin's Config.ini holds the defaults 4.5 and 3.5
     POINT moved = FirstMove(tool);
     EXPECT_EQ(moved.x, 225);
     EXPECT_EQ(moved.y, 70);
@@ -301,7 +310,7 @@ TEST_F(CursorlookWithFake, ReadsConfigIniBesideItselfOnly)
     std::string tuned = CopyOfTool("cursorlook-tuned", "[main]\r\nSensX=0.25 ; slow\r\nSensY=\r\n");
     {
         SetCursorPos(100, 100);
-        Child tool(Command(tuned));
+        Child tool(Command(tuned), {}, ErrorStream::Separate);
         POINT moved = FirstMove(tool);
         EXPECT_EQ(moved.x, 13);
         EXPECT_EQ(moved.y, 0);
@@ -312,12 +321,194 @@ TEST_F(CursorlookWithFake, ReadsConfigIniBesideItselfOnly)
     SetCurrentDirectoryA(BinPath("cursorlook-tuned").c_str());
     {
         SetCursorPos(100, 100);
-        Child tool(Command(plain));
+        Child tool(Command(plain), {}, ErrorStream::Separate);
         POINT moved = FirstMove(tool);
         EXPECT_EQ(moved.x, 225);
         EXPECT_EQ(moved.y, 70);
     }
 }
 #endif
+
+// The scripted test driver behind Aurx, its pose set from here through
+// shared memory: the pointer's path, the passes per second and the pause,
+// in both builds.
+class CursorlookScripted : public Cursorlook {
+protected:
+    // Far enough from the screen's edges for every move below.
+    static const LONG kStartX = 400, kStartY = 300;
+
+    void SetUp() override
+    {
+        Cursorlook::SetUp();
+        ASSERT_TRUE(script_);
+        script_.SetPose(0, 0);
+        ConfigureBuiltDriver("TestScripted.dll");
+        SetString(kOwnValue, BinPath("Aurx.dll"));
+    }
+    // Waits for the start-up messages and the first read of the pose.
+    bool Start(Child& tool)
+    {
+        if (!tool.WaitForOutput(kFound, 20000) || !tool.WaitForErrorOutput(kHotKeys, 20000))
+            return false;
+        LONG64 calls = script_.Calls();
+        for (int i = 0; i < 500 && script_.Calls() == calls; ++i)
+            Sleep(10);
+        return script_.Calls() != calls;
+    }
+    // Starts exe with the pointer at (kStartX, kStartY).
+    std::unique_ptr<Child> Launch(const std::string& exe)
+    {
+        SetCursorPos(kStartX, kStartY);
+        return std::unique_ptr<Child>(new Child(Command(exe), {script_.Variable()}, ErrorStream::Separate));
+    }
+    // Passes per second over about two seconds of the driver's own call times.
+    double PassesPerSecond()
+    {
+        LARGE_INTEGER frequency;
+        QueryPerformanceFrequency(&frequency);
+        LONG64 calls0 = script_.Calls(), ticks0 = script_.LastCallTicks();
+        Sleep(2000);
+        LONG64 calls1 = script_.Calls(), ticks1 = script_.LastCallTicks();
+        if (ticks1 <= ticks0)
+            return 0;
+        return static_cast<double>(calls1 - calls0) * static_cast<double>(frequency.QuadPart) /
+               static_cast<double>(ticks1 - ticks0);
+    }
+
+    ScriptBlock script_;
+};
+
+TEST_F(CursorlookScripted, ConfigIniWithoutTheNewKeysStepsAsBefore)
+{
+    // Small sensitivities keep the pointer on the screen through the wrap.
+    const char* const config = "[Main]\r\nSensX=0.5\r\nSensY=0.25\r\n";
+    std::string exe = CopyOfTool("cursorlook-plain-keys", config);
+    auto tool = Launch(exe);
+    ASSERT_TRUE(Start(*tool)) << tool->Output() << tool->ErrorOutput();
+
+    // Pitch and Roll in turn; the pointer must land where MoveMouse's steps
+    // take it: halves away from zero, the zero crossing, the wrap.
+    const double poses[][2] = {{-25, -10}, {0.5, -10}, {-0.5, 0.4}, {0.4, -0.5}, {179, 170},
+                               {-179, -170}, {-179, -170}, {30, 60}, {0, 0}};
+    cursorlook::MouseAxes axes;
+    axes.sensX = 0.5;
+    axes.sensY = 0.25;
+    LONG x = kStartX, y = kStartY;
+    for (const auto& pose : poses) {
+        cursorlook::MoveMouse(axes, pose[0] * -1.0, pose[1] * -1.0, [&](int32_t dx, int32_t dy) {
+            x += dx;
+            y += dy;
+        });
+        script_.SetPose(pose[0], pose[1]);
+        EXPECT_TRUE(PointerReaches(x, y, 5000)) << pose[0] << ", " << pose[1];
+        POINT p = PointerAtRest();
+        EXPECT_TRUE(p.x == x && p.y == y) << pose[0] << ", " << pose[1] << ": at " << p.x << ", " << p.y;
+    }
+    // Standard output as ever; the settings in effect on standard error.
+    EXPECT_EQ(tool->Output(), kFound);
+    std::string err = tool->ErrorOutput();
+    EXPECT_NE(err.find("SensX 0.5, SensY 0.25, Rate off (as fast as the driver answers), filter off, Deadzone off.\n"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find(exe.substr(0, exe.size() - 14) + "Config.ini"), std::string::npos) << err;
+}
+
+TEST_F(CursorlookScripted, EverySettingSteersThePointer)
+{
+    // Pitch -10 at SensX 4.5 is 90 pixels; a dead zone of 1 degree holds 9
+    // of them back. The filter glides there.
+    struct {
+        const char* name;
+        const char* config;
+        LONG dx;
+    } cases[] = {
+        {"filter", "[Main]\nMinCutoff=1\nBeta=0.5\n", 90},
+        {"dead zone", "[Main]\nDeadzone=1\n", 81},
+        {"all", "[Main]\nRate=250\nMinCutoff=1\nBeta=0\nDCutoff=2\nDeadzone=1\n", 81},
+    };
+    for (const auto& c : cases) {
+        script_.SetPose(0, 0);
+        auto tool = Launch(CopyOfTool(std::string("cursorlook-") + c.name, c.config));
+        ASSERT_TRUE(Start(*tool)) << c.name;
+        script_.SetPose(-10, 0);
+        EXPECT_TRUE(PointerReaches(kStartX + c.dx, kStartY, 10000)) << c.name;
+        POINT p = PointerAtRest();
+        EXPECT_TRUE(p.x == kStartX + c.dx && p.y == kStartY) << c.name << ": at " << p.x << ", " << p.y;
+        EXPECT_EQ(tool->Output(), kFound) << c.name;
+    }
+}
+
+TEST_F(CursorlookScripted, RateSetsThePassesPerSecond)
+{
+    const struct {
+        const char* config;
+        double rate;
+    } cases[] = {{"[Main]\nRate=250\n", 250}, {"[Main]\nRate=100\n", 100}};
+    for (const auto& c : cases) {
+        auto tool = Launch(CopyOfTool("cursorlook-rate", c.config));
+        ASSERT_TRUE(Start(*tool)) << c.config;
+        // A loaded machine can stall any one window: the best of three.
+        double best = 0;
+        for (int attempt = 0; attempt < 3 && std::fabs(best - c.rate) > 0.05 * c.rate; ++attempt) {
+            double measured = PassesPerSecond();
+            if (std::fabs(measured - c.rate) < std::fabs(best - c.rate))
+                best = measured;
+        }
+        EXPECT_NEAR(best, c.rate, 0.05 * c.rate) << c.config;
+        char rate[64];
+        std::snprintf(rate, sizeof rate, "Rate %g passes/s", c.rate);
+        EXPECT_NE(tool->ErrorOutput().find(rate), std::string::npos) << tool->ErrorOutput();
+        tool->Kill();
+    }
+}
+
+TEST_F(CursorlookScripted, CtrlAltPPausesAndResumesFromTheCurrentPose)
+{
+    auto tool = Launch(Tool());  // bin's Config.ini: SensX 4.5, flat out
+    ASSERT_TRUE(Start(*tool));
+    script_.SetPose(-10, 0);
+    ASSERT_TRUE(PointerReaches(kStartX + 90, kStartY, 5000));
+
+    { HeldKeys pause({VK_CONTROL, VK_MENU, 'P'}); EXPECT_TRUE(tool->WaitForErrorOutput("paused", 5000)); }
+    script_.SetPose(-30, -10);  // moves while paused: nothing
+    Sleep(500);
+    POINT p = PointerAtRest();
+    EXPECT_TRUE(p.x == kStartX + 90 && p.y == kStartY) << p.x << ", " << p.y;
+
+    { HeldKeys resume({VK_CONTROL, VK_MENU, 'P'}); EXPECT_TRUE(tool->WaitForErrorOutput("resumed", 5000)); }
+    p = PointerAtRest();
+    EXPECT_TRUE(p.x == kStartX + 90 && p.y == kStartY) << "no jump on resume: " << p.x << ", " << p.y;
+    script_.SetPose(-32, -10);  // 2 degrees more: 18 pixels from here
+    EXPECT_TRUE(PointerReaches(kStartX + 108, kStartY, 5000));
+
+    EXPECT_EQ(tool->Output(), kFound);
+    std::string err = tool->ErrorOutput();
+    EXPECT_EQ(err.find("paused"), err.rfind("paused")) << "one toggle per press: " << err;
+}
+
+TEST_F(CursorlookScripted, TellsWhenWindowsAcceleratesTheMoves)
+{
+    // The prefix has acceleration off; turn it on for one run only.
+    int neutral[3], accelerated[3] = {6, 10, 1};
+    ASSERT_TRUE(SystemParametersInfoW(SPI_GETMOUSE, 0, neutral, 0));
+    ASSERT_EQ(neutral[2], 0);
+    const char* const hint = "Windows pointer acceleration is on: each move is scaled by the system\n";
+    {
+        auto tool = Launch(Tool());
+        ASSERT_TRUE(Start(*tool));
+        Sleep(200);
+        EXPECT_EQ(tool->ErrorOutput().find(hint), std::string::npos) << tool->ErrorOutput();
+    }
+    ASSERT_TRUE(SystemParametersInfoW(SPI_SETMOUSE, 0, accelerated, SPIF_UPDATEINIFILE));
+    auto tool = Launch(Tool());
+    bool started = Start(*tool);
+    SystemParametersInfoW(SPI_SETMOUSE, 0, neutral, SPIF_UPDATEINIFILE);
+    ASSERT_TRUE(started);
+    Sleep(200);
+    std::string err = tool->ErrorOutput();
+    EXPECT_NE(err.find(hint), std::string::npos) << err;
+    EXPECT_EQ(err.find(hint), err.rfind(hint)) << "once: " << err;
+    EXPECT_EQ(tool->Output(), kFound);
+}
 
 }  // namespace

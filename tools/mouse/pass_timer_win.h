@@ -1,0 +1,36 @@
+// The wait of Cursorlook's paced loop. Windows binding of Pacer.
+#pragma once
+#include <windows.h>
+
+#include <cstdint>
+
+#include "comfort.h"
+
+namespace cursorlook {
+
+// The performance counter: the loop's steady clock.
+int64_t Ticks();
+int64_t TicksPerSecond();
+// The same in seconds, for the filter.
+double Seconds();
+
+// Waits until the next pass is due, on a high-resolution waitable timer
+// where Windows has one, otherwise in Sleep calls at a 1 ms system timer
+// period; either way against the deadlines of a Pacer, so an early or late
+// wake never shifts later passes.
+class PassTimer {
+public:
+    explicit PassTimer(double rate);
+    ~PassTimer();
+    PassTimer(const PassTimer&) = delete;
+    PassTimer& operator=(const PassTimer&) = delete;
+
+    // Called after each pass.
+    void WaitForNextPass();
+
+private:
+    Pacer pacer_;
+    HANDLE timer_;
+};
+
+}  // namespace cursorlook
