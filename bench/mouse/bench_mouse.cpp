@@ -1,15 +1,24 @@
-// Cursorlook's loop as it runs: passes per second through Aurx with
-// Emulation behind it (with and without the hot-key poll), and ns per
-// MoveMouse call on angles that change every pass. Moves are counted, not
-// injected, so the pointer stays where it is.
+// Cursorlook as it runs. The real tool as a process, with the scripted
+// driver behind Aurx: CPU time per second of wall time (GetProcessTimes)
+// and passes per second flat out and at Rate 250 and 1000, and the time
+// from a pose change in the driver to the pointer's move (p50, p99). Then
+// the loop in this process, through Aurx with Emulation behind it: passes
+// per second with and without the hot-key poll, and ns per MoveMouse call
+// on angles that change every pass (moves counted, not injected).
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
 
-#include "cursorlook_loop.h"
 #include "bench_clock.h"
+#include "cursorlook_loop.h"
+#include "shared_script.h"
 #include "wine_test.h"
 
 using namespace winetest;
@@ -24,10 +33,175 @@ void CountMove(int32_t dx, int32_t dy)
     g_sink = g_sink + dx + dy;
 }
 
+struct ProcessFigures {
+    bool ok, perThread;
+    double passesPerSecond, cpuShare, p50Ms, p99Ms;
+};
+
+double Seconds(const FILETIME& t)
+{
+    return static_cast<double>((static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime) * 1e-7;
+}
+
+// Kernel and user time of a process: GetProcessTimes, or the sum over its
+// threads when that is larger. Wine keeps GetProcessTimes of another
+// process stale, but its thread times are real; on Windows the process
+// figure, which also counts threads that have ended, is the larger.
+double CpuSeconds(HANDLE process, DWORD pid, bool* perThread)
+{
+    FILETIME created, exited, kernel, user;
+    double whole = 0, threads = 0;
+    if (GetProcessTimes(process, &created, &exited, &kernel, &user))
+        whole = Seconds(kernel) + Seconds(user);
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot != INVALID_HANDLE_VALUE) {
+        THREADENTRY32 entry;
+        entry.dwSize = sizeof entry;
+        for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+            if (entry.th32OwnerProcessID != pid)
+                continue;
+            HANDLE thread = OpenThread(THREAD_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ThreadID);
+            if (!thread)
+                continue;
+            if (GetThreadTimes(thread, &created, &exited, &kernel, &user))
+                threads += Seconds(kernel) + Seconds(user);
+            CloseHandle(thread);
+        }
+        CloseHandle(snapshot);
+    }
+    *perThread = threads > whole;
+    return *perThread ? threads : whole;
+}
+
+POINT Cursor()
+{
+    POINT p = {0, 0};
+    GetCursorPos(&p);
+    return p;
+}
+
+// One run of a copy of Cursorlook with this Config.ini beside it.
+ProcessFigures MeasureTool(const std::string& name, const char* config, int latencySamples)
+{
+    ProcessFigures figures = {false, false, 0, 0, 0, 0};
+    std::string dir = BinPath(name) + "\\";
+    std::string exe = dir + "Cursorlook.exe", ini = dir + "Config.ini";
+    CreateDirectoryA(dir.c_str(), nullptr);
+    CopyFileA(BinPath("Cursorlook.exe").c_str(), exe.c_str(), FALSE);
+    HANDLE f = CreateFileA(ini.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD n;
+    WriteFile(f, config, static_cast<DWORD>(strlen(config)), &n, nullptr);
+    CloseHandle(f);
+
+    aurx_test::ScriptBlock script;
+    script.SetPose(0, 0);
+    SetCursorPos(400, 300);
+    {
+        Child tool(WideFromAnsi("\"" + exe + "\""), {script.Variable()}, ErrorStream::Separate);
+        if (tool.WaitForOutput("HMD found", 20000)) {
+            Sleep(500);  // past start-up
+            LARGE_INTEGER frequency;
+            QueryPerformanceFrequency(&frequency);
+            double cpu0 = CpuSeconds(tool.process(), tool.pid(), &figures.perThread), wall0 = Now();
+            LONG64 calls0 = script.Calls(), ticks0 = script.LastCallTicks();
+            Sleep(5000);
+            double cpu1 = CpuSeconds(tool.process(), tool.pid(), &figures.perThread), wall1 = Now();
+            LONG64 calls1 = script.Calls(), ticks1 = script.LastCallTicks();
+            figures.cpuShare = (cpu1 - cpu0) / (wall1 - wall0);
+            if (ticks1 > ticks0)
+                figures.passesPerSecond = static_cast<double>(calls1 - calls0) *
+                                          static_cast<double>(frequency.QuadPart) /
+                                          static_cast<double>(ticks1 - ticks0);
+
+            // Pose changes at random phases of the pass grid; the pointer's
+            // move is seen by polling it.
+            // A sleep ends on the system's timer tick, as the tool's waits
+            // do: a spin of random length after it makes the phase random.
+            std::mt19937 random(1);
+            std::uniform_real_distribution<double> spin(0, 0.008);
+            std::vector<double> latencies;
+            for (int i = 0; i < latencySamples; ++i) {
+                Sleep(3);
+                for (double until = Now() + spin(random); Now() < until;) {
+                }
+                POINT before = Cursor();
+                double start = Now();
+                script.SetPose(i % 2 ? 0.0 : -5.0, 0);
+                for (;;) {
+                    POINT now = Cursor();
+                    if (now.x != before.x || now.y != before.y) {
+                        latencies.push_back((Now() - start) * 1e3);
+                        break;
+                    }
+                    if (Now() - start > 0.5)
+                        break;  // lost: counted as missing
+                }
+            }
+            if (latencies.size() == static_cast<size_t>(latencySamples)) {
+                std::sort(latencies.begin(), latencies.end());
+                figures.p50Ms = latencies[latencies.size() / 2];
+                figures.p99Ms = latencies[latencies.size() * 99 / 100];
+                figures.ok = true;
+            }
+        }
+        tool.Kill();
+    }
+    DeleteFileA(exe.c_str());
+    DeleteFileA(ini.c_str());
+    RemoveDirectoryA(dir.c_str());
+    return figures;
+}
+
+// Cursorlook reads the prefix's real HKCU in its own process.
+bool MeasureTools()
+{
+    DeleteConfig();
+    ConfigureBuiltDriver("TestScripted.dll");
+#ifdef _WIN64
+    SetString("Library64", BinPath("Aurx.dll"));
+#else
+    SetString("Library", BinPath("Aurx.dll"));
+#endif
+    const struct {
+        const char* name;
+        const char* config;
+    } modes[] = {
+        {"flat out", "[Main]\nSensX=4.5\nSensY=3.5\n"},
+        {"Rate 250", "[Main]\nSensX=4.5\nSensY=3.5\nRate=250\n"},
+        {"Rate 1000", "[Main]\nSensX=4.5\nSensY=3.5\nRate=1000\n"},
+    };
+    ProcessFigures figures[3];
+    bool ok = true;
+    for (int i = 0; i < 3; ++i) {
+        figures[i] = MeasureTool("bench-cursorlook", modes[i].config, 200);
+        ok = ok && figures[i].ok;
+    }
+    DeleteConfig();
+    if (!ok) {
+        std::printf("bench_mouse: Cursorlook did not start or did not move the pointer\n");
+        return false;
+    }
+    std::printf("Cursorlook process, TestScripted behind Aurx (pose change -> pointer move over 200 changes):\n");
+    for (int i = 0; i < 3; ++i)
+        std::printf("  %-9s %9.0f passes/s  CPU %6.2f %% of one core (%5.3f of flat out)  latency p50 %6.3f ms  "
+                    "p99 %6.3f ms\n",
+                    modes[i].name, figures[i].passesPerSecond, figures[i].cpuShare * 100,
+                    figures[i].cpuShare / figures[0].cpuShare, figures[i].p50Ms, figures[i].p99Ms);
+    std::printf("  (CPU times advance in steps of about 10 ms: below 0.2 %% reads as 0)\n");
+    if (figures[0].perThread)
+        std::printf("  (CPU summed over the process's threads: GetProcessTimes of another process is stale here)\n");
+    std::printf("  latency added by the rate, p50: Rate 250 %+.3f ms, Rate 1000 %+.3f ms\n",
+                figures[1].p50Ms - figures[0].p50Ms, figures[2].p50Ms - figures[0].p50Ms);
+    return true;
+}
+
 }  // namespace
 
 int main()
 {
+    if (!MeasureTools())
+        return 1;
+
     PrivateHKCU hkcu;
     ConfigureBuiltDriver("Emulation.dll");
     Aurx aurx;
@@ -54,10 +228,21 @@ int main()
     for (int i = 0; i < 1024; ++i)
         angles[i] = std::fmod(i * 0.7, 360.0) - 180.0;
     double move = BestNs(5000000, 5, [&](int i) { MoveMouse(axes, angles[i & 1023], angles[(i + 512) & 1023], CountMove); });
+    // The same through the filter and the dead zone.
+    ComfortSettings shaped;
+    shaped.minCutoff = 1;
+    shaped.beta = 0.5;
+    shaped.deadzone = 0.5;
+    Steering shapedSteering(axes, shaped);
+    double shapedMove = BestNs(5000000, 5, [&](int i) {
+        shapedSteering.Pass(angles[i & 1023], angles[(i + 512) & 1023], i * 1e-3, CountMove);
+    });
 
     std::printf("Loop pass, Aurx + Emulation, with the Ctrl poll: %10.0f passes/s (%.1f ns/pass)\n", 1e9 / pass, pass);
     std::printf("Loop pass, Aurx + Emulation, no key poll:       %10.0f passes/s (%.1f ns/pass)\n", 1e9 / noKeys,
                 noKeys);
     std::printf("MoveMouse, angles changing every call:          %10.2f ns/call\n", move);
+    std::printf("The same through filter and dead zone:          %10.2f ns/call (%.1f x MoveMouse alone)\n",
+                shapedMove, shapedMove / move);
     return 0;
 }
