@@ -46,11 +46,13 @@ ComfortSettings ReadComfortSettings(const IniFile& ini)
     return s;
 }
 
-std::string DescribeStart(double sensX, double sensY, const ComfortSettings& settings, const std::string& iniPath)
+std::string DescribeStart(double sensX, double sensY, const ComfortSettings& settings, const std::string& iniPath,
+                          bool iniEmpty)
 {
     char line[512];
     std::string text = "Cursorlook hot keys: Ctrl+Alt+R centres, Ctrl+Alt+P pauses and resumes.\n";
-    std::snprintf(line, sizeof line, "Cursorlook settings (%s): SensX %g, SensY %g, ", iniPath.c_str(), sensX, sensY);
+    text += "Cursorlook settings (" + iniPath + (iniEmpty ? ", missing or empty" : "") + "): ";
+    std::snprintf(line, sizeof line, "SensX %g, SensY %g, ", sensX, sensY);
     text += line;
     if (settings.rate > 0)
         std::snprintf(line, sizeof line, "Rate %g passes/s, ", settings.rate);

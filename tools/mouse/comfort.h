@@ -25,8 +25,10 @@ struct ComfortSettings {
 
 ComfortSettings ReadComfortSettings(const IniFile& ini);
 
-// The hot keys and the settings in effect, for standard error at start.
-std::string DescribeStart(double sensX, double sensY, const ComfortSettings& settings, const std::string& iniPath);
+// The hot keys and the settings in effect, for standard error at start;
+// iniEmpty says the file held nothing (or was not there).
+std::string DescribeStart(double sensX, double sensY, const ComfortSettings& settings, const std::string& iniPath,
+                          bool iniEmpty);
 
 // angle - 360 k, into [-180, 180]; exact for every finite angle.
 double WrapDegrees(double angle);

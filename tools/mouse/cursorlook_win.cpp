@@ -127,7 +127,7 @@ int main()
 
     HMDData hmd = {};
     Say(aurx.getHMDData(&hmd) == AURX_OK ? "HMD found, mouse movement activated.\n" : "HMD not found.\n");
-    Tell(DescribeStart(axes.sensX, axes.sensY, comfort, settings.Path()).c_str());
+    Tell(DescribeStart(axes.sensX, axes.sensY, comfort, settings.Path(), settings.Sections().empty()).c_str());
     TellPointerSettings();
 
     g_mouseInput.type = INPUT_MOUSE;

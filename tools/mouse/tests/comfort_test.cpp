@@ -53,12 +53,12 @@ TEST(ComfortSettings, OnlyPositiveNumbersSwitchAFeatureOn)
 
 TEST(ComfortSettings, StartHintNamesTheKeysAndWhatIsInEffect)
 {
-    EXPECT_EQ(DescribeStart(4.5, 3.5, ComfortSettings(), "C:\\Aurivex\\Config.ini"),
+    EXPECT_EQ(DescribeStart(4.5, 3.5, ComfortSettings(), "C:\\Aurivex\\Config.ini", true),
               "Cursorlook hot keys: Ctrl+Alt+R centres, Ctrl+Alt+P pauses and resumes.\n"
-              "Cursorlook settings (C:\\Aurivex\\Config.ini): SensX 4.5, SensY 3.5, "
+              "Cursorlook settings (C:\\Aurivex\\Config.ini, missing or empty): SensX 4.5, SensY 3.5, "
               "Rate off (as fast as the driver answers), filter off, Deadzone off.\n");
     ComfortSettings s = FromText("[Main]\nRate=250\nMinCutoff=0.1\nBeta=0.007\nDeadzone=0.5\n");
-    EXPECT_EQ(DescribeStart(4.5, 3.5, s, "Config.ini"),
+    EXPECT_EQ(DescribeStart(4.5, 3.5, s, "Config.ini", false),
               "Cursorlook hot keys: Ctrl+Alt+R centres, Ctrl+Alt+P pauses and resumes.\n"
               "Cursorlook settings (Config.ini): SensX 4.5, SensY 3.5, Rate 250 passes/s, "
               "filter MinCutoff 0.1 Hz Beta 0.007 DCutoff 1 Hz, Deadzone 0.5 degrees.\n");

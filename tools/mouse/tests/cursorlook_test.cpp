@@ -325,6 +325,10 @@ TEST_F(CursorlookWithFake, ReadsConfigIniBesideItselfOnly)
         POINT moved = FirstMove(tool);
         EXPECT_EQ(moved.x, 225);
         EXPECT_EQ(moved.y, 70);
+        // Standard error says where the settings were looked for.
+        EXPECT_NE(tool.ErrorOutput().find("cursorlook-plain\\Config.ini, missing or empty): SensX 4.5, SensY 3.5"),
+                  std::string::npos)
+            << tool.ErrorOutput();
     }
 }
 #endif
