@@ -93,7 +93,7 @@ ProcessFigures MeasureTool(const std::string& name, const char* config, int late
     WriteFile(f, config, static_cast<DWORD>(strlen(config)), &n, nullptr);
     CloseHandle(f);
 
-    aurx_test::ScriptBlock script;
+    ScriptBlock script;
     script.SetPose(0, 0);
     SetCursorPos(400, 300);
     {

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-namespace aurx_test {
+namespace winetest {
 
 const wchar_t kScriptVariable[] = L"AURX_TEST_SCRIPT";
 
@@ -81,4 +81,4 @@ private:
     SharedScript* script_ = nullptr;
 };
 
-}  // namespace aurx_test
+}  // namespace winetest

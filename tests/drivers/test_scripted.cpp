@@ -32,27 +32,27 @@ int32_t AURX_CALL TestRumbleLog(int32_t* index, int32_t* speed)
 
 // The block named by the environment, looked up on the first read.
 static bool g_sharedLooked;
-static aurx_test::SharedScript* g_shared;
+static winetest::SharedScript* g_shared;
 
-static aurx_test::SharedScript* SharedBlock()
+static winetest::SharedScript* SharedBlock()
 {
     if (!g_sharedLooked) {
         g_sharedLooked = true;
         wchar_t name[128];
-        DWORD n = GetEnvironmentVariableW(aurx_test::kScriptVariable, name, 128);
+        DWORD n = GetEnvironmentVariableW(winetest::kScriptVariable, name, 128);
         HANDLE mapping = n > 0 && n < 128 ? OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, name) : nullptr;
         if (mapping)  // kept open for the life of the process
-            g_shared = static_cast<aurx_test::SharedScript*>(MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0));
+            g_shared = static_cast<winetest::SharedScript*>(MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0));
     }
     return g_shared;
 }
 
 int32_t AURX_CALL GetHMDData(HMDData* hmd)
 {
-    if (aurx_test::SharedScript* shared = SharedBlock()) {
+    if (winetest::SharedScript* shared = SharedBlock()) {
         *hmd = HMDData();
-        hmd->Pitch = aurx_test::DoubleOf(aurx_test::Load(&shared->pitchBits));
-        hmd->Roll = aurx_test::DoubleOf(aurx_test::Load(&shared->rollBits));
+        hmd->Pitch = winetest::DoubleOf(winetest::Load(&shared->pitchBits));
+        hmd->Roll = winetest::DoubleOf(winetest::Load(&shared->rollBits));
         LARGE_INTEGER now;
         QueryPerformanceCounter(&now);
         InterlockedExchange64(&shared->lastCallTicks, now.QuadPart);

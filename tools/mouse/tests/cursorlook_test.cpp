@@ -13,7 +13,6 @@
 #include "wine_test.h"
 
 using namespace winetest;
-using aurx_test::ScriptBlock;
 
 namespace {
 
