@@ -1,8 +1,9 @@
 // Cursorlook as it runs. The real tool as a process, with the scripted
 // driver behind Aurx: CPU time per second of wall time (GetProcessTimes)
 // and passes per second flat out and at Rate 250 and 1000, and the time
-// from a pose change in the driver to the pointer's move (p50, p99). Then
-// the loop in this process, through Aurx with Emulation behind it: passes
+// from a pose change in the driver to the pointer's move (p50, p99). The
+// paced loop's two kinds of wait side by side. Then the loop in this
+// process, through Aurx with Emulation behind it: passes
 // per second with and without the hot-key poll, and ns per MoveMouse call
 // on angles that change every pass (moves counted, not injected).
 #include <windows.h>
@@ -35,7 +36,7 @@ void CountMove(int32_t dx, int32_t dy)
 
 struct ProcessFigures {
     bool ok, perThread;
-    double passesPerSecond, cpuShare, p50Ms, p99Ms;
+    double passesPerSecond, cpuShare, serverShare, p50Ms, p99Ms;
 };
 
 double Seconds(const FILETIME& t)
@@ -73,6 +74,58 @@ double CpuSeconds(HANDLE process, DWORD pid, bool* perThread)
     return *perThread ? threads : whole;
 }
 
+std::string ReadSmallFile(const std::string& path)
+{
+    HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                           nullptr);
+    if (f == INVALID_HANDLE_VALUE)
+        return std::string();
+    char buffer[16384];
+    DWORD n = 0;
+    if (!ReadFile(f, buffer, sizeof buffer, &n, nullptr))
+        n = 0;
+    CloseHandle(f);
+    return std::string(buffer, n);
+}
+
+// Under Wine the waits and the input calls are served by the wineserver
+// process of the prefix, whose time no Windows call reports: its user and
+// system time in seconds from Linux's /proc, or -1 when there is none (not
+// Wine, or not found).
+double WineServerSeconds()
+{
+    char prefix[1024];
+    DWORD n = GetEnvironmentVariableA("WINEPREFIX", prefix, sizeof prefix);
+    if (n == 0 || n >= sizeof prefix)
+        return -1;
+    const std::string mark = std::string("WINEPREFIX=") + prefix + '\0';
+    WIN32_FIND_DATAA entry;
+    HANDLE find = FindFirstFileA("Z:\\proc\\*", &entry);
+    if (find == INVALID_HANDLE_VALUE)
+        return -1;
+    double seconds = -1;
+    do {
+        if (entry.cFileName[0] < '0' || entry.cFileName[0] > '9')
+            continue;
+        std::string dir = std::string("Z:\\proc\\") + entry.cFileName + "\\";
+        if (ReadSmallFile(dir + "comm").compare(0, 10, "wineserver") != 0 ||
+            ReadSmallFile(dir + "environ").find(mark) == std::string::npos)
+            continue;
+        // Fields 14 and 15 after the command in parentheses, in ticks of 1/100 s.
+        std::string stat = ReadSmallFile(dir + "stat");
+        size_t paren = stat.rfind(')');
+        if (paren == std::string::npos)
+            continue;
+        unsigned long long utime = 0, stime = 0;
+        if (std::sscanf(stat.c_str() + paren + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &utime,
+                        &stime) == 2)
+            seconds = static_cast<double>(utime + stime) / 100.0;
+        break;
+    } while (FindNextFileA(find, &entry));
+    FindClose(find);
+    return seconds;
+}
+
 POINT Cursor()
 {
     POINT p = {0, 0};
@@ -83,7 +136,7 @@ POINT Cursor()
 // One run of a copy of Cursorlook with this Config.ini beside it.
 ProcessFigures MeasureTool(const std::string& name, const char* config, int latencySamples)
 {
-    ProcessFigures figures = {false, false, 0, 0, 0, 0};
+    ProcessFigures figures = {false, false, 0, 0, -1, 0, 0};
     std::string dir = BinPath(name) + "\\";
     std::string exe = dir + "Cursorlook.exe", ini = dir + "Config.ini";
     CreateDirectoryA(dir.c_str(), nullptr);
@@ -102,10 +155,14 @@ ProcessFigures MeasureTool(const std::string& name, const char* config, int late
             Sleep(500);  // past start-up
             LARGE_INTEGER frequency;
             QueryPerformanceFrequency(&frequency);
+            double server0 = WineServerSeconds();
             double cpu0 = CpuSeconds(tool.process(), tool.pid(), &figures.perThread), wall0 = Now();
             LONG64 calls0 = script.Calls(), ticks0 = script.LastCallTicks();
             Sleep(5000);
             double cpu1 = CpuSeconds(tool.process(), tool.pid(), &figures.perThread), wall1 = Now();
+            double server1 = WineServerSeconds();
+            if (server0 >= 0 && server1 >= 0)
+                figures.serverShare = (server1 - server0) / (wall1 - wall0);
             LONG64 calls1 = script.Calls(), ticks1 = script.LastCallTicks();
             figures.cpuShare = (cpu1 - cpu0) / (wall1 - wall0);
             if (ticks1 > ticks0)
@@ -187,6 +244,12 @@ bool MeasureTools()
                     "p99 %6.3f ms\n",
                     modes[i].name, figures[i].passesPerSecond, figures[i].cpuShare * 100,
                     figures[i].cpuShare / figures[0].cpuShare, figures[i].p50Ms, figures[i].p99Ms);
+    if (figures[0].serverShare >= 0) {
+        std::printf("  wineserver meanwhile (serves the waits and input calls under Wine):");
+        for (int i = 0; i < 3; ++i)
+            std::printf("  %s %.2f %%", modes[i].name, figures[i].serverShare * 100);
+        std::printf("\n");
+    }
     std::printf("  (CPU times advance in steps of about 10 ms: below 0.2 %% reads as 0)\n");
     if (figures[0].perThread)
         std::printf("  (CPU summed over the process's threads: GetProcessTimes of another process is stale here)\n");
@@ -195,12 +258,42 @@ bool MeasureTools()
     return true;
 }
 
+// The two waits of the paced loop side by side, in this thread.
+void MeasureWaits()
+{
+    std::printf("The paced loop's wait alone, 3 s each (this thread's CPU; wineserver's under Wine):\n");
+    const PassTimer::Wait waits[] = {PassTimer::Wait::Best, PassTimer::Wait::Sleep};
+    for (double rate : {250.0, 1000.0}) {
+        for (PassTimer::Wait wait : waits) {
+            PassTimer timer(rate, wait);
+            FILETIME created, exited, kernel0, user0, kernel1, user1;
+            GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel0, &user0);
+            double server0 = WineServerSeconds(), start = Now();
+            int passes = 0;
+            while (Now() - start < 3.0) {
+                timer.WaitForNextPass();
+                ++passes;
+            }
+            double wall = Now() - start, server1 = WineServerSeconds();
+            GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel1, &user1);
+            double cpu = Seconds(kernel1) + Seconds(user1) - Seconds(kernel0) - Seconds(user0);
+            std::printf("  %6.0f passes/s asked, %-26s %7.1f passes/s  CPU %5.2f %%", rate,
+                        timer.UsesTimer() ? "high-resolution timer:" : "Sleep at a 1 ms period:", passes / wall,
+                        cpu / wall * 100);
+            if (server0 >= 0 && server1 >= 0)
+                std::printf("  wineserver %5.2f %%", (server1 - server0) / wall * 100);
+            std::printf("\n");
+        }
+    }
+}
+
 }  // namespace
 
 int main()
 {
     if (!MeasureTools())
         return 1;
+    MeasureWaits();
 
     PrivateHKCU hkcu;
     ConfigureBuiltDriver("Emulation.dll");

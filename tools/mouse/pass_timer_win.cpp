@@ -30,13 +30,15 @@ double Seconds()
     return static_cast<double>(Ticks()) / static_cast<double>(TicksPerSecond());
 }
 
-PassTimer::PassTimer(double rate)
+PassTimer::PassTimer(double rate, Wait wait)
     : pacer_(rate, TicksPerSecond(), Ticks()),
       // Windows 10 1803 and later; older systems refuse the flag.
-      timer_(CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, TIMER_ALL_ACCESS))
+      timer_(wait == Wait::Best ? CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION,
+                                                         TIMER_ALL_ACCESS)
+                                : nullptr)
 {
     if (!timer_)
-        timeBeginPeriod(1);  // Sleep to the millisecond; undone when the process ends
+        timeBeginPeriod(1);  // Sleep to the millisecond, until destroyed
 }
 
 PassTimer::~PassTimer()

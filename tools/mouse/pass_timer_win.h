@@ -20,13 +20,18 @@ double Seconds();
 // wake never shifts later passes.
 class PassTimer {
 public:
-    explicit PassTimer(double rate);
+    // Best: the high-resolution timer where there is one. Sleep: the
+    // fallback, whatever the system has.
+    enum class Wait { Best, Sleep };
+
+    explicit PassTimer(double rate, Wait wait = Wait::Best);
     ~PassTimer();
     PassTimer(const PassTimer&) = delete;
     PassTimer& operator=(const PassTimer&) = delete;
 
     // Called after each pass.
     void WaitForNextPass();
+    bool UsesTimer() const { return timer_ != nullptr; }
 
 private:
     Pacer pacer_;
