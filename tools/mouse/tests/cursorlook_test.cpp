@@ -362,7 +362,8 @@ protected:
     std::unique_ptr<Child> Launch(const std::string& exe)
     {
         SetCursorPos(kStartX, kStartY);
-        return std::unique_ptr<Child>(new Child(Command(exe), {script_.Variable()}, ErrorStream::Separate));
+        return std::make_unique<Child>(Command(exe), std::vector<std::wstring>{script_.Variable()},
+                                       ErrorStream::Separate);
     }
     // Passes per second over about two seconds of the driver's own call times.
     double PassesPerSecond()
