@@ -1,5 +1,6 @@
 #include "orbsense.h"
 
+#include <cstddef>
 #include <cstring>
 #include <thread>
 
@@ -12,7 +13,15 @@ namespace {
 const char* const kHost = "localhost";
 const char* const kPort = "9512";
 const int32_t kTimeout = 1000;
-const uint32_t kStreamFlags = 27;
+// Stream options: position, physics, calibrated sensors and raw tracker
+// data, the set the service's own tools ask for.
+enum StreamFlag : uint32_t {
+    kStreamPosition = 1u << 0,
+    kStreamPhysics = 1u << 1,
+    kStreamCalibratedSensors = 1u << 3,
+    kStreamRawTracker = 1u << 4,
+};
+const uint32_t kStreamFlags = kStreamPosition | kStreamPhysics | kStreamCalibratedSensors | kStreamRawTracker;
 
 int32_t HmdCount(const Service& s)
 {
@@ -70,58 +79,78 @@ void PollDevice(bool hmd, int32_t id, DevicePose& pose)
     }
 }
 
-void FillPose(const DevicePose& pose, const double* base, const EulerAngles& a, double* out)
+// The raw values of one cycle, as the client library left them.
+struct RawControllers {
+    DevicePose Pose[2];
+    ControllerInput Input[2];
+};
+
+PublishedPose Publishable(const DevicePose& raw, const float* base)
 {
-    out[0] = ScalePosition(pose.Position[0]);
-    out[1] = ScalePosition(pose.Position[1]);
-    out[2] = ScalePosition(pose.Position[2]);
-    out[3] = WrapAngle(a.Yaw, base[0]);
-    out[4] = WrapAngle(a.Pitch, base[1]);
-    out[5] = WrapAngle(a.Roll, base[2]);
+    PublishedPose p = {ConvertPose(raw), {0.0f, 0.0f, 0.0f}};
+    if (base)
+        for (int i = 0; i < 3; ++i)
+            p.Reported[i] = WrapSingle(p.Pose.Angles[i], base[i]);
+    return p;
 }
 
-EulerAngles Angles(const DevicePose& pose)
+HMDSample Convert(const DevicePose& raw, const float* base)
 {
-    const float* q = pose.Orientation;
-    return QuaternionToEuler(q[0], q[1], q[2], q[3]);
+    return HMDSample{Publishable(raw, base), base ? 1u : 0u};
 }
 
-void FillController(const DevicePose& pose, const ControllerInput& in, const double* base, const EulerAngles& a,
-                    ControllerData* r)
+ControllersSample Convert(const RawControllers& raw, const float* base)
 {
-    double v[6];
-    FillPose(pose, base, a, v);
-    r->X = v[0];
-    r->Y = v[1];
-    r->Z = v[2];
-    r->Yaw = v[3];
-    r->Pitch = v[4];
-    r->Roll = v[5];
-    r->Buttons = static_cast<uint16_t>(in.Buttons);
-    r->Trigger = in.Trigger;
-    r->AxisX = in.AxisX;
-    r->AxisY = in.AxisY;
+    ControllersSample c;
+    for (int i = 0; i < 2; ++i) {
+        c.Controller[i].Pose = Publishable(raw.Pose[i], base ? base + 3 * i : nullptr);
+        c.Controller[i].Input = raw.Input[i];
+    }
+    c.Rebased = base ? 1u : 0u;
+    return c;
+}
+
+// The reads take each field straight from the ring's slot (see Words).
+using HMDWords = SampleRing<HMDSample>::Words;
+using ControllerWords = SampleRing<ControllersSample>::Words;
+
+// The pose at byte At of a slot into the record: the position, and the
+// angles as reported when the sample is re-based, else into `angles`.
+template <size_t At, class Words, class Record>
+void LoadPose(const Words& w, bool rebased, Record* r, float* angles)
+{
+    const size_t position = At + offsetof(PublishedPose, Pose) + offsetof(ConvertedPose, Position);
+    r->X = w.template Get<float>(position);
+    r->Y = w.template Get<float>(position + 4);
+    r->Z = w.template Get<float>(position + 8);
+    if (rebased) {
+        const size_t reported = At + offsetof(PublishedPose, Reported);
+        r->Yaw = w.template Get<float>(reported);
+        r->Pitch = w.template Get<float>(reported + 4);
+        r->Roll = w.template Get<float>(reported + 8);
+    } else {
+        const size_t angle = At + offsetof(PublishedPose, Pose) + offsetof(ConvertedPose, Angles);
+        angles[0] = w.template Get<float>(angle);
+        angles[1] = w.template Get<float>(angle + 4);
+        angles[2] = w.template Get<float>(angle + 8);
+    }
+}
+
+template <int Index>
+void LoadController(const ControllerWords& w, bool rebased, ControllerData* r, float* angles)
+{
+    constexpr size_t at = offsetof(ControllersSample, Controller) + Index * sizeof(ControllerSample);
+    LoadPose<at + offsetof(ControllerSample, Pose)>(w, rebased, r, angles);
+    const size_t input = at + offsetof(ControllerSample, Input);
+    r->Buttons = static_cast<uint16_t>(w.Get<uint32_t>(input + offsetof(ControllerInput, Buttons)));
+    r->Trigger = w.Get<float>(input + offsetof(ControllerInput, Trigger));
+    r->AxisX = w.Get<float>(input + offsetof(ControllerInput, AxisX));
+    r->AxisY = w.Get<float>(input + offsetof(ControllerInput, AxisY));
 }
 
 }  // namespace
 
-const double* AngleBase::Take(const double* angles)
-{
-    if (state_.load(std::memory_order_acquire) == 2)
-        return angles_;
-    int expected = 0;
-    if (state_.compare_exchange_strong(expected, 1, std::memory_order_acquire)) {
-        std::memcpy(angles_, angles, sizeof angles_);
-        state_.store(2, std::memory_order_release);
-    } else {
-        // Another first caller is storing six doubles right now.
-        while (state_.load(std::memory_order_acquire) != 2)
-            std::this_thread::yield();
-    }
-    return angles_;
-}
-
-void EnsureConnected(Service& s, StartPollingFn startPolling)
+void ConnectOnce(Service& s, StartPollingFn startPolling)
 {
     if (s.ConnectState.load(std::memory_order_acquire) == 2)
         return;
@@ -141,23 +170,34 @@ void PollService(Service& s)
     // The library hands out each controller's state record; it updates the
     // record inside PSM_Update, so the values are read here, after it.
     const PsmControllerState* state[2] = {nullptr, nullptr};
-    Sample sample = {};
-    Sample published = {};
+    DevicePose hmd = {}, publishedHmd = {};
+    RawControllers controllers = {}, publishedControllers = {};
+    const float *hmdBase = nullptr, *controllersBase = nullptr;  // as last published
     while (s.Running.load(std::memory_order_acquire)) {
         PSM_Update();
         if (HmdCount(s) >= 1)
-            PollDevice(true, s.HMDList.FirstId, sample.Hmd);
+            PollDevice(true, s.HMDList.FirstId, hmd);
         for (int i = 0; i < 2 && i < ControllerCount(s); ++i) {
             const int32_t id = ControllerId(s, i);
-            PollDevice(false, id, sample.Controller[i]);
+            PollDevice(false, id, controllers.Pose[i]);
             state[i] = PSM_GetController(id);
-            sample.Input[i] = ReadControllerInput(reinterpret_cast<const unsigned char*>(state[i]), i + 1);
+            controllers.Input[i] = ReadControllerInput(reinterpret_cast<const unsigned char*>(state[i]), i + 1);
         }
-        // The loop spins far faster than the service sends; publishing only
-        // changes keeps the readers' cache lines quiet.
-        if (std::memcmp(&sample, &published, sizeof sample) != 0) {
-            s.Samples.Publish(sample);
-            published = sample;
+        // The loop spins far faster than the service sends: only a change,
+        // or a base just taken, is converted and published, which also
+        // keeps the readers' cache lines quiet. Until then the rings hold
+        // zeros, which is what an all-zero sample converts to.
+        const float* base = s.HMDBase.Taken();
+        if (std::memcmp(&hmd, &publishedHmd, sizeof hmd) != 0 || base != hmdBase) {
+            s.HMDSamples.Publish(Convert(hmd, base));
+            publishedHmd = hmd;
+            hmdBase = base;
+        }
+        base = s.ControllersBase.Taken();
+        if (std::memcmp(&controllers, &publishedControllers, sizeof controllers) != 0 || base != controllersBase) {
+            s.ControllerSamples.Publish(Convert(controllers, base));
+            publishedControllers = controllers;
+            controllersBase = base;
         }
     }
 }
@@ -187,40 +227,48 @@ int32_t ReadHMD(Service& s, HMDData* hmd)
         ZeroHMD(hmd);
         return AURX_NO_DEVICE;
     }
-    Sample sample;
-    s.Samples.Read(sample);
-    const EulerAngles a = Angles(sample.Hmd);
-    const double angles[6] = {a.Yaw, a.Pitch, a.Roll, 0.0, 0.0, 0.0};
-    double v[6];
-    FillPose(sample.Hmd, s.HMDBase.Take(angles), a, v);
-    hmd->X = v[0];
-    hmd->Y = v[1];
-    hmd->Z = v[2];
-    hmd->Yaw = v[3];
-    hmd->Pitch = v[4];
-    hmd->Roll = v[5];
+    bool rebased = false;
+    float angles[3] = {};
+    s.HMDSamples.Read([&](const HMDWords& w) {
+        rebased = w.Get<uint32_t>(offsetof(HMDSample, Rebased)) != 0;
+        LoadPose<offsetof(HMDSample, Hmd)>(w, rebased, hmd, angles);
+    });
+    if (!rebased)
+        ReportAngles(angles, s.HMDBase.Take(angles), hmd);
     return AURX_OK;
 }
 
 int32_t ReadControllers(Service& s, ControllerData* first, ControllerData* second)
 {
-    ZeroController(first);
-    ZeroController(second);
-    if (!s.Running.load(std::memory_order_acquire))
+    if (!s.Running.load(std::memory_order_acquire)) {
+        ZeroController(first);
+        ZeroController(second);
         return AURX_NO_DEVICE;
+    }
     const int32_t count = ControllerCount(s);
+    // A record is cleared on every call; one that is filled has every
+    // field written below, which clears it just the same.
+    if (count < 1)
+        ZeroController(first);
+    if (count < 2)
+        ZeroController(second);
     if (count < 1)
         return AURX_OK;
-    Sample sample;
-    s.Samples.Read(sample);
+    bool rebased = false;
+    float angles[6] = {};  // the second three stay 0 with one controller listed
+    s.ControllerSamples.Read([&](const ControllerWords& w) {
+        rebased = w.Get<uint32_t>(offsetof(ControllersSample, Rebased)) != 0;
+        LoadController<0>(w, rebased, first, angles);
+        if (count >= 2)
+            LoadController<1>(w, rebased, second, angles + 3);
+    });
+    if (rebased)
+        return AURX_OK;
     // Both controllers take their bases in the same call, from one sample.
-    const EulerAngles a1 = Angles(sample.Controller[0]);
-    const EulerAngles a2 = count >= 2 ? Angles(sample.Controller[1]) : EulerAngles{0.0, 0.0, 0.0};
-    const double angles[6] = {a1.Yaw, a1.Pitch, a1.Roll, a2.Yaw, a2.Pitch, a2.Roll};
-    const double* base = s.ControllersBase.Take(angles);
-    FillController(sample.Controller[0], sample.Input[0], base, a1, first);
+    const float* base = s.ControllersBase.Take(angles);
+    ReportAngles(angles, base, first);
     if (count >= 2)
-        FillController(sample.Controller[1], sample.Input[1], base + 3, a2, second);
+        ReportAngles(angles + 3, base + 3, second);
     return AURX_OK;
 }
 

@@ -5,10 +5,13 @@
 //
 // Threads: the callers' threads run EnsureConnected and the reads; the
 // polling thread is the only one that calls the client library after the
-// connection step, and the only writer of the samples, which it hands to
-// the readers through a SampleRing once per cycle.
+// connection step, and the only writer of the samples: it converts each
+// changed sample and hands it to the readers through a SampleRing, so a
+// read is a copy and a re-basing.
 #pragma once
 #include <atomic>
+#include <cstring>
+#include <thread>
 
 #include "aurx.h"
 #include "psmove_client.h"
@@ -17,27 +20,55 @@
 
 namespace orbsense {
 
-struct DevicePose {
-    float Position[3];     // x, y, z, the service's centimetres
-    float Orientation[4];  // w, x, y, z
+// What readers copy: the latest samples, converted on the polling thread.
+// Once a device's base has been taken, the polling thread also re-bases
+// the angles (Reported), and a read is a plain copy; a sample converted
+// before that carries Rebased 0 and the reader re-bases it itself.
+struct PublishedPose {
+    ConvertedPose Pose;
+    float Reported[3];  // WrapSingle(Pose.Angles, base) when Rebased
+};
+struct HMDSample {
+    PublishedPose Hmd;
+    uint32_t Rebased;
+};
+struct ControllerSample {
+    PublishedPose Pose;
+    ControllerInput Input;  // from the state record, on the polling thread
+};
+struct ControllersSample {
+    ControllerSample Controller[2];
+    uint32_t Rebased;
 };
 
-// What one polling cycle left, copied out of the client library.
-struct Sample {
-    DevicePose Hmd;
-    DevicePose Controller[2];
-    ControllerInput Input[2];  // from the state record, on the polling thread
-};
-
-// The angles a device was first reported with; taken once, by one caller.
+// The angles of a device's first reported pose (N/3 devices); taken once,
+// by one caller.
+template <int N>
 class AngleBase {
 public:
-    // The stored base; the first caller stores `angles` (six values).
-    const double* Take(const double* angles);
+    // The stored base, or null while none has been taken.
+    const float* Taken() const { return state_.load(std::memory_order_acquire) == 2 ? angles_ : nullptr; }
+
+    // The stored base; the first caller stores `angles` (N values).
+    const float* Take(const float* angles)
+    {
+        if (const float* taken = Taken())
+            return taken;
+        int expected = 0;
+        if (state_.compare_exchange_strong(expected, 1, std::memory_order_acquire)) {
+            std::memcpy(angles_, angles, sizeof angles_);
+            state_.store(2, std::memory_order_release);
+        } else {
+            // Another first caller is storing the base right now.
+            while (state_.load(std::memory_order_acquire) != 2)
+                std::this_thread::yield();
+        }
+        return angles_;
+    }
 
 private:
     std::atomic<int> state_{0};  // 0 not taken, 1 being taken, 2 taken
-    double angles_[6] = {};
+    float angles_[N] = {};
 };
 
 // One per loaded driver; all zero at load.
@@ -48,8 +79,10 @@ struct Service {
     bool ThreadStarted = false;
     PsmHmdList HMDList = {};
     PsmControllerList ControllerList = {};
-    SampleRing<Sample> Samples;
-    AngleBase HMDBase, ControllersBase;
+    SampleRing<HMDSample> HMDSamples;
+    SampleRing<ControllersSample> ControllerSamples;
+    AngleBase<3> HMDBase;
+    AngleBase<6> ControllersBase;  // both controllers, from one read
 };
 
 // Starts a thread that runs PollService(service); returns once it runs,
@@ -60,7 +93,13 @@ using WaitPollingFn = void (*)(Service& service);
 
 // The connection step, run exactly once by the first caller; concurrent
 // first callers wait until it is done.
-void EnsureConnected(Service& service, StartPollingFn startPolling);
+void ConnectOnce(Service& service, StartPollingFn startPolling);
+// Every read: one load once connected.
+inline void EnsureConnected(Service& service, StartPollingFn startPolling)
+{
+    if (service.ConnectState.load(std::memory_order_acquire) != 2)
+        ConnectOnce(service, startPolling);
+}
 
 // The polling loop: cycles while Running is set, without pause.
 void PollService(Service& service);

@@ -9,7 +9,7 @@
 // the static runtime a thread's exit path would run code of this DLL after
 // it has been unmapped. A pool callback instead returns to the pool and the
 // worker thread lives on, so nothing needs the loader lock, and
-// SetEventWhenCallbackReturns sets PollDone only once the callback has left
+// SetEventWhenCallbackReturns sets g_pollDone only once the callback has left
 // our code. At process termination (lpReserved not null) the system has
 // already ended every other thread, the polling one included, possibly in
 // the middle of a client-library call: there we neither wait nor call the
@@ -22,26 +22,26 @@
 
 namespace {
 
-orbsense::Service TheService;
-HANDLE PollStarted = nullptr;  // set by the callback as it begins
-HANDLE PollDone = nullptr;     // set by the pool once the callback has returned
-HANDLE PollWorker = nullptr;   // the worker thread running the callback
+orbsense::Service g_service;
+HANDLE g_pollStarted = nullptr;  // set by the callback as it begins
+HANDLE g_pollDone = nullptr;     // set by the pool once the callback has returned
+HANDLE g_pollWorker = nullptr;   // the worker thread running the callback
 
 VOID CALLBACK PollCallback(PTP_CALLBACK_INSTANCE instance, PVOID)
 {
-    SetEventWhenCallbackReturns(instance, PollDone);
-    DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &PollWorker, SYNCHRONIZE, FALSE,
-                    0);
-    SetEvent(PollStarted);
-    orbsense::PollService(TheService);
+    SetEventWhenCallbackReturns(instance, g_pollDone);
+    DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &g_pollWorker, SYNCHRONIZE,
+                    FALSE, 0);
+    SetEvent(g_pollStarted);
+    orbsense::PollService(g_service);
 }
 
 bool StartPolling(orbsense::Service&)
 {
-    PollStarted = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    PollDone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    g_pollStarted = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    g_pollDone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     bool submitted = false;
-    if (PollStarted && PollDone) {
+    if (g_pollStarted && g_pollDone) {
         TP_CALLBACK_ENVIRON environment;
         InitializeThreadpoolEnvironment(&environment);
         SetThreadpoolCallbackRunsLong(&environment);  // it runs until unload
@@ -49,7 +49,7 @@ bool StartPolling(orbsense::Service&)
         DestroyThreadpoolEnvironment(&environment);
     }
     if (submitted)
-        WaitForSingleObject(PollStarted, INFINITE);
+        WaitForSingleObject(g_pollStarted, INFINITE);
     return submitted;
 }
 
@@ -57,13 +57,13 @@ bool StartPolling(orbsense::Service&)
 // system has ended the worker, its handle is signalled and we do not hang.
 void WaitPolling(orbsense::Service&)
 {
-    const HANDLE handles[2] = {PollDone, PollWorker};
-    WaitForMultipleObjects(PollWorker ? 2 : 1, handles, FALSE, INFINITE);
+    const HANDLE handles[2] = {g_pollDone, g_pollWorker};
+    WaitForMultipleObjects(g_pollWorker ? 2 : 1, handles, FALSE, INFINITE);
 }
 
 void Connect()
 {
-    orbsense::EnsureConnected(TheService, StartPolling);
+    orbsense::EnsureConnected(g_service, StartPolling);
 }
 
 }  // namespace
@@ -72,8 +72,8 @@ void Connect()
 BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved)
 {
     if (reason == DLL_PROCESS_DETACH && !reserved) {
-        orbsense::StopService(TheService, WaitPolling);
-        for (HANDLE h : {PollStarted, PollDone, PollWorker})
+        orbsense::StopService(g_service, WaitPolling);
+        for (HANDLE h : {g_pollStarted, g_pollDone, g_pollWorker})
             if (h)
                 CloseHandle(h);
     }
@@ -85,13 +85,13 @@ extern "C" {
 int32_t AURX_CALL GetHMDData(HMDData* hmd)
 {
     Connect();
-    return orbsense::ReadHMD(TheService, hmd);
+    return orbsense::ReadHMD(g_service, hmd);
 }
 
 int32_t AURX_CALL GetControllersData(ControllerData* first, ControllerData* second)
 {
     Connect();
-    return orbsense::ReadControllers(TheService, first, second);
+    return orbsense::ReadControllers(g_service, first, second);
 }
 
 int32_t AURX_CALL SetControllerData(int32_t, uint8_t)

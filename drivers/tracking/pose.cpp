@@ -32,17 +32,29 @@ EulerAngles QuaternionToEuler(double w, double x, double y, double z)
 
 double WrapAngle(double angle, double base)
 {
-    float d = static_cast<float>(angle) - static_cast<float>(base);
-    if (d < -180.0f)
-        d += 360.0f;
-    else if (d > 180.0f)
-        d -= 360.0f;
-    return d;
+    return WrapSingle(static_cast<float>(angle), static_cast<float>(base));
 }
 
 double ScalePosition(float centimetres)
 {
-    return centimetres * 0.01f;
+    // The cast rounds to single precision even where float arithmetic
+    // is carried out wider.
+    return static_cast<float>(centimetres * 0.01f);
+}
+
+ConvertedPose ConvertPose(const DevicePose& pose)
+{
+    ConvertedPose c;
+    for (int i = 0; i < 3; ++i)
+        c.Position[i] = static_cast<float>(ScalePosition(pose.Position[i]));
+    const float* q = pose.Orientation;
+    const EulerAngles a = QuaternionToEuler(q[0], q[1], q[2], q[3]);
+    // WrapAngle rounds angle and base to single precision first; rounding
+    // here gives the same floats.
+    c.Angles[0] = static_cast<float>(a.Yaw);
+    c.Angles[1] = static_cast<float>(a.Pitch);
+    c.Angles[2] = static_cast<float>(a.Roll);
+    return c;
 }
 
 ControllerInput ReadControllerInput(const unsigned char* state, int controller)

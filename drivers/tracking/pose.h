@@ -1,10 +1,23 @@
 // Orbsense's conversions from the service's samples to the shared records:
 // quaternion to angles, re-basing, position scale, buttons, axes, trigger.
 // Portable; no state.
+//
+// A sample is converted once, on the polling thread (ConvertPose); a read
+// only re-bases the converted angles (ReportPose). Every reported value
+// carries single precision, so the converted form keeps floats and the
+// result is bit for bit that of converting on every read.
 #pragma once
 #include <stdint.h>
 
+#include "aurx.h"
+
 namespace orbsense {
+
+// One device's pose as the client library gives it.
+struct DevicePose {
+    float Position[3];     // x, y, z, the service's centimetres
+    float Orientation[4];  // w, x, y, z
+};
 
 struct EulerAngles {
     double Yaw, Pitch, Roll;  // degrees
@@ -15,9 +28,49 @@ EulerAngles QuaternionToEuler(double w, double x, double y, double z);
 
 // angle - base in single precision, brought once towards [-180, 180].
 double WrapAngle(double angle, double base);
+// The same for values already in single precision; on every read.
+inline float WrapSingle(float angle, float base)
+{
+    float d = angle - base;
+    if (d < -180.0f)
+        d += 360.0f;
+    else if (d > 180.0f)
+        d -= 360.0f;
+    return d;
+}
 
 // The service's centimetres to metres, in single precision.
 double ScalePosition(float centimetres);
+
+// A pose ready to report: position in metres, angles in degrees, both as
+// the single-precision values the record receives (angles before re-basing).
+struct ConvertedPose {
+    float Position[3];
+    float Angles[3];  // yaw, pitch, roll
+};
+
+// Position scale and QuaternionToEuler, done once per sample.
+ConvertedPose ConvertPose(const DevicePose& pose);
+
+// The re-based angles into an HMDData or ControllerData record.
+// base: the angles of the device's first reported pose.
+template <class Record>
+inline void ReportAngles(const float* angles, const float* base, Record* r)
+{
+    r->Yaw = WrapSingle(angles[0], base[0]);
+    r->Pitch = WrapSingle(angles[1], base[1]);
+    r->Roll = WrapSingle(angles[2], base[2]);
+}
+
+// Position and re-based angles into a record.
+template <class Record>
+inline void ReportPose(const ConvertedPose& pose, const float* base, Record* r)
+{
+    r->X = pose.Position[0];
+    r->Y = pose.Position[1];
+    r->Z = pose.Position[2];
+    ReportAngles(pose.Angles, base, r);
+}
 
 // A controller's inputs as the read exports report them.
 // Padding-free, so a sample compares bytewise.

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <random>
 #include <vector>
 
 #include "pose.h"
@@ -13,6 +15,54 @@ using namespace orbsense;
 namespace {
 
 const double kPi = 3.141592653589793;
+
+// A report computed straight from the raw sample on every read, the way the
+// read exports did before the conversion moved to the polling thread: the
+// reference the converted path must match bit for bit.
+HMDData DirectReport(const DevicePose& pose, const DevicePose& first)
+{
+    const float* q = pose.Orientation;
+    const float* q0 = first.Orientation;
+    const EulerAngles a = QuaternionToEuler(q[0], q[1], q[2], q[3]);
+    const EulerAngles base = QuaternionToEuler(q0[0], q0[1], q0[2], q0[3]);
+    HMDData r;
+    r.X = ScalePosition(pose.Position[0]);
+    r.Y = ScalePosition(pose.Position[1]);
+    r.Z = ScalePosition(pose.Position[2]);
+    r.Yaw = WrapAngle(a.Yaw, base.Yaw);
+    r.Pitch = WrapAngle(a.Pitch, base.Pitch);
+    r.Roll = WrapAngle(a.Roll, base.Roll);
+    return r;
+}
+
+// The same through the converted form, as ReadHMD and ReadControllers do.
+HMDData ConvertedReport(const DevicePose& pose, const DevicePose& first)
+{
+    const ConvertedPose base = ConvertPose(first);
+    HMDData r;
+    ReportPose(ConvertPose(pose), base.Angles, &r);
+    return r;
+}
+
+DevicePose Raw(float w, float x, float y, float z, float px = 0, float py = 0, float pz = 0)
+{
+    return DevicePose{{px, py, pz}, {w, x, y, z}};
+}
+
+::testing::AssertionResult SameBits(const HMDData& expected, const HMDData& actual)
+{
+    if (std::memcmp(&expected, &actual, sizeof expected) == 0)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "expected " << expected.X << " " << expected.Y << " " << expected.Z
+                                         << " " << expected.Yaw << " " << expected.Pitch << " " << expected.Roll
+                                         << ", got " << actual.X << " " << actual.Y << " " << actual.Z << " "
+                                         << actual.Yaw << " " << actual.Pitch << " " << actual.Roll;
+}
+
+bool IsZeroAngles(const HMDData& r)
+{
+    return r.Yaw == 0.0 && r.Pitch == 0.0 && r.Roll == 0.0;
+}
 
 TEST(OrbsenseQuaternionToEuler, KnownOrientations)
 {
@@ -34,6 +84,12 @@ TEST(OrbsenseQuaternionToEuler, KnownOrientations)
         EXPECT_NEAR(a.Yaw, c.yaw, 1e-9);
         EXPECT_NEAR(a.Pitch, c.pitch, 1e-9);
         EXPECT_NEAR(a.Roll, c.roll, 1e-9);
+        // Reported against the identity and against itself, converted once
+        // or on every read alike.
+        const DevicePose pose = Raw(float(c.w), float(c.x), float(c.y), float(c.z), 150.0f, -50.0f, 1.0f);
+        for (const DevicePose& first : {Raw(1, 0, 0, 0), pose})
+            EXPECT_TRUE(SameBits(DirectReport(pose, first), ConvertedReport(pose, first)));
+        EXPECT_TRUE(IsZeroAngles(ConvertedReport(pose, pose))) << "the first reading is zero";
     }
     EXPECT_EQ(QuaternionToEuler(1, 0, 1, 0).Pitch, 90.0) << "exactly";
     EXPECT_EQ(QuaternionToEuler(1, 0, -1, 0).Pitch, -90.0);
@@ -53,6 +109,65 @@ TEST(OrbsenseWrapAngle, OneCorrectionTowardsTheRange)
     // Single precision: the result is a float, whatever the inputs carried.
     EXPECT_EQ(WrapAngle(0.1, 0), static_cast<double>(0.1f));
     EXPECT_EQ(WrapAngle(1.0 + 1e-12, 1.0), 0.0);
+}
+
+// The converted read path against the direct one, for many samples and
+// first samples: unit and non-unit quaternions, the clamp at |t| >= 1 and
+// its neighbours, exact halves and quarter turns, signed zeros, infinities,
+// NaN, tiny and huge values, and any float as a position.
+TEST(OrbsenseConvertedPose, ReportsBitForBitWhatTheDirectConversionGives)
+{
+    std::mt19937 random(20261222);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f), wide(-4.0f, 4.0f);
+    const float kSpecial[] = {0.0f,  -0.0f, 1.0f,  -1.0f, 0.5f, -0.5f, 0.70710678f, -0.70710678f, 2.0f,
+                              1e-30f, 1e-45f, 1e30f, std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()};
+    auto component = [&](int kind) -> float {
+        switch (kind) {
+        case 0: return unit(random);
+        case 1: return wide(random);
+        case 2: return kSpecial[random() % (sizeof kSpecial / sizeof kSpecial[0])];
+        default: {  // any bit pattern
+            const uint32_t bits = static_cast<uint32_t>(random());
+            float f;
+            std::memcpy(&f, &bits, sizeof f);
+            return f;
+        }
+        }
+    };
+    auto sample = [&] {
+        const int kind = static_cast<int>(random() % 8);
+        DevicePose p;
+        for (float& v : p.Position)
+            v = kind == 7 ? component(3) : wide(random) * 100.0f;
+        if (kind < 3) {  // a unit quaternion
+            float n = 0;
+            for (float& v : p.Orientation) {
+                v = unit(random);
+                n += v * v;
+            }
+            for (float& v : p.Orientation)
+                v /= std::sqrt(n);
+        } else if (kind == 3) {  // near the clamp: t = 2(wy - xz) close to +-1
+            const float w = unit(random), y = std::copysign(0.5f / std::fabs(w), unit(random));
+            p.Orientation[0] = w;
+            p.Orientation[1] = component(2) * 1e-4f;
+            p.Orientation[2] = std::nextafter(y, component(0) > 0 ? 10.0f : -10.0f);
+            p.Orientation[3] = unit(random);
+        } else {
+            for (float& v : p.Orientation)
+                v = component(kind - 4);
+        }
+        return p;
+    };
+    for (int i = 0; i < 200000; ++i) {
+        const DevicePose first = sample(), pose = sample();
+        ASSERT_TRUE(SameBits(DirectReport(pose, first), ConvertedReport(pose, first)))
+            << "sample " << i << ": " << pose.Orientation[0] << " " << pose.Orientation[1] << " "
+            << pose.Orientation[2] << " " << pose.Orientation[3] << " against " << first.Orientation[0] << " "
+            << first.Orientation[1] << " " << first.Orientation[2] << " " << first.Orientation[3];
+        ASSERT_TRUE(SameBits(DirectReport(first, first), ConvertedReport(first, first)));
+    }
 }
 
 TEST(OrbsenseScalePosition, CentimetresToMetresInSinglePrecision)

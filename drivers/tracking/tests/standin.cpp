@@ -42,9 +42,9 @@ struct Script {
     int64_t Counts[StandIn_OpCount][kCountedIds + 1];
 };
 
-std::mutex Lock;
-Script S;  // under Lock
-std::atomic<int32_t> UpdateDelay{0}, InitializeDelay{0};
+std::mutex g_lock;
+Script g_script;  // under g_lock
+std::atomic<int32_t> g_updateDelay{0}, g_initializeDelay{0};
 
 Device* Find(Table& t, int32_t id)
 {
@@ -73,20 +73,20 @@ bool IsPerCycle(int32_t op)
 
 void Record(int32_t op, int32_t id, int32_t a = 0, int32_t b = 0)
 {
-    S.Counts[op][id >= 0 && id < kCountedIds ? id : kCountedIds]++;
+    g_script.Counts[op][id >= 0 && id < kCountedIds ? id : kCountedIds]++;
     if (op >= StandIn_StopHmdDataStream)
-        S.TearingDown = true;
-    if (IsPerCycle(op) && !S.TearingDown)
+        g_script.TearingDown = true;
+    if (IsPerCycle(op) && !g_script.TearingDown)
         return;
-    if (S.LogCount < StandIn_LogSize)
-        S.Log[S.LogCount] = StandInCall{op, id, a, b};
-    S.LogCount++;
+    if (g_script.LogCount < StandIn_LogSize)
+        g_script.Log[g_script.LogCount] = StandInCall{op, id, a, b};
+    g_script.LogCount++;
 }
 
 bool IsRefused(int32_t op, int32_t id)
 {
-    for (int i = 0; i < S.RefusedCount; ++i)
-        if (S.Refused[i][0] == op && S.Refused[i][1] == id)
+    for (int i = 0; i < g_script.RefusedCount; ++i)
+        if (g_script.Refused[i][0] == op && g_script.Refused[i][1] == id)
             return true;
     return false;
 }
@@ -105,21 +105,21 @@ void WriteId(unsigned char* list, int index, int32_t id)
 
 int32_t StartOrAllocate(int32_t op, int32_t id, int32_t a = 0, int32_t b = 0)
 {
-    std::lock_guard<std::mutex> hold(Lock);
+    std::lock_guard<std::mutex> hold(g_lock);
     Record(op, id, a, b);
     return IsRefused(op, id) ? 1 : PSM_SUCCESS;
 }
 
 int32_t Plain(int32_t op, int32_t id, int32_t a = 0)
 {
-    std::lock_guard<std::mutex> hold(Lock);
+    std::lock_guard<std::mutex> hold(g_lock);
     Record(op, id, a);
     return PSM_SUCCESS;
 }
 
 void Read(Table& t, int32_t op, int32_t id, float* out, bool orientation)
 {
-    std::lock_guard<std::mutex> hold(Lock);
+    std::lock_guard<std::mutex> hold(g_lock);
     Record(op, id);
     if (Device* d = Find(t, id))
         std::memcpy(out, orientation ? d->Orientation : d->Position, (orientation ? 4 : 3) * sizeof(float));
@@ -142,43 +142,43 @@ extern "C" {
 
 void StandIn_Reset(void)
 {
-    std::lock_guard<std::mutex> hold(Lock);
-    std::memset(&S, 0, sizeof S);
-    UpdateDelay = 0;
-    InitializeDelay = 0;
+    std::lock_guard<std::mutex> hold(g_lock);
+    std::memset(&g_script, 0, sizeof g_script);
+    g_updateDelay = 0;
+    g_initializeDelay = 0;
 }
 
 void StandIn_SetReachable(int32_t reachable)
 {
-    std::lock_guard<std::mutex> hold(Lock);
-    S.Unreachable = reachable == 0;
+    std::lock_guard<std::mutex> hold(g_lock);
+    g_script.Unreachable = reachable == 0;
 }
 
 void StandIn_SetDevices(int32_t hmdCount, const int32_t* hmdIds, int32_t controllerCount, const int32_t* controllerIds)
 {
-    std::lock_guard<std::mutex> hold(Lock);
-    S.Hmds.Count = hmdCount;
-    S.Controllers.Count = controllerCount;
+    std::lock_guard<std::mutex> hold(g_lock);
+    g_script.Hmds.Count = hmdCount;
+    g_script.Controllers.Count = controllerCount;
     for (int i = 0; i < hmdCount && i < kMaxDevices; ++i)
-        FindOrAdd(S.Hmds, hmdIds[i]);
+        FindOrAdd(g_script.Hmds, hmdIds[i]);
     for (int i = 0; i < controllerCount && i < kMaxDevices; ++i)
-        FindOrAdd(S.Controllers, controllerIds[i]);
+        FindOrAdd(g_script.Controllers, controllerIds[i]);
 }
 
 void StandIn_Refuse(int32_t op, int32_t id)
 {
-    std::lock_guard<std::mutex> hold(Lock);
-    if (S.RefusedCount < 16) {
-        S.Refused[S.RefusedCount][0] = op;
-        S.Refused[S.RefusedCount][1] = id;
-        S.RefusedCount++;
+    std::lock_guard<std::mutex> hold(g_lock);
+    if (g_script.RefusedCount < 16) {
+        g_script.Refused[g_script.RefusedCount][0] = op;
+        g_script.Refused[g_script.RefusedCount][1] = id;
+        g_script.RefusedCount++;
     }
 }
 
 void StandIn_SetPose(int32_t hmd, int32_t id, const float position[3], const float orientation[4])
 {
-    std::lock_guard<std::mutex> hold(Lock);
-    if (Device* d = FindOrAdd(hmd ? S.Hmds : S.Controllers, id)) {
+    std::lock_guard<std::mutex> hold(g_lock);
+    if (Device* d = FindOrAdd(hmd ? g_script.Hmds : g_script.Controllers, id)) {
         std::memcpy(d->NextPosition, position, sizeof d->NextPosition);
         std::memcpy(d->NextOrientation, orientation, sizeof d->NextOrientation);
     }
@@ -186,46 +186,46 @@ void StandIn_SetPose(int32_t hmd, int32_t id, const float position[3], const flo
 
 void StandIn_SetState(int32_t controller, int32_t offset, const void* bytes, int32_t size)
 {
-    std::lock_guard<std::mutex> hold(Lock);
-    Device* d = FindOrAdd(S.Controllers, controller);
+    std::lock_guard<std::mutex> hold(g_lock);
+    Device* d = FindOrAdd(g_script.Controllers, controller);
     if (d && offset >= 0 && size >= 0 && offset + size <= StandIn_StateSize)
         std::memcpy(d->NextState + offset, bytes, static_cast<size_t>(size));
 }
 
 void StandIn_SetUpdateDelay(int32_t milliseconds)
 {
-    UpdateDelay = milliseconds;
+    g_updateDelay = milliseconds;
 }
 
 void StandIn_SetInitializeDelay(int32_t milliseconds)
 {
-    InitializeDelay = milliseconds;
+    g_initializeDelay = milliseconds;
 }
 
 void StandIn_SetAnimate(int32_t on)
 {
-    std::lock_guard<std::mutex> hold(Lock);
-    S.Animate = on != 0;
+    std::lock_guard<std::mutex> hold(g_lock);
+    g_script.Animate = on != 0;
 }
 
 int32_t StandIn_Calls(StandInCall* out, int32_t max)
 {
-    std::lock_guard<std::mutex> hold(Lock);
-    const int32_t kept = S.LogCount < StandIn_LogSize ? S.LogCount : StandIn_LogSize;
+    std::lock_guard<std::mutex> hold(g_lock);
+    const int32_t kept = g_script.LogCount < StandIn_LogSize ? g_script.LogCount : StandIn_LogSize;
     for (int32_t i = 0; i < kept && i < max; ++i)
-        out[i] = S.Log[i];
-    return S.LogCount;
+        out[i] = g_script.Log[i];
+    return g_script.LogCount;
 }
 
 int64_t StandIn_Count(int32_t op, int32_t id)
 {
-    std::lock_guard<std::mutex> hold(Lock);
+    std::lock_guard<std::mutex> hold(g_lock);
     if (op <= 0 || op >= StandIn_OpCount)
         return 0;
     if (id >= 0)
-        return S.Counts[op][id < kCountedIds ? id : kCountedIds];
+        return g_script.Counts[op][id < kCountedIds ? id : kCountedIds];
     int64_t sum = 0;
-    for (int64_t c : S.Counts[op])
+    for (int64_t c : g_script.Counts[op])
         sum += c;
     return sum;
 }
@@ -242,31 +242,31 @@ const char* StandIn_OpName(int32_t op)
 
 int32_t PSM_Initialize(const char* host, const char* port, int32_t timeout)
 {
-    Delay(InitializeDelay);
-    std::lock_guard<std::mutex> hold(Lock);
+    Delay(g_initializeDelay);
+    std::lock_guard<std::mutex> hold(g_lock);
     Record(StandIn_Initialize, -1, host ? std::atoi(port) : -1, timeout);
-    return S.Unreachable ? 1 : PSM_SUCCESS;
+    return g_script.Unreachable ? 1 : PSM_SUCCESS;
 }
 
 int32_t PSM_GetControllerList(PsmControllerList* list, int32_t timeout)
 {
-    std::lock_guard<std::mutex> hold(Lock);
+    std::lock_guard<std::mutex> hold(g_lock);
     Record(StandIn_GetControllerList, -1, timeout);
     auto bytes = reinterpret_cast<unsigned char*>(list);
-    for (int i = 0; i < S.Controllers.Count && i < S.Controllers.Used; ++i)
-        WriteId(bytes, i, S.Controllers.Devices[i].Id);
-    list->Count = S.Controllers.Count;
+    for (int i = 0; i < g_script.Controllers.Count && i < g_script.Controllers.Used; ++i)
+        WriteId(bytes, i, g_script.Controllers.Devices[i].Id);
+    list->Count = g_script.Controllers.Count;
     return PSM_SUCCESS;
 }
 
 int32_t PSM_GetHmdList(PsmHmdList* list, int32_t timeout)
 {
-    std::lock_guard<std::mutex> hold(Lock);
+    std::lock_guard<std::mutex> hold(g_lock);
     Record(StandIn_GetHmdList, -1, timeout);
     auto bytes = reinterpret_cast<unsigned char*>(list);
-    for (int i = 0; i < S.Hmds.Count && i < S.Hmds.Used; ++i)
-        WriteId(bytes, i, S.Hmds.Devices[i].Id);
-    list->Count = S.Hmds.Count;
+    for (int i = 0; i < g_script.Hmds.Count && i < g_script.Hmds.Used; ++i)
+        WriteId(bytes, i, g_script.Hmds.Devices[i].Id);
+    list->Count = g_script.Hmds.Count;
     return PSM_SUCCESS;
 }
 
@@ -292,18 +292,18 @@ int32_t PSM_StartControllerDataStream(int32_t controller, uint32_t flags, int32_
 
 int32_t PSM_Update(void)
 {
-    Delay(UpdateDelay);
-    std::lock_guard<std::mutex> hold(Lock);
+    Delay(g_updateDelay);
+    std::lock_guard<std::mutex> hold(g_lock);
     Record(StandIn_Update, -1);
-    const uint32_t n = ++S.Updates % 10000;
-    for (Table* t : {&S.Hmds, &S.Controllers}) {
+    const uint32_t n = ++g_script.Updates % 10000;
+    for (Table* t : {&g_script.Hmds, &g_script.Controllers}) {
         for (int i = 0; i < t->Used; ++i) {
             Device& d = t->Devices[i];
             std::memcpy(d.Position, d.NextPosition, sizeof d.Position);
             std::memcpy(d.Orientation, d.NextOrientation, sizeof d.Orientation);
             std::memcpy(d.State, d.NextState, sizeof d.State);
-            if (S.Animate)
-                Animate(d, n, t == &S.Controllers);
+            if (g_script.Animate)
+                Animate(d, n, t == &g_script.Controllers);
         }
     }
     return PSM_SUCCESS;
@@ -311,33 +311,33 @@ int32_t PSM_Update(void)
 
 int32_t PSM_GetHmdPosition(int32_t hmd, float position[3])
 {
-    Read(S.Hmds, StandIn_GetHmdPosition, hmd, position, false);
+    Read(g_script.Hmds, StandIn_GetHmdPosition, hmd, position, false);
     return PSM_SUCCESS;
 }
 
 int32_t PSM_GetHmdOrientation(int32_t hmd, float orientation[4])
 {
-    Read(S.Hmds, StandIn_GetHmdOrientation, hmd, orientation, true);
+    Read(g_script.Hmds, StandIn_GetHmdOrientation, hmd, orientation, true);
     return PSM_SUCCESS;
 }
 
 int32_t PSM_GetControllerPosition(int32_t controller, float position[3])
 {
-    Read(S.Controllers, StandIn_GetControllerPosition, controller, position, false);
+    Read(g_script.Controllers, StandIn_GetControllerPosition, controller, position, false);
     return PSM_SUCCESS;
 }
 
 int32_t PSM_GetControllerOrientation(int32_t controller, float orientation[4])
 {
-    Read(S.Controllers, StandIn_GetControllerOrientation, controller, orientation, true);
+    Read(g_script.Controllers, StandIn_GetControllerOrientation, controller, orientation, true);
     return PSM_SUCCESS;
 }
 
 PsmControllerState* PSM_GetController(int32_t controller)
 {
-    std::lock_guard<std::mutex> hold(Lock);
+    std::lock_guard<std::mutex> hold(g_lock);
     Record(StandIn_GetController, controller);
-    Device* d = Find(S.Controllers, controller);
+    Device* d = Find(g_script.Controllers, controller);
     return d ? reinterpret_cast<PsmControllerState*>(d->State) : nullptr;
 }
 

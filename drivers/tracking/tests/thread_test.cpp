@@ -16,17 +16,17 @@ using namespace orbsense;
 
 namespace {
 
-std::thread PollThread;
+std::thread g_pollThread;
 
 bool StartThread(Service& s)
 {
-    PollThread = std::thread([&s] { PollService(s); });
+    g_pollThread = std::thread([&s] { PollService(s); });
     return true;
 }
 
 void JoinThread(Service&)
 {
-    PollThread.join();
+    g_pollThread.join();
 }
 
 void RunReaders(int count, const std::function<void()>& read)
