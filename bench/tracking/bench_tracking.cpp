@@ -1,12 +1,20 @@
-// Orbsense's read path through Aurx, with the stand-in client library:
-//  - ns per read while the polling thread spins flat out, against the same
-//    with the polling thread asleep inside PSM_Update (side by side);
+// Orbsense's read path through Aurx, with the stand-in client library,
+// measured side by side with Emulation through a second copy of Aurx in
+// the same process:
+//  - ns per read with the polling thread asleep inside PSM_Update, flat
+//    out with unchanged samples, and flat out with a new sample on every
+//    cycle; against Emulation (goal: at most 2x while the samples do not
+//    change);
+//  - the floor of a read whose sample changed on another core: one cache
+//    line handed between two threads and back, per hand-over;
 //  - the latency of single reads while PSM_Update takes 20 ms;
 //  - polling cycles per second.
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <thread>
 #include <vector>
 
 #include "bench_clock.h"
@@ -17,34 +25,46 @@ using namespace winetest;
 namespace {
 
 struct Reads {
-    const Aurx& aurx;
+    AurxGetHMDData hmd;
+    AurxGetControllersData controllers;
     double Hmd(int calls) const
     {
-        HMDData hmd;
-        double start = Now();
-        for (int i = 0; i < calls; ++i)
-            aurx.GetHMDData(&hmd);
-        return (Now() - start) * 1e9 / calls;
+        HMDData r;
+        return BestNs(calls, 1, [&](int) { hmd(&r); });
     }
     double Controllers(int calls) const
     {
         ControllerData c[2];
-        double start = Now();
-        for (int i = 0; i < calls; ++i)
-            aurx.GetControllersData(&c[0], &c[1]);
-        return (Now() - start) * 1e9 / calls;
+        return BestNs(calls, 1, [&](int) { controllers(&c[0], &c[1]); });
     }
 };
 
-// Best of several rounds, so a descheduled round does not count.
-template <class F>
-double Best(F f)
-{
-    double best = 1e30;
-    for (int round = 0; round < 5; ++round)
-        best = std::min(best, f());
-    return best;
-}
+// Aurx.dll copied under another name, so that it loads as a second module
+// with its own driver: Emulation beside Orbsense.
+struct SecondAurx {
+    std::string path;
+    HMODULE module = nullptr;
+    Reads reads{nullptr, nullptr};
+    explicit SecondAurx(const std::string& driver)
+    {
+        char temp[MAX_PATH];
+        GetTempPathA(MAX_PATH, temp);
+        path = std::string(temp) + "bench_aurx_" + std::to_string(GetCurrentProcessId()) + ".dll";
+        ConfigureBuiltDriver(driver);
+        if (CopyFileA(BinPath("Aurx.dll").c_str(), path.c_str(), FALSE))
+            module = LoadLibraryA(path.c_str());
+        if (module)
+            reads = Reads{reinterpret_cast<AurxGetHMDData>(GetProcAddress(module, "GetHMDData")),
+                          reinterpret_cast<AurxGetControllersData>(GetProcAddress(module, "GetControllersData"))};
+    }
+    ~SecondAurx()
+    {
+        if (module)
+            FreeLibrary(module);
+        DeleteFileA(path.c_str());
+    }
+    bool ok() const { return reads.hmd && reads.controllers; }
+};
 
 // Puts the polling thread to sleep inside PSM_Update (or wakes it).
 void Idle(const StandInModule& standin, bool idle)
@@ -62,6 +82,40 @@ double CyclesPerSecond(const StandInModule& standin, DWORD ms)
     return static_cast<double>(standin.Count(StandIn_Update, -1) - before) / (Now() - start);
 }
 
+// ns per hand-over of one cache line between two threads: each waits for
+// the other's last write and answers with its own, so every hand-over
+// brings the line, changed, from the other core. Bounded in count and time.
+double LineHandOverNs(int handOvers)
+{
+    struct alignas(64) Line {
+        std::atomic<int> value{0};
+    };
+    static Line line;
+    line.value.store(0);
+    const double deadline = Now() + 5.0;
+    std::atomic<bool> late{false};
+    auto play = [&](int parity) {
+        for (int i = parity; i < handOvers; i += 2) {
+            int spins = 0;
+            while (line.value.load(std::memory_order_acquire) != i) {
+                if (++spins == 1 << 16) {
+                    spins = 0;
+                    if (late || Now() > deadline) {
+                        late = true;
+                        return;
+                    }
+                }
+            }
+            line.value.store(i + 1, std::memory_order_release);
+        }
+    };
+    const double start = Now();
+    std::thread other(play, 1);
+    play(0);
+    other.join();
+    return late ? -1.0 : (Now() - start) * 1e9 / handOvers;
+}
+
 }  // namespace
 
 int main()
@@ -74,42 +128,76 @@ int main()
     }
     standin.Reset();
     standin.Devices({7}, {1, 2});
+    SecondAurx emulation("Emulation.dll");
     ConfigureBuiltDriver("Orbsense.dll");
     Aurx aurx;
     HMDData probe;
-    if (!aurx.GetHMDData || aurx.GetHMDData(&probe) != AURX_OK || !standin.WaitCycles(10)) {
+    if (!emulation.ok() || emulation.reads.hmd(&probe) != AURX_OK) {
+        std::printf("bench_tracking: a copy of Aurx did not load Emulation\n");
+        return 1;
+    }
+    // The first reads take the bases; the polling thread then publishes
+    // re-based samples, which is what every later read finds.
+    ControllerData probes[2];
+    if (!aurx.GetHMDData || aurx.GetHMDData(&probe) != AURX_OK ||
+        aurx.GetControllersData(&probes[0], &probes[1]) != AURX_OK || !standin.WaitCycles(10)) {
         std::printf("bench_tracking: Aurx did not load Orbsense, or it does not poll\n");
         return 1;
     }
-    Reads reads{aurx};
-    const int calls = 200000;
-    std::printf("Orbsense read cost through Aurx, ns/call (best of 5 x %d)\n", calls);
-    std::printf("%-44s %12s %20s\n", "", "GetHMDData", "GetControllersData");
+    const Reads orbsense{aurx.GetHMDData, aurx.GetControllersData};
+    const int calls = 100000, rounds = 15;
+    std::printf("Reads through Aurx, ns/call, Orbsense against Emulation (best of %d x %d, interleaved)\n", rounds,
+                calls);
+    std::printf("%-38s %22s %22s\n", "", "GetHMDData", "GetControllersData");
+    std::printf("%-38s %22s %22s\n", "", "Orbsense Emul. ratio", "Orbsense Emul. ratio");
     struct Mode {
         const char* name;
         bool idle, animate;
     } modes[] = {
         {"polling thread asleep in PSM_Update", true, false},
         {"flat out, samples unchanged", false, false},
-        {"flat out, every cycle a new sample", false, true},
+        {"flat out, a new sample every cycle", false, true},
     };
-    double idleHmd = 0, idleControllers = 0;
+    double changedHmd = 0, changedControllers = 0, emulationHmd = 0, emulationControllers = 0;
     for (const auto& m : modes) {
         standin.SetAnimate(m.animate ? 1 : 0);
         Idle(standin, m.idle);
-        const double hmd = Best([&] { return reads.Hmd(calls); });
-        const double controllers = Best([&] { return reads.Controllers(calls); });
-        if (m.idle) {
-            idleHmd = hmd;
-            idleControllers = controllers;
-            std::printf("%-44s %12.1f %20.1f\n", m.name, hmd, controllers);
-        } else {
-            std::printf("%-44s %12.1f %20.1f   ratio to asleep %.2f / %.2f (target <= 2)\n", m.name, hmd,
-                        controllers, hmd / idleHmd, controllers / idleControllers);
+        double best[4] = {1e30, 1e30, 1e30, 1e30};
+        for (int round = 0; round < rounds; ++round) {
+            best[0] = std::min(best[0], orbsense.Hmd(calls));
+            best[1] = std::min(best[1], emulation.reads.Hmd(calls));
+            best[2] = std::min(best[2], orbsense.Controllers(calls));
+            best[3] = std::min(best[3], emulation.reads.Controllers(calls));
+        }
+        std::printf("%-38s %8.1f %6.1f %6.2f %8.1f %6.1f %6.2f%s\n", m.name, best[0], best[1], best[0] / best[1],
+                    best[2], best[3], best[2] / best[3], m.animate ? "" : "   (goal <= 2)");
+        if (m.animate) {
+            changedHmd = best[0];
+            changedControllers = best[2];
+            emulationHmd = best[1];
+            emulationControllers = best[3];
         }
     }
+    std::printf("polling cycles per second, flat out, a new sample every cycle: %.0f\n",
+                CyclesPerSecond(standin, 1000));
+    standin.SetAnimate(0);
+    std::printf("polling cycles per second, flat out, samples unchanged: %.0f\n", CyclesPerSecond(standin, 1000));
 
-    std::printf("polling cycles per second, flat out: %.0f\n", CyclesPerSecond(standin, 1000));
+    // The floor of a read that finds a changed sample: the lines the
+    // polling thread wrote come over from its core.
+    double line = 1e30;
+    for (int round = 0; round < 5; ++round) {
+        const double ns = LineHandOverNs(200000);
+        if (ns > 0)
+            line = std::min(line, ns);
+    }
+    if (line < 1e30)
+        std::printf("one changed cache line from another core: %.1f ns (hand-over between two threads); a new "
+                    "sample every cycle costs Orbsense %.1f / %.1f ns above Emulation, %.1f / %.1f lines\n",
+                    line, changedHmd - emulationHmd, changedControllers - emulationControllers,
+                    (changedHmd - emulationHmd) / line, (changedControllers - emulationControllers) / line);
+    else
+        std::printf("one changed cache line from another core: not measured (a thread was held up)\n");
 
     // Single reads, each timed, while the service takes 20 ms per update.
     standin.SetAnimate(1);
