@@ -5,11 +5,13 @@
 //    out with unchanged samples, and flat out with a new sample on every
 //    cycle; against Emulation (goal: at most 2x while the samples do not
 //    change);
-//  - the floor of a read whose sample changed on another core: one cache
-//    line handed between two threads and back, per hand-over;
+//  - single reads that each find a new sample, against single reads that
+//    find none, beside the floor: a single load of one cache line that the
+//    polling thread changed, against one of the line left alone;
 //  - the latency of single reads while PSM_Update takes 20 ms;
 //  - polling cycles per second.
 #include <windows.h>
+#include <intrin.h>
 
 #include <algorithm>
 #include <atomic>
@@ -82,38 +84,44 @@ double CyclesPerSecond(const StandInModule& standin, DWORD ms)
     return static_cast<double>(standin.Count(StandIn_Update, -1) - before) / (Now() - start);
 }
 
-// ns per hand-over of one cache line between two threads: each waits for
-// the other's last write and answers with its own, so every hand-over
-// brings the line, changed, from the other core. Bounded in count and time.
-double LineHandOverNs(int handOvers)
+// The time-stamp counter, for timing single reads (the performance
+// counter's step is far too coarse); its rate from the performance counter.
+double TicksPerNs()
 {
-    struct alignas(64) Line {
-        std::atomic<int> value{0};
-    };
-    static Line line;
-    line.value.store(0);
-    const double deadline = Now() + 5.0;
-    std::atomic<bool> late{false};
-    auto play = [&](int parity) {
-        for (int i = parity; i < handOvers; i += 2) {
-            int spins = 0;
-            while (line.value.load(std::memory_order_acquire) != i) {
-                if (++spins == 1 << 16) {
-                    spins = 0;
-                    if (late || Now() > deadline) {
-                        late = true;
-                        return;
-                    }
-                }
-            }
-            line.value.store(i + 1, std::memory_order_release);
+    static const double rate = [] {
+        const double start = Now();
+        const uint64_t ticks = __rdtsc();
+        Sleep(50);
+        return static_cast<double>(__rdtsc() - ticks) / ((Now() - start) * 1e9);
+    }();
+    return rate;
+}
+
+// Mean ns of `count` single calls of read, each after a pause of pauseNs
+// that touches no memory; the slowest tenth (interrupted) left out. The
+// counter's own cost is in every figure and cancels in a difference.
+template <class Read>
+double MeanSingleNs(double pauseNs, int count, Read read)
+{
+    const uint64_t pause = static_cast<uint64_t>(pauseNs * TicksPerNs());
+    std::vector<uint64_t> ticks(count);
+    for (int i = 0; i < count; ++i) {
+        const uint64_t until = __rdtsc() + pause;
+        while (__rdtsc() < until) {
         }
-    };
-    const double start = Now();
-    std::thread other(play, 1);
-    play(0);
-    other.join();
-    return late ? -1.0 : (Now() - start) * 1e9 / handOvers;
+        _mm_lfence();
+        const uint64_t start = __rdtsc();
+        _mm_lfence();
+        read();
+        _mm_lfence();
+        ticks[i] = __rdtsc() - start;
+    }
+    std::sort(ticks.begin(), ticks.end());
+    double sum = 0;
+    const int kept = count - count / 10;
+    for (int i = 0; i < kept; ++i)
+        sum += static_cast<double>(ticks[i]);
+    return sum / kept / TicksPerNs();
 }
 
 }  // namespace
@@ -158,7 +166,6 @@ int main()
         {"flat out, samples unchanged", false, false},
         {"flat out, a new sample every cycle", false, true},
     };
-    double changedHmd = 0, changedControllers = 0, emulationHmd = 0, emulationControllers = 0;
     for (const auto& m : modes) {
         standin.SetAnimate(m.animate ? 1 : 0);
         Idle(standin, m.idle);
@@ -171,33 +178,40 @@ int main()
         }
         std::printf("%-38s %8.1f %6.1f %6.2f %8.1f %6.1f %6.2f%s\n", m.name, best[0], best[1], best[0] / best[1],
                     best[2], best[3], best[2] / best[3], m.animate ? "" : "   (goal <= 2)");
-        if (m.animate) {
-            changedHmd = best[0];
-            changedControllers = best[2];
-            emulationHmd = best[1];
-            emulationControllers = best[3];
-        }
     }
     std::printf("polling cycles per second, flat out, a new sample every cycle: %.0f\n",
                 CyclesPerSecond(standin, 1000));
     standin.SetAnimate(0);
     std::printf("polling cycles per second, flat out, samples unchanged: %.0f\n", CyclesPerSecond(standin, 1000));
 
-    // The floor of a read that finds a changed sample: the lines the
-    // polling thread wrote come over from its core.
-    double line = 1e30;
-    for (int round = 0; round < 5; ++round) {
-        const double ns = LineHandOverNs(200000);
-        if (ns > 0)
-            line = std::min(line, ns);
+    // A read that finds a new sample brings the lines the polling thread
+    // changed over from its core. Back to back, most reads above find the
+    // sample the previous read found; here every read comes after a pause
+    // longer than a polling cycle, so each one finds a new sample (or,
+    // with the samples unchanged, none), and each is timed on its own.
+    const double pauseNs = 4e9 / CyclesPerSecond(standin, 200);  // four cycles, samples unchanged
+    // The floor, timed the same way: one load of a cache line that the
+    // polling thread itself writes on every animated cycle.
+    const auto* cycleLine = static_cast<const std::atomic<uint32_t>*>(standin.CycleLine());
+    double fresh[3] = {1e30, 1e30, 1e30}, stale[3] = {1e30, 1e30, 1e30};
+    for (int round = 0; round < 6; ++round) {
+        const int animate = round % 2;
+        standin.SetAnimate(animate);
+        standin.WaitCycles(2);
+        double* out = animate ? fresh : stale;
+        out[0] = std::min(out[0], MeanSingleNs(pauseNs, 20000, [&] { orbsense.hmd(&probe); }));
+        out[1] = std::min(out[1], MeanSingleNs(pauseNs, 20000, [&] { orbsense.controllers(&probes[0], &probes[1]); }));
+        // An atomic load is never left out, though its value is not used.
+        out[2] = std::min(out[2], MeanSingleNs(pauseNs, 20000, [&] { (void)cycleLine->load(std::memory_order_acquire); }));
     }
-    if (line < 1e30)
-        std::printf("one changed cache line from another core: %.1f ns (hand-over between two threads); a new "
-                    "sample every cycle costs Orbsense %.1f / %.1f ns above Emulation, %.1f / %.1f lines\n",
-                    line, changedHmd - emulationHmd, changedControllers - emulationControllers,
-                    (changedHmd - emulationHmd) / line, (changedControllers - emulationControllers) / line);
-    else
-        std::printf("one changed cache line from another core: not measured (a thread was held up)\n");
+    const double floor = fresh[2] - stale[2];
+    std::printf("single reads after a pause of %.0f ns, mean ns (timer included): GetHMDData %.1f with a new "
+                "sample, %.1f without; GetControllersData %.1f with, %.1f without\n",
+                pauseNs, fresh[0], stale[0], fresh[1], stale[1]);
+    std::printf("a new sample costs a read %.1f ns (HMD) / %.1f ns (controllers) more; the floor, one cache line "
+                "changed on the polling thread's core: %.1f ns more (%.1f against %.1f), so %.1f / %.1f lines\n",
+                fresh[0] - stale[0], fresh[1] - stale[1], floor, fresh[2], stale[2], (fresh[0] - stale[0]) / floor,
+                (fresh[1] - stale[1]) / floor);
 
     // Single reads, each timed, while the service takes 20 ms per update.
     standin.SetAnimate(1);

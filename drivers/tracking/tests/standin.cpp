@@ -45,6 +45,11 @@ struct Script {
 std::mutex g_lock;
 Script g_script;  // under g_lock
 std::atomic<int32_t> g_updateDelay{0}, g_initializeDelay{0};
+// Written by PSM_Update on every animated cycle; a cache line of its own.
+struct alignas(64) CycleLine {
+    std::atomic<uint32_t> Value{0};
+};
+CycleLine g_cycleLine;
 
 Device* Find(Table& t, int32_t id)
 {
@@ -208,6 +213,11 @@ void StandIn_SetAnimate(int32_t on)
     g_script.Animate = on != 0;
 }
 
+const void* StandIn_CycleLine(void)
+{
+    return &g_cycleLine.Value;
+}
+
 int32_t StandIn_Calls(StandInCall* out, int32_t max)
 {
     std::lock_guard<std::mutex> hold(g_lock);
@@ -296,6 +306,8 @@ int32_t PSM_Update(void)
     std::lock_guard<std::mutex> hold(g_lock);
     Record(StandIn_Update, -1);
     const uint32_t n = ++g_script.Updates % 10000;
+    if (g_script.Animate)
+        g_cycleLine.Value.store(n, std::memory_order_release);
     for (Table* t : {&g_script.Hmds, &g_script.Controllers}) {
         for (int i = 0; i < t->Used; ++i) {
             Device& d = t->Devices[i];

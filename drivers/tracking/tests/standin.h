@@ -65,6 +65,10 @@ void StandIn_SetInitializeDelay(int32_t milliseconds);
  * lowest bit into the state at 880: a reader that mixes two cycles sees
  * unequal coordinates or inputs that do not match the position. */
 void StandIn_SetAnimate(int32_t on);
+/* A std::atomic<uint32_t> on a cache line of its own that PSM_Update, on
+ * the polling thread, writes on every animated cycle: for measuring what
+ * bringing one changed line over from that thread's core costs. */
+const void* StandIn_CycleLine(void);
 /* Copies up to max logged calls; returns how many there are. */
 int32_t StandIn_Calls(StandInCall* out, int32_t max);
 /* Calls of op for device id (-1: for any device) since the reset. */
@@ -80,6 +84,7 @@ typedef void (*StandInSetPoseFn)(int32_t, int32_t, const float*, const float*);
 typedef void (*StandInSetStateFn)(int32_t, int32_t, const void*, int32_t);
 typedef void (*StandInSetDelayFn)(int32_t);
 typedef void (*StandInSetAnimateFn)(int32_t);
+typedef const void* (*StandInCycleLineFn)(void);
 typedef int32_t (*StandInCallsFn)(StandInCall*, int32_t);
 typedef int64_t (*StandInCountFn)(int32_t, int32_t);
 typedef const char* (*StandInOpNameFn)(int32_t);

@@ -21,6 +21,7 @@ struct StandInModule {
     StandInSetDelayFn SetUpdateDelay = module.Get<StandInSetDelayFn>("StandIn_SetUpdateDelay");
     StandInSetDelayFn SetInitializeDelay = module.Get<StandInSetDelayFn>("StandIn_SetInitializeDelay");
     StandInSetAnimateFn SetAnimate = module.Get<StandInSetAnimateFn>("StandIn_SetAnimate");
+    StandInCycleLineFn CycleLine = module.Get<StandInCycleLineFn>("StandIn_CycleLine");
     StandInCallsFn CallsFn = module.Get<StandInCallsFn>("StandIn_Calls");
     StandInCountFn Count = module.Get<StandInCountFn>("StandIn_Count");
     StandInOpNameFn OpName = module.Get<StandInOpNameFn>("StandIn_OpName");
