@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -45,7 +46,7 @@ struct Reads {
 // with its own driver: Emulation beside Orbsense.
 struct SecondAurx {
     std::string path;
-    HMODULE module = nullptr;
+    std::unique_ptr<Module> module;
     Reads reads{nullptr, nullptr};
     explicit SecondAurx(const std::string& driver)
     {
@@ -53,16 +54,15 @@ struct SecondAurx {
         GetTempPathA(MAX_PATH, temp);
         path = std::string(temp) + "bench_aurx_" + std::to_string(GetCurrentProcessId()) + ".dll";
         ConfigureBuiltDriver(driver);
-        if (CopyFileA(BinPath("Aurx.dll").c_str(), path.c_str(), FALSE))
-            module = LoadLibraryA(path.c_str());
-        if (module)
-            reads = Reads{reinterpret_cast<AurxGetHMDData>(GetProcAddress(module, "GetHMDData")),
-                          reinterpret_cast<AurxGetControllersData>(GetProcAddress(module, "GetControllersData"))};
+        if (!CopyFileA(BinPath("Aurx.dll").c_str(), path.c_str(), FALSE))
+            return;
+        module = std::make_unique<Module>(path);
+        reads =
+            Reads{module->Get<AurxGetHMDData>("GetHMDData"), module->Get<AurxGetControllersData>("GetControllersData")};
     }
     ~SecondAurx()
     {
-        if (module)
-            FreeLibrary(module);
+        module.reset();
         DeleteFileA(path.c_str());
     }
     bool ok() const { return reads.hmd && reads.controllers; }
@@ -202,16 +202,19 @@ int main()
         out[0] = std::min(out[0], MeanSingleNs(pauseNs, 20000, [&] { orbsense.hmd(&probe); }));
         out[1] = std::min(out[1], MeanSingleNs(pauseNs, 20000, [&] { orbsense.controllers(&probes[0], &probes[1]); }));
         // An atomic load is never left out, though its value is not used.
-        out[2] = std::min(out[2], MeanSingleNs(pauseNs, 20000, [&] { (void)cycleLine->load(std::memory_order_acquire); }));
+        out[2] =
+            std::min(out[2], MeanSingleNs(pauseNs, 20000, [&] { (void)cycleLine->load(std::memory_order_acquire); }));
     }
     const double floor = fresh[2] - stale[2];
-    std::printf("single reads after a pause of %.0f ns, mean ns (timer included): GetHMDData %.1f with a new "
-                "sample, %.1f without; GetControllersData %.1f with, %.1f without\n",
-                pauseNs, fresh[0], stale[0], fresh[1], stale[1]);
-    std::printf("a new sample costs a read %.1f ns (HMD) / %.1f ns (controllers) more; the floor, one cache line "
-                "changed on the polling thread's core: %.1f ns more (%.1f against %.1f), so %.1f / %.1f lines\n",
-                fresh[0] - stale[0], fresh[1] - stale[1], floor, fresh[2], stale[2], (fresh[0] - stale[0]) / floor,
-                (fresh[1] - stale[1]) / floor);
+    std::printf(
+        "single reads after a pause of %.0f ns, mean ns (timer included): GetHMDData %.1f with a new "
+        "sample, %.1f without; GetControllersData %.1f with, %.1f without\n",
+        pauseNs, fresh[0], stale[0], fresh[1], stale[1]);
+    std::printf(
+        "a new sample costs a read %.1f ns (HMD) / %.1f ns (controllers) more; the floor, one cache line "
+        "changed on the polling thread's core: %.1f ns more (%.1f against %.1f), so %.1f / %.1f lines\n",
+        fresh[0] - stale[0], fresh[1] - stale[1], floor, fresh[2], stale[2], (fresh[0] - stale[0]) / floor,
+        (fresh[1] - stale[1]) / floor);
 
     // Single reads, each timed, while the service takes 20 ms per update.
     standin.SetAnimate(1);
@@ -228,9 +231,10 @@ int main()
     std::sort(us.begin(), us.end());
     LARGE_INTEGER freq;
     QueryPerformanceFrequency(&freq);
-    std::printf("GetControllersData latency with PSM_Update at 20 ms, %zu reads: p50 %.2f us, p99 %.2f us, "
-                "max %.2f us (clock step %.2f us; target p99 far below 1000 us)\n",
-                us.size(), us[us.size() / 2], us[us.size() * 99 / 100], us.back(), 1e6 / freq.QuadPart);
+    std::printf(
+        "GetControllersData latency with PSM_Update at 20 ms, %zu reads: p50 %.2f us, p99 %.2f us, "
+        "max %.2f us (clock step %.2f us; target p99 far below 1000 us)\n",
+        us.size(), us[us.size() / 2], us[us.size() * 99 / 100], us.back(), 1e6 / freq.QuadPart);
     std::printf("polling cycles per second, PSM_Update at 20 ms: %.1f\n", CyclesPerSecond(standin, 1000));
     standin.SetUpdateDelay(0);  // unload without waiting out a long update
     return 0;

@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "direct_report.h"
 #include "pose.h"
 
 using namespace orbsense;
@@ -15,25 +16,6 @@ using namespace orbsense;
 namespace {
 
 const double kPi = 3.141592653589793;
-
-// A report computed straight from the raw sample on every read, the way the
-// read exports did before the conversion moved to the polling thread: the
-// reference the converted path must match bit for bit.
-HMDData DirectReport(const DevicePose& pose, const DevicePose& first)
-{
-    const float* q = pose.Orientation;
-    const float* q0 = first.Orientation;
-    const EulerAngles a = QuaternionToEuler(q[0], q[1], q[2], q[3]);
-    const EulerAngles base = QuaternionToEuler(q0[0], q0[1], q0[2], q0[3]);
-    HMDData r;
-    r.X = ScalePosition(pose.Position[0]);
-    r.Y = ScalePosition(pose.Position[1]);
-    r.Z = ScalePosition(pose.Position[2]);
-    r.Yaw = WrapAngle(a.Yaw, base.Yaw);
-    r.Pitch = WrapAngle(a.Pitch, base.Pitch);
-    r.Roll = WrapAngle(a.Roll, base.Roll);
-    return r;
-}
 
 // The same through the converted form, as ReadHMD and ReadControllers do.
 HMDData ConvertedReport(const DevicePose& pose, const DevicePose& first)
@@ -47,16 +29,6 @@ HMDData ConvertedReport(const DevicePose& pose, const DevicePose& first)
 DevicePose Raw(float w, float x, float y, float z, float px = 0, float py = 0, float pz = 0)
 {
     return DevicePose{{px, py, pz}, {w, x, y, z}};
-}
-
-::testing::AssertionResult SameBits(const HMDData& expected, const HMDData& actual)
-{
-    if (std::memcmp(&expected, &actual, sizeof expected) == 0)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "expected " << expected.X << " " << expected.Y << " " << expected.Z
-                                         << " " << expected.Yaw << " " << expected.Pitch << " " << expected.Roll
-                                         << ", got " << actual.X << " " << actual.Y << " " << actual.Z << " "
-                                         << actual.Yaw << " " << actual.Pitch << " " << actual.Roll;
 }
 
 bool IsZeroAngles(const HMDData& r)
@@ -88,7 +60,7 @@ TEST(OrbsenseQuaternionToEuler, KnownOrientations)
         // or on every read alike.
         const DevicePose pose = Raw(float(c.w), float(c.x), float(c.y), float(c.z), 150.0f, -50.0f, 1.0f);
         for (const DevicePose& first : {Raw(1, 0, 0, 0), pose})
-            EXPECT_TRUE(SameBits(DirectReport(pose, first), ConvertedReport(pose, first)));
+            EXPECT_TRUE(SamePose(DirectReport(pose, first), ConvertedReport(pose, first)));
         EXPECT_TRUE(IsZeroAngles(ConvertedReport(pose, pose))) << "the first reading is zero";
     }
     EXPECT_EQ(QuaternionToEuler(1, 0, 1, 0).Pitch, 90.0) << "exactly";
@@ -101,8 +73,7 @@ TEST(OrbsenseWrapAngle, OneCorrectionTowardsTheRange)
     struct Case {
         double angle, base, expected;
     } cases[] = {
-        {170, -20, -170}, {-170, 20, 170}, {180, -180, 0}, {180, 0, 180}, {-180, 0, -180},
-        {10, 30, -20},    {0, 0, 0},
+        {170, -20, -170}, {-170, 20, 170}, {180, -180, 0}, {180, 0, 180}, {-180, 0, -180}, {10, 30, -20}, {0, 0, 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(WrapAngle(c.angle, c.base), c.expected) << c.angle << " - " << c.base;
@@ -119,14 +90,17 @@ TEST(OrbsenseConvertedPose, ReportsBitForBitWhatTheDirectConversionGives)
 {
     std::mt19937 random(20261222);
     std::uniform_real_distribution<float> unit(-1.0f, 1.0f), wide(-4.0f, 4.0f);
-    const float kSpecial[] = {0.0f,  -0.0f, 1.0f,  -1.0f, 0.5f, -0.5f, 0.70710678f, -0.70710678f, 2.0f,
-                              1e-30f, 1e-45f, 1e30f, std::numeric_limits<float>::infinity(),
-                              -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()};
+    const float kInf = std::numeric_limits<float>::infinity(), kNaN = std::numeric_limits<float>::quiet_NaN();
+    const float kSpecial[] = {0.0f, -0.0f,  1.0f,   -1.0f, 0.5f, -0.5f, 0.70710678f, -0.70710678f,
+                              2.0f, 1e-30f, 1e-45f, 1e30f, kInf, -kInf, kNaN};
     auto component = [&](int kind) -> float {
         switch (kind) {
-        case 0: return unit(random);
-        case 1: return wide(random);
-        case 2: return kSpecial[random() % (sizeof kSpecial / sizeof kSpecial[0])];
+        case 0:
+            return unit(random);
+        case 1:
+            return wide(random);
+        case 2:
+            return kSpecial[random() % (sizeof kSpecial / sizeof kSpecial[0])];
         default: {  // any bit pattern
             const uint32_t bits = static_cast<uint32_t>(random());
             float f;
@@ -162,11 +136,11 @@ TEST(OrbsenseConvertedPose, ReportsBitForBitWhatTheDirectConversionGives)
     };
     for (int i = 0; i < 200000; ++i) {
         const DevicePose first = sample(), pose = sample();
-        ASSERT_TRUE(SameBits(DirectReport(pose, first), ConvertedReport(pose, first)))
-            << "sample " << i << ": " << pose.Orientation[0] << " " << pose.Orientation[1] << " "
-            << pose.Orientation[2] << " " << pose.Orientation[3] << " against " << first.Orientation[0] << " "
-            << first.Orientation[1] << " " << first.Orientation[2] << " " << first.Orientation[3];
-        ASSERT_TRUE(SameBits(DirectReport(first, first), ConvertedReport(first, first)));
+        ASSERT_TRUE(SamePose(DirectReport(pose, first), ConvertedReport(pose, first)))
+            << "sample " << i << ": " << pose.Orientation[0] << " " << pose.Orientation[1] << " " << pose.Orientation[2]
+            << " " << pose.Orientation[3] << " against " << first.Orientation[0] << " " << first.Orientation[1] << " "
+            << first.Orientation[2] << " " << first.Orientation[3];
+        ASSERT_TRUE(SamePose(DirectReport(first, first), ConvertedReport(first, first)));
     }
 }
 

@@ -6,9 +6,11 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <random>
 #include <thread>
 #include <vector>
 
+#include "direct_report.h"
 #include "orbsense.h"
 #include "standin.h"
 
@@ -145,6 +147,72 @@ TEST(OrbsenseService, ReadersGetOneCycleWhilePolling)
         EXPECT_EQ(log[n - 7 + i].Op, expected[i][0]) << i;
         EXPECT_EQ(log[n - 7 + i].Id, expected[i][1]) << i;
     }
+}
+
+// Waits until `cycles` more polling cycles have begun (bounded in time), so
+// that whatever was scripted before has been polled and published.
+bool WaitCycles(int64_t cycles)
+{
+    const int64_t target = StandIn_Count(StandIn_Update, -1) + cycles;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (StandIn_Count(StandIn_Update, -1) < target)
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        else
+            std::this_thread::yield();
+    return true;
+}
+
+// The whole read path, the polling thread's conversion and re-basing
+// included, against converting on every read: the first reads take the
+// bases and re-base themselves; later ones find samples the polling thread
+// re-based. Poses are random, unit or not, with exact components at times.
+TEST(OrbsenseService, ReadsReportWhatTheDirectConversionGives)
+{
+    static Service service;
+    StandIn_Reset();
+    const int32_t hmd[] = {7}, controllers[] = {1, 2};
+    StandIn_SetDevices(1, hmd, 2, controllers);
+    std::mt19937 random(12);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f), wide(-300.0f, 300.0f);
+    const float kExact[] = {0.0f, -0.0f, 1.0f, -1.0f, 0.5f, 2.0f};
+    auto next = [&] {
+        DevicePose p;
+        for (float& v : p.Position)
+            v = wide(random);
+        for (float& v : p.Orientation)
+            v = random() % 4 == 0 ? kExact[random() % 6] : unit(random);
+        return p;
+    };
+    auto script = [](const DevicePose* p) {
+        StandIn_SetPose(1, 7, p[0].Position, p[0].Orientation);
+        StandIn_SetPose(0, 1, p[1].Position, p[1].Orientation);
+        StandIn_SetPose(0, 2, p[2].Position, p[2].Orientation);
+    };
+    const DevicePose first[3] = {next(), next(), next()};  // HMD, controllers 1 and 2
+    script(first);
+    EnsureConnected(service, StartThread);
+    for (int i = 0; i < 200; ++i) {
+        SCOPED_TRACE(testing::Message() << "reading " << i);
+        DevicePose now[3] = {first[0], first[1], first[2]};
+        if (i > 0) {
+            for (DevicePose& p : now)
+                p = next();
+            script(now);
+        }
+        ASSERT_TRUE(WaitCycles(3));
+        HMDData h;
+        ControllerData c[2];
+        ASSERT_EQ(ReadHMD(service, &h), AURX_OK);
+        ASSERT_EQ(ReadControllers(service, &c[0], &c[1]), AURX_OK);
+        EXPECT_TRUE(SamePose(DirectReport(now[0], first[0]), h));
+        for (int k = 0; k < 2; ++k) {
+            ControllerData expected;
+            DirectReport(now[k + 1], first[k + 1], &expected);
+            EXPECT_TRUE(SamePose(expected, c[k])) << "controller " << k + 1;
+        }
+    }
+    StopService(service, JoinThread);
 }
 
 TEST(OrbsenseService, ConcurrentFirstCallsConnectOnce)

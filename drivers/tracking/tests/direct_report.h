@@ -1,0 +1,55 @@
+// A report computed straight from the raw sample on every read, the way the
+// read exports did before the conversion moved to the polling thread: the
+// reference the converted read path must match bit for bit.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "pose.h"
+
+namespace orbsense {
+
+// The pose fields of an HMDData or ControllerData record, for `first` as
+// the device's first reported sample.
+template <class Record>
+void DirectReport(const DevicePose& pose, const DevicePose& first, Record* r)
+{
+    const float* q = pose.Orientation;
+    const float* q0 = first.Orientation;
+    const EulerAngles a = QuaternionToEuler(q[0], q[1], q[2], q[3]);
+    const EulerAngles base = QuaternionToEuler(q0[0], q0[1], q0[2], q0[3]);
+    r->X = ScalePosition(pose.Position[0]);
+    r->Y = ScalePosition(pose.Position[1]);
+    r->Z = ScalePosition(pose.Position[2]);
+    r->Yaw = WrapAngle(a.Yaw, base.Yaw);
+    r->Pitch = WrapAngle(a.Pitch, base.Pitch);
+    r->Roll = WrapAngle(a.Roll, base.Roll);
+}
+
+inline HMDData DirectReport(const DevicePose& pose, const DevicePose& first)
+{
+    HMDData r;
+    DirectReport(pose, first, &r);
+    return r;
+}
+
+// The six pose doubles of two records, bit for bit (NaN included).
+template <class Record>
+::testing::AssertionResult SamePose(const Record& expected, const Record& actual)
+{
+    const double e[6] = {expected.X, expected.Y, expected.Z, expected.Yaw, expected.Pitch, expected.Roll};
+    const double a[6] = {actual.X, actual.Y, actual.Z, actual.Yaw, actual.Pitch, actual.Roll};
+    if (std::memcmp(e, a, sizeof e) == 0)
+        return ::testing::AssertionSuccess();
+    ::testing::AssertionResult failure = ::testing::AssertionFailure();
+    failure << "expected";
+    for (double v : e)
+        failure << " " << v;
+    failure << ", got";
+    for (double v : a)
+        failure << " " << v;
+    return failure;
+}
+
+}  // namespace orbsense
