@@ -13,8 +13,8 @@ namespace {
 const char* const kHost = "localhost";
 const char* const kPort = "9512";
 const int32_t kTimeout = 1000;
-// Stream options: position, physics, calibrated sensors and raw tracker
-// data, the set the service's own tools ask for.
+// The stream options asked for: position, physics, calibrated sensor and
+// raw tracker data.
 enum StreamFlag : uint32_t {
     kStreamPosition = 1u << 0,
     kStreamPhysics = 1u << 1,

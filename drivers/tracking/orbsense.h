@@ -41,8 +41,9 @@ struct ControllersSample {
     uint32_t Rebased;
 };
 
-// The angles of a device's first reported pose (N/3 devices); taken once,
-// by one caller.
+// The angles of the first reported pose: of the HMD (N = 3) or of both
+// controllers (N = 6). Taken once, by one caller; read by the polling
+// thread too, which re-bases the samples from then on.
 template <int N>
 class AngleBase {
 public:

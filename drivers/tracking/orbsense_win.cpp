@@ -30,8 +30,7 @@ HANDLE g_pollWorker = nullptr;   // the worker thread running the callback
 VOID CALLBACK PollCallback(PTP_CALLBACK_INSTANCE instance, PVOID)
 {
     SetEventWhenCallbackReturns(instance, g_pollDone);
-    DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &g_pollWorker, SYNCHRONIZE,
-                    FALSE, 0);
+    DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &g_pollWorker, SYNCHRONIZE, FALSE, 0);
     SetEvent(g_pollStarted);
     orbsense::PollService(g_service);
 }

@@ -2,14 +2,12 @@
 // quaternion to angles, re-basing, position scale, buttons, axes, trigger.
 // Portable; no state.
 //
-// A sample is converted once, on the polling thread (ConvertPose); a read
-// only re-bases the converted angles (ReportPose). Every reported value
-// carries single precision, so the converted form keeps floats and the
-// result is bit for bit that of converting on every read.
+// A sample is converted once, on the polling thread (ConvertPose), and
+// re-based there or by the read that takes the base (ReportAngles). Every
+// reported value carries single precision, so the converted form keeps
+// floats and the result is bit for bit that of converting on every read.
 #pragma once
 #include <stdint.h>
-
-#include "aurx.h"
 
 namespace orbsense {
 
@@ -28,7 +26,7 @@ EulerAngles QuaternionToEuler(double w, double x, double y, double z);
 
 // angle - base in single precision, brought once towards [-180, 180].
 double WrapAngle(double angle, double base);
-// The same for values already in single precision; on every read.
+// The same for values already in single precision.
 inline float WrapSingle(float angle, float base)
 {
     float d = angle - base;
@@ -60,16 +58,6 @@ inline void ReportAngles(const float* angles, const float* base, Record* r)
     r->Yaw = WrapSingle(angles[0], base[0]);
     r->Pitch = WrapSingle(angles[1], base[1]);
     r->Roll = WrapSingle(angles[2], base[2]);
-}
-
-// Position and re-based angles into a record.
-template <class Record>
-inline void ReportPose(const ConvertedPose& pose, const float* base, Record* r)
-{
-    r->X = pose.Position[0];
-    r->Y = pose.Position[1];
-    r->Z = pose.Position[2];
-    ReportAngles(pose.Angles, base, r);
 }
 
 // A controller's inputs as the read exports report them.

@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "aurx.h"
 #include "pose.h"
 
 namespace orbsense {

@@ -20,9 +20,12 @@ const double kPi = 3.141592653589793;
 // The same through the converted form, as ReadHMD and ReadControllers do.
 HMDData ConvertedReport(const DevicePose& pose, const DevicePose& first)
 {
-    const ConvertedPose base = ConvertPose(first);
+    const ConvertedPose base = ConvertPose(first), c = ConvertPose(pose);
     HMDData r;
-    ReportPose(ConvertPose(pose), base.Angles, &r);
+    r.X = c.Position[0];
+    r.Y = c.Position[1];
+    r.Z = c.Position[2];
+    ReportAngles(c.Angles, base.Angles, &r);
     return r;
 }
 
