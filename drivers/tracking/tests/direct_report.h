@@ -2,9 +2,9 @@
 // read exports did before the conversion moved to the polling thread: the
 // reference the converted read path must match bit for bit.
 #pragma once
-#include <gtest/gtest.h>
-
 #include <cstring>
+#include <sstream>
+#include <string>
 
 #include "aurx.h"
 #include "pose.h"
@@ -35,22 +35,22 @@ inline HMDData DirectReport(const DevicePose& pose, const DevicePose& first)
     return r;
 }
 
-// The six pose doubles of two records, bit for bit (NaN included).
+// The six pose doubles of two records agree bit for bit (NaN included).
 template <class Record>
-::testing::AssertionResult SamePose(const Record& expected, const Record& actual)
+bool SamePose(const Record& expected, const Record& actual)
 {
     const double e[6] = {expected.X, expected.Y, expected.Z, expected.Yaw, expected.Pitch, expected.Roll};
     const double a[6] = {actual.X, actual.Y, actual.Z, actual.Yaw, actual.Pitch, actual.Roll};
-    if (std::memcmp(e, a, sizeof e) == 0)
-        return ::testing::AssertionSuccess();
-    ::testing::AssertionResult failure = ::testing::AssertionFailure();
-    failure << "expected";
-    for (double v : e)
-        failure << " " << v;
-    failure << ", got";
-    for (double v : a)
-        failure << " " << v;
-    return failure;
+    return std::memcmp(e, a, sizeof e) == 0;
+}
+
+template <class Record>
+std::string PoseText(const Record& r)
+{
+    std::ostringstream text;
+    text.precision(17);
+    text << r.X << " " << r.Y << " " << r.Z << " " << r.Yaw << " " << r.Pitch << " " << r.Roll;
+    return text.str();
 }
 
 }  // namespace orbsense

@@ -62,8 +62,10 @@ TEST(OrbsenseQuaternionToEuler, KnownOrientations)
         // Reported against the identity and against itself, converted once
         // or on every read alike.
         const DevicePose pose = Raw(float(c.w), float(c.x), float(c.y), float(c.z), 150.0f, -50.0f, 1.0f);
-        for (const DevicePose& first : {Raw(1, 0, 0, 0), pose})
-            EXPECT_TRUE(SamePose(DirectReport(pose, first), ConvertedReport(pose, first)));
+        for (const DevicePose& first : {Raw(1, 0, 0, 0), pose}) {
+            const HMDData direct = DirectReport(pose, first), converted = ConvertedReport(pose, first);
+            EXPECT_TRUE(SamePose(direct, converted)) << PoseText(direct) << " against " << PoseText(converted);
+        }
         EXPECT_TRUE(IsZeroAngles(ConvertedReport(pose, pose))) << "the first reading is zero";
     }
     EXPECT_EQ(QuaternionToEuler(1, 0, 1, 0).Pitch, 90.0) << "exactly";
@@ -139,10 +141,9 @@ TEST(OrbsenseConvertedPose, ReportsBitForBitWhatTheDirectConversionGives)
     };
     for (int i = 0; i < 200000; ++i) {
         const DevicePose first = sample(), pose = sample();
-        ASSERT_TRUE(SamePose(DirectReport(pose, first), ConvertedReport(pose, first)))
-            << "sample " << i << ": " << pose.Orientation[0] << " " << pose.Orientation[1] << " " << pose.Orientation[2]
-            << " " << pose.Orientation[3] << " against " << first.Orientation[0] << " " << first.Orientation[1] << " "
-            << first.Orientation[2] << " " << first.Orientation[3];
+        const HMDData direct = DirectReport(pose, first), converted = ConvertedReport(pose, first);
+        ASSERT_TRUE(SamePose(direct, converted))
+            << "sample " << i << ": " << PoseText(direct) << " against " << PoseText(converted);
         ASSERT_TRUE(SamePose(DirectReport(first, first), ConvertedReport(first, first)));
     }
 }

@@ -205,11 +205,13 @@ TEST(OrbsenseService, ReadsReportWhatTheDirectConversionGives)
         ControllerData c[2];
         ASSERT_EQ(ReadHMD(service, &h), AURX_OK);
         ASSERT_EQ(ReadControllers(service, &c[0], &c[1]), AURX_OK);
-        EXPECT_TRUE(SamePose(DirectReport(now[0], first[0]), h));
+        const HMDData expectedHmd = DirectReport(now[0], first[0]);
+        EXPECT_TRUE(SamePose(expectedHmd, h)) << PoseText(expectedHmd) << " against " << PoseText(h);
         for (int k = 0; k < 2; ++k) {
             ControllerData expected;
             DirectReport(now[k + 1], first[k + 1], &expected);
-            EXPECT_TRUE(SamePose(expected, c[k])) << "controller " << k + 1;
+            EXPECT_TRUE(SamePose(expected, c[k]))
+                << "controller " << k + 1 << ": " << PoseText(expected) << " against " << PoseText(c[k]);
         }
     }
     StopService(service, JoinThread);
