@@ -85,12 +85,13 @@ struct RawControllers {
     ControllerInput Input[2];
 };
 
-PublishedPose Publishable(const DevicePose& raw, const float* base)
+// The pose converted, and re-based when the base is known.
+ConvertedPose Publishable(const DevicePose& raw, const float* base)
 {
-    PublishedPose p = {ConvertPose(raw), {0.0f, 0.0f, 0.0f}};
+    ConvertedPose p = ConvertPose(raw);
     if (base)
         for (int i = 0; i < 3; ++i)
-            p.Reported[i] = WrapSingle(p.Pose.Angles[i], base[i]);
+            p.Angles[i] = WrapSingle(p.Angles[i], base[i]);
     return p;
 }
 
@@ -119,17 +120,16 @@ using ControllerWords = SampleRing<ControllersSample>::Words;
 template <size_t At, class Words, class Record>
 void LoadPose(const Words& w, bool rebased, Record* r, float* angles)
 {
-    const size_t position = At + offsetof(PublishedPose, Pose) + offsetof(ConvertedPose, Position);
+    const size_t position = At + offsetof(ConvertedPose, Position);
+    const size_t angle = At + offsetof(ConvertedPose, Angles);
     r->X = w.template Get<float>(position);
     r->Y = w.template Get<float>(position + 4);
     r->Z = w.template Get<float>(position + 8);
     if (rebased) {
-        const size_t reported = At + offsetof(PublishedPose, Reported);
-        r->Yaw = w.template Get<float>(reported);
-        r->Pitch = w.template Get<float>(reported + 4);
-        r->Roll = w.template Get<float>(reported + 8);
+        r->Yaw = w.template Get<float>(angle);
+        r->Pitch = w.template Get<float>(angle + 4);
+        r->Roll = w.template Get<float>(angle + 8);
     } else {
-        const size_t angle = At + offsetof(PublishedPose, Pose) + offsetof(ConvertedPose, Angles);
         angles[0] = w.template Get<float>(angle);
         angles[1] = w.template Get<float>(angle + 4);
         angles[2] = w.template Get<float>(angle + 8);

@@ -22,18 +22,15 @@ namespace orbsense {
 
 // What readers copy: the latest samples, converted on the polling thread.
 // Once a device's base has been taken, the polling thread also re-bases
-// the angles (Reported), and a read is a plain copy; a sample converted
-// before that carries Rebased 0 and the reader re-bases it itself.
-struct PublishedPose {
-    ConvertedPose Pose;
-    float Reported[3];  // WrapSingle(Pose.Angles, base) when Rebased
-};
+// the angles and marks the sample Rebased: a read is then a plain copy. A
+// sample converted before that carries the angles as converted, and the
+// reader re-bases them itself.
 struct HMDSample {
-    PublishedPose Hmd;
+    ConvertedPose Hmd;
     uint32_t Rebased;
 };
 struct ControllerSample {
-    PublishedPose Pose;
+    ConvertedPose Pose;
     ControllerInput Input;  // from the state record, on the polling thread
 };
 struct ControllersSample {

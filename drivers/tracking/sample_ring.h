@@ -72,6 +72,10 @@ public:
     template <class Copy>
     void Read(Copy copy) const
     {
+        // A look at every slot first: the one the writer filled last, when
+        // it changed on another core, then comes over while latest_ does,
+        // instead of after it; the others are at hand already.
+        Touch(std::make_index_sequence<kSlots>());
         for (;;) {
             const uint32_t latest = latest_.load(std::memory_order_acquire);
             copy(slots_[latest % kSlots]);
@@ -91,6 +95,14 @@ public:
     }
 
 private:
+    template <size_t... S>
+    void Touch(std::index_sequence<S...>) const
+    {
+        ((void)slots_[S].words_[0].load(std::memory_order_relaxed), ...);
+        if (sizeof(Words) > 64)  // slots on two lines: the second ones too
+            ((void)slots_[S].words_[kWords - 1].load(std::memory_order_relaxed), ...);
+    }
+
     template <size_t... I>
     static void CopyAll(const Words& w, unsigned char* out, std::index_sequence<I...>)
     {
