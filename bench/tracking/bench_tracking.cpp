@@ -17,7 +17,6 @@
 #include <atomic>
 #include <cstdio>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "bench_clock.h"
