@@ -95,12 +95,20 @@ public:
     }
 
 private:
+    static constexpr size_t kWordsPerLine = 64 / sizeof(uint32_t);
+    static constexpr size_t kLines = (kWords + kWordsPerLine - 1) / kWordsPerLine;
+
+    // One load in each cache line of every slot.
     template <size_t... S>
     void Touch(std::index_sequence<S...>) const
     {
-        ((void)slots_[S].words_[0].load(std::memory_order_relaxed), ...);
-        if (sizeof(Words) > 64)  // slots on two lines: the second ones too
-            ((void)slots_[S].words_[kWords - 1].load(std::memory_order_relaxed), ...);
+        (TouchLines(slots_[S], std::make_index_sequence<kLines>()), ...);
+    }
+
+    template <size_t... L>
+    static void TouchLines(const Words& slot, std::index_sequence<L...>)
+    {
+        ((void)slot.words_[L * kWordsPerLine].load(std::memory_order_relaxed), ...);
     }
 
     template <size_t... I>
