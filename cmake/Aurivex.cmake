@@ -1,12 +1,15 @@
 # Build helpers shared by every folder.
 #
 #   aurx_library(NAME SOURCES ... DEF file [X64_ONLY] [TEST_ONLY] [OUTSIDE_CONTRACT]
-#                [OUTPUT_NAME file] [LIBS ...])
+#                [DRIVER] [OUTPUT_NAME file] [LIBS ...])
 #       A Windows DLL named NAME.dll (or OUTPUT_NAME.dll) with exports from a
 #       .def file. Installed into dist/<arch>/ unless TEST_ONLY; X64_ONLY
 #       skips it in x86 builds. Every library is checked against the driver
 #       contract's exports (tests/exports_test.cpp) unless OUTSIDE_CONTRACT:
 #       stand-ins of outside libraries and deliberately broken drivers.
+#       DRIVER: a driver of the one Drivers folder that both builds read: its
+#       x86 file carries the suffix 32 (Sample32.dll beside Sample.dll), and
+#       both builds install it into dist/x64/, the folder Drivers names.
 #   aurx_program(NAME SOURCES ... [X64_ONLY] [TEST_ONLY] [LIBS ...])
 #       The same for a Windows executable.
 #   aurx_wine_test(NAME SOURCES ... [LOCKS lock...] [LIBS ...] [DEPENDS target...]
@@ -35,14 +38,21 @@ function(_aurx_windows_target kind name)
   if(NOT WIN32)
     return()
   endif()
-  cmake_parse_arguments(A "X64_ONLY;TEST_ONLY;OUTSIDE_CONTRACT" "DEF;OUTPUT_NAME" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "X64_ONLY;TEST_ONLY;OUTSIDE_CONTRACT;DRIVER" "DEF;OUTPUT_NAME" "SOURCES;LIBS" ${ARGN})
   if(A_X64_ONLY AND NOT AURX_ARCH STREQUAL "x64")
     return()
+  endif()
+  set(destination ${AURX_ARCH})
+  if(A_DRIVER)
+    set(destination x64)
   endif()
   if(kind STREQUAL "library")
     add_library(${name} SHARED ${A_SOURCES} ${A_DEF})
     if(NOT A_OUTPUT_NAME)
       set(A_OUTPUT_NAME ${name})
+    endif()
+    if(A_DRIVER AND AURX_ARCH STREQUAL "x86")
+      set(A_OUTPUT_NAME ${A_OUTPUT_NAME}32)
     endif()
     set_target_properties(${name} PROPERTIES PREFIX "" OUTPUT_NAME ${A_OUTPUT_NAME})
     if(MINGW)
@@ -56,9 +66,10 @@ function(_aurx_windows_target kind name)
   target_link_libraries(${name} PRIVATE ${A_LIBS})
   if(kind STREQUAL "library" AND NOT A_OUTSIDE_CONTRACT)
     set_property(GLOBAL APPEND PROPERTY AURX_LIBRARIES ${name})
+    set_property(GLOBAL APPEND PROPERTY AURX_LIBRARY_FILES ${A_OUTPUT_NAME}.dll)
   endif()
   if(NOT A_TEST_ONLY)
-    install(TARGETS ${name} RUNTIME DESTINATION ${AURX_ARCH} LIBRARY DESTINATION ${AURX_ARCH})
+    install(TARGETS ${name} RUNTIME DESTINATION ${destination} LIBRARY DESTINATION ${destination})
   endif()
 endfunction()
 

@@ -163,12 +163,11 @@ TEST(Driver, IsUnloadedWithAurx)
     EXPECT_EQ(GetModuleHandleA("TestScripted.dll"), nullptr);
 }
 
-#ifdef _WIN64
 TEST(NullDrivers, SampleMatchesNoDriverAndEmulationIsPresentAtRest)
 {
-    for (const char* driver : {"Sample.dll", "Emulation.dll"}) {
+    for (const std::string& driver : {DriverFile("Sample"), DriverFile("Emulation")}) {
         SCOPED_TRACE(driver);
-        const int32_t expected = std::string(driver) == "Sample.dll" ? 1 : 0;
+        const int32_t expected = driver == DriverFile("Sample") ? 1 : 0;
         PrivateHKCU hkcu;
         ConfigureBuiltDriver(driver);
         Aurx aurx;
@@ -184,7 +183,6 @@ TEST(NullDrivers, SampleMatchesNoDriverAndEmulationIsPresentAtRest)
         EXPECT_EQ(aurx.SetCentering(0), 0) << "a driver is loaded";
     }
 }
-#endif
 
 // Aurx in front of TestScripted, with a handle on the script.
 struct Scripted {

@@ -16,7 +16,7 @@ std::vector<std::string> Libraries()
     std::vector<std::string> names;
     std::stringstream list(AURX_LIBRARY_LIST);
     for (std::string name; std::getline(list, name, ',');)
-        names.push_back(name + ".dll");
+        names.push_back(name);
     return names;
 }
 

@@ -20,7 +20,7 @@ protected:
     void SetUp() override
     {
         winetest::DeleteConfig();
-        winetest::ConfigureBuiltDriver("ExampleDriver.dll");
+        winetest::ConfigureBuiltDriver(winetest::DriverFile("ExampleDriver"));
         winetest::SetString(kLibraryValue, winetest::BinPath("Aurx.dll"));
     }
     void TearDown() override { winetest::DeleteConfig(); }

@@ -8,7 +8,7 @@ namespace {
 TEST(ExampleDriver, HMDTurnsSlowlyAndThereAreNoControllers)
 {
     winetest::PrivateHKCU hkcu;
-    winetest::ConfigureBuiltDriver("ExampleDriver.dll");
+    winetest::ConfigureBuiltDriver(winetest::DriverFile("ExampleDriver"));
     winetest::Aurx aurx;
     ASSERT_TRUE(aurx.GetHMDData);
 
@@ -37,7 +37,7 @@ TEST(ExampleDriver, HMDTurnsSlowlyAndThereAreNoControllers)
 TEST(ExampleDriver, PassesTheDriverChecker)
 {
     auto run = winetest::Run(winetest::WideFromAnsi("\"" + winetest::BinPath(AURX_CHECKER) + "\" check \"" +
-                                       winetest::BinPath("ExampleDriver.dll") + "\""),
+                                       winetest::BinPath(winetest::DriverFile("ExampleDriver")) + "\""),
                           60000);
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 0u) << run.out;

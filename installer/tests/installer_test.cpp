@@ -128,12 +128,16 @@ protected:
         ASSERT_FALSE(KeyExists(kRecordKey)) << "the uninstaller did not finish";
     }
 
+    // Both builds' settings program finds a driver that loads.
     static void ExpectStatusLoadable()
     {
 #ifdef AURX_SETTINGS_PROGRAM
-        auto status = winetest::Run(Quoted(InstallDir() + L"\\x64\\" AURX_SETTINGS_PROGRAM) + L" status", 30000);
-        ASSERT_TRUE(status.finished);
-        EXPECT_EQ(status.exitCode, 0u) << status.out;
+        for (const wchar_t* arch : {L"x64", L"x86"}) {
+            auto status =
+                winetest::Run(Quoted(InstallDir() + L"\\" + arch + L"\\" AURX_SETTINGS_PROGRAM) + L" status", 30000);
+            ASSERT_TRUE(status.finished);
+            EXPECT_EQ(status.exitCode, 0u) << fs::path(arch).string() << "\n" << status.out;
+        }
 #endif
     }
 };
@@ -149,8 +153,9 @@ TEST_F(Installer, SilentInstallConfiguresEmulationAndUninstallLeavesNothing)
     EXPECT_EQ(ConfigString(L"Driver64"), L"Emulation.dll");
     EXPECT_EQ(ConfigString(L"Library64"), dir + L"\\x64\\Aurx.dll");
     EXPECT_EQ(ConfigString(L"Library"), dir + L"\\x86\\Aurx.dll");
-    EXPECT_FALSE(ConfigString(L"Driver")) << "no x86 driver is shipped";
-    for (const wchar_t* file : {L"x64\\Aurx.dll", L"x64\\Emulation.dll", L"x86\\Aurx.dll", L"include\\aurx.h"})
+    EXPECT_EQ(ConfigString(L"Driver"), L"Emulation32.dll");
+    for (const wchar_t* file : {L"x64\\Aurx.dll", L"x64\\Emulation.dll", L"x64\\Emulation32.dll", L"x64\\Sample32.dll",
+                                L"x64\\Fake32.dll", L"x86\\Aurx.dll", L"include\\aurx.h"})
         EXPECT_TRUE(fs::exists(dir + L"\\" + file)) << fs::path(file).string();
     // Each program has its settings file beside it and its Start-menu entry.
     for (const wchar_t* arch : {L"x64", L"x86"}) {
@@ -185,6 +190,7 @@ TEST_F(Installer, ChosenDriverAndOtherValuesSurviveTheRoundTrip)
     auto first = Install(L" /DRIVER=sample.DLL");
     ASSERT_EQ(first.exitCode, 0u) << first.out;
     EXPECT_EQ(ConfigString(L"Driver64"), L"Sample.dll");
+    EXPECT_EQ(ConfigString(L"Driver"), L"Sample32.dll");
     EXPECT_EQ(ConfigString(L"Drivers"), InstallDir() + L"\\x64\\");
     ExpectStatusLoadable();
 
@@ -198,6 +204,7 @@ TEST_F(Installer, ChosenDriverAndOtherValuesSurviveTheRoundTrip)
     auto second = Install();
     ASSERT_EQ(second.exitCode, 0u) << second.out;
     EXPECT_EQ(ConfigString(L"Driver64"), L"Sample.dll");
+    EXPECT_EQ(ConfigString(L"Driver"), L"Sample32.dll");
     std::ifstream kept(settings, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), tuned);
     kept.close();
@@ -208,6 +215,36 @@ TEST_F(Installer, ChosenDriverAndOtherValuesSurviveTheRoundTrip)
     EXPECT_EQ(ConfigString(L"Drivers"), L"C:\\Old\\");
     for (const wchar_t* name : {L"Driver64", L"Library64", L"Library"})
         EXPECT_FALSE(ConfigString(name)) << fs::path(name).string();
+}
+
+// XInput has no x86 build: the x86 value is left as the user has it, or, when
+// there is none, set to the x86 Sample (no device). A later install of a
+// driver with an x86 build writes it, and the uninstaller still gives back
+// the user's own value.
+TEST_F(Installer, DriverWithoutAnX86BuildLeavesTheX86ValueAlone)
+{
+    const struct {
+        const wchar_t* before;  // nullptr: no Driver value
+        const wchar_t* installed;
+    } cases[] = {{nullptr, L"Sample32.dll"}, {L"MyX86Driver.dll", L"MyX86Driver.dll"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.before ? "with a Driver value" : "without a Driver value");
+        Clean();
+        if (c.before)
+            SetConfigString(L"Driver", c.before);
+        auto run = Install(L" /DRIVER=XInput");
+        ASSERT_EQ(run.exitCode, 0u) << run.out;
+        EXPECT_EQ(ConfigString(L"Driver64"), L"XInput.dll");
+        EXPECT_EQ(ConfigString(L"Driver"), c.installed);
+
+        auto over = Install(L" /DRIVER=Fake");
+        ASSERT_EQ(over.exitCode, 0u) << over.out;
+        EXPECT_EQ(ConfigString(L"Driver"), L"Fake32.dll");
+        ExpectStatusLoadable();
+
+        Uninstall();
+        EXPECT_EQ(ConfigString(L"Driver"), c.before ? std::optional<std::wstring>(c.before) : std::nullopt);
+    }
 }
 
 // Aurx reads Drivers through the ANSI interface; the long name would not

@@ -81,6 +81,15 @@ void ConfigureDriver(const std::string& folder, const std::string& file)
 #endif
 }
 
+std::string DriverFile(const std::string& name)
+{
+#ifdef _WIN64
+    return name + ".dll";
+#else
+    return name + "32.dll";
+#endif
+}
+
 void ConfigureBuiltDriver(const std::string& file)
 {
     ConfigureDriver(BinDir(), file);

@@ -38,6 +38,9 @@ void DeleteConfig();
 void SetRaw(const char* name, DWORD type, const void* data, DWORD size);
 void SetString(const char* name, const std::string& value, DWORD type = REG_SZ);
 void SetDword(const char* name, DWORD value);
+// The file of a shipped driver in this build: "Sample" gives Sample.dll in
+// x64 builds and Sample32.dll in x86 builds (both share one Drivers folder).
+std::string DriverFile(const std::string& name);
 // Drivers = folder, and the file-name value of this build (Driver64 or Driver).
 void ConfigureDriver(const std::string& folder, const std::string& file);
 // The same with a test binary of this build tree.

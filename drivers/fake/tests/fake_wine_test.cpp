@@ -80,7 +80,7 @@ class FakeKeys : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ConfigureBuiltDriver("Fake.dll");
+        ConfigureBuiltDriver(DriverFile("Fake"));
         Load();
     }
     // A fresh load of Aurx, and with it of Fake.

@@ -202,12 +202,8 @@ TEST_F(Cursorlook, ReportsPresenceOnceAndKeepsRunning)
         {"REG_EXPAND_SZ", [&] { SetString(kOwnValue, aurx, REG_EXPAND_SZ); }, kNotFound},
         {"own value beside the other build's",
          [&] { SetString(kOwnValue, aurx); SetString(kOtherValue, BinPath("Missing.dll")); }, kNotFound},
-#ifdef _WIN64
-        {"Sample", [&] { ConfigureBuiltDriver("Sample.dll"); SetString(kOwnValue, aurx); }, kNotFound},
-        {"Emulation", [&] { ConfigureBuiltDriver("Emulation.dll"); SetString(kOwnValue, aurx); }, kFound},
-#else
-        {"a driver at rest", [&] { ConfigureBuiltDriver("TestScripted.dll"); SetString(kOwnValue, aurx); }, kFound},
-#endif
+        {"Sample", [&] { ConfigureBuiltDriver(DriverFile("Sample")); SetString(kOwnValue, aurx); }, kNotFound},
+        {"Emulation", [&] { ConfigureBuiltDriver(DriverFile("Emulation")); SetString(kOwnValue, aurx); }, kFound},
     };
     for (const auto& c : cases) {
         DeleteConfig();

@@ -23,11 +23,15 @@ TEST(DriverCheck, PassesTheDriversWeShip)
 {
     // Whichever of them this tree has built; CheckerSound is the broken
     // drivers' source without a fault, so every build has one passing case.
-    const char* const drivers[] = {"CheckerSound.dll", "Sample.dll",   "Emulation.dll",
-                                   "XInput.dll",       "Orbsense.dll", "ExampleDriver.dll"};
-    for (const char* dll : drivers) {
-        if (!Present(dll))
-            continue;
+    // The shipped ones must all be there: Sample, Emulation and the example
+    // in both builds, XInput and Orbsense in x64 only.
+    std::vector<std::string> drivers = {"CheckerSound.dll", DriverFile("Sample"), DriverFile("Emulation"),
+                                        DriverFile("ExampleDriver")};
+#ifdef _WIN64
+    drivers.insert(drivers.end(), {"XInput.dll", "Orbsense.dll"});
+#endif
+    for (const std::string& dll : drivers) {
+        ASSERT_TRUE(Present(dll)) << dll << " is not built in this tree";
         SCOPED_TRACE(dll);
         RunResult r = Check(BinPath(dll));
         ASSERT_TRUE(r.finished);
@@ -44,9 +48,8 @@ TEST(DriverCheck, FakesControllersAnswerOneWithFilledRecords)
 {
     // Fake's controllers answer 1 although they fill both records; the
     // checker says so, and that is its only finding.
-    if (!Present("Fake.dll"))
-        GTEST_SKIP() << "Fake is not built in this tree";
-    RunResult r = Check(BinPath("Fake.dll"));
+    ASSERT_TRUE(Present(DriverFile("Fake")));
+    RunResult r = Check(BinPath(DriverFile("Fake")));
     EXPECT_EQ(r.exitCode, 1u);
     EXPECT_NE(r.out.find("FAIL GetControllersData: first controller: result 1 but not every field zeroed"),
               std::string::npos)
