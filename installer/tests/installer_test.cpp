@@ -155,7 +155,9 @@ TEST_F(Installer, SilentInstallConfiguresEmulationAndUninstallLeavesNothing)
     EXPECT_EQ(ConfigString(L"Library"), dir + L"\\x86\\Aurx.dll");
     EXPECT_EQ(ConfigString(L"Driver"), L"Emulation32.dll");
     for (const wchar_t* file : {L"x64\\Aurx.dll", L"x64\\Emulation.dll", L"x64\\Emulation32.dll", L"x64\\Sample32.dll",
-                                L"x64\\Fake32.dll", L"x86\\Aurx.dll", L"include\\aurx.h"})
+                                L"x64\\Fake32.dll", L"x86\\Aurx.dll", L"include\\aurx.h", L"include\\driver.def",
+                                L"lib\\x64\\libAurx.dll.a", L"lib\\x86\\libAurx.dll.a", L"examples\\CMakeLists.txt",
+                                L"examples\\linked.c"})
         EXPECT_TRUE(fs::exists(dir + L"\\" + file)) << fs::path(file).string();
     // Each program has its settings file beside it and its Start-menu entry.
     for (const wchar_t* arch : {L"x64", L"x86"}) {
