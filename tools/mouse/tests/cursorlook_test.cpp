@@ -94,6 +94,9 @@ protected:
     void SetUp() override
     {
         DeleteConfig();
+        // Wine ends an idle prefix's desktop, and a pointer set before the
+        // desktop is back is lost: bring it up first.
+        GetDesktopWindow();
         char cwd[MAX_PATH];
         GetCurrentDirectoryA(MAX_PATH, cwd);
         cwd_ = cwd;
