@@ -6,7 +6,8 @@
 //
 // The inputs sit where 80-bit intermediates would decide differently from
 // doubles: differences a hair beyond +-180 that round back onto it, and
-// products that round onto a halfway case of the pointer scaling.
+// products that round onto a halfway case of the pointer scaling. The
+// comfort shaping (jitter filter, dead zone) runs on fixed times.
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -123,6 +124,8 @@ void PrintPointerSteps(const Scripted& s)
         cursorlook::MouseAxes axes;
         axes.sensX = run.sensX;
         axes.sensY = run.sensY;
+        cursorlook::Steering steering(axes, cursorlook::ComfortSettings());
+        cursorlook::HotKeys keys;
         cursorlook::AurxEntries entries = {s.aurx.GetHMDData, s.aurx.SetCentering};
         HMDData hmd = {};
         for (const MouseRun::Pass& pass : run.passes) {
@@ -130,14 +133,43 @@ void PrintPointerSteps(const Scripted& s)
             ControllerData c = {};
             s.script(&pose, &c, &c, AURX_OK, AURX_OK);
             int32_t dx = 0, dy = 0, sends = 0;
-            cursorlook::LoopPass(entries, hmd, axes, [&](int32_t x, int32_t y) {
+            cursorlook::LoopPass(entries, hmd, steering, keys, [&](int32_t x, int32_t y) {
                 dx = x;
                 dy = y;
                 ++sends;
             });
-            std::printf("pointer %d sends %d step %d %d last %d %d\n", i, sends, dx, dy, axes.lastX, axes.lastY);
+            std::printf("pointer %d sends %d step %d %d last %d %d\n", i, sends, dx, dy, steering.Axes().lastX,
+                        steering.Axes().lastY);
         }
         ++i;
+    }
+}
+
+// The jitter filter and the dead zone on a turn through the wrap, 10 ms a
+// pass, from the angles Aurx returns.
+void PrintShapedSteps(const Scripted& s)
+{
+    cursorlook::MouseAxes axes;
+    axes.sensX = 4.5f;
+    axes.sensY = 3.5f;
+    cursorlook::ComfortSettings settings;
+    settings.minCutoff = 1.0;
+    settings.beta = 0.007;
+    settings.deadzone = 0.5;
+    cursorlook::Steering steering(axes, settings);
+    const double pitches[] = {170, 172.5, 175.1, 177.9, 179.9, -179.7, -177.3, -174.9, -174.8, -174.9};
+    for (int i = 0; i < 10; ++i) {
+        HMDData pose = {0, 0, 0, 0, pitches[i], pitches[i] / 3};
+        ControllerData c = {};
+        s.script(&pose, &c, &c, AURX_OK, AURX_OK);
+        HMDData hmd;
+        s.aurx.GetHMDData(&hmd);
+        int32_t dx = 0, dy = 0;
+        steering.Pass(hmd.Pitch * -1.0, hmd.Roll * -1.0, 0.01 * i, [&](int32_t x, int32_t y) {
+            dx = x;
+            dy = y;
+        });
+        std::printf("shaped %d step %d %d last %d %d\n", i, dx, dy, steering.Axes().lastX, steering.Axes().lastY);
     }
 }
 
@@ -163,6 +195,7 @@ int main()
     }
     PrintRecentering(s);
     PrintPointerSteps(s);
+    PrintShapedSteps(s);
     std::printf("end\n");
     return 0;
 }
