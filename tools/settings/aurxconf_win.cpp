@@ -13,6 +13,7 @@
 #include "aurx.h"
 #include "cli.h"
 #include "contract.h"
+#include "driver_load_win.h"
 #include "registry_win.h"
 #include "settings_win.h"
 
@@ -264,9 +265,10 @@ int Status()
     const ValueState& library = states[kOwnLibraryIndex];
 
     // The path as Aurx forms it; the explanation above says why when there is none.
-    std::string path;
+    aurx::LoadVerdict choice;
+    const std::string& path = choice.path;
     bool wouldLoad = false, aurxIsDriver = false;
-    if (!aurx::ReadDriverPath(path)) {
+    if (!aurx::ReadDriverChoice(&choice)) {
         PrintLine("Driver: none (Aurx answers 1, no device, to every call)");
         if (opened == ERROR_SUCCESS && own.verdict == 0 && own.text.empty())
             problems.push_back(std::string(kOwnDriver) + " is empty, so no driver is chosen: " + kSetDriverFix + ".");
