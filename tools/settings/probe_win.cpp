@@ -275,7 +275,7 @@ int RunProbeChild(const std::vector<std::string>& args)
         // The path as Aurx has it: 8-bit text of this system's code page.
         std::string ansi;
         AnsiFromWide(WideFromUtf8(args[2]), &ansi);
-        aurx::Driver entries;
+        aurx::DriverEntries entries;
         aurx::LoadDriverFile(ansi, nullptr, &entries, &v);
         if (v.outcome == aurx::LoadOutcome::Loaded) {
             module = static_cast<HMODULE>(entries.Module);

@@ -335,7 +335,7 @@ void RunGuardCases(const std::vector<GuardCase>& cases)
         else
             ConfigureDriver(bin, c.dll);
         // Finished well inside the limit: each stuck load or call costs 5 s.
-        RunResult r = bench::Run(L"\"" + Widen(BinPath("Aurxconf.exe")) + L"\" " + Widen(args), 60000);
+        RunResult r = winetest::Run(L"\"" + WideFromAnsi(BinPath("Aurxconf.exe")) + L"\" " + WideFromAnsi(args), 60000);
         ASSERT_TRUE(r.finished) << r.out;
         EXPECT_EQ(r.exitCode, c.exitCode) << r.out;
         EXPECT_NE(r.out.find(c.seen), std::string::npos) << r.out;
@@ -404,8 +404,8 @@ TEST_F(Config, SetDriverChecksTheDriverBeforeStoringIt)
     ConfigureDriver(bin, "Sample.dll");
     r = Aurxconf(std::string("set-driver ") + kDriver);
     EXPECT_EQ(r.exitCode, 0u) << r.out;
-    EXPECT_EQ(Read("Drivers").text, Widen(bin));
-    EXPECT_EQ(Read(kOwnDriver).text, Widen(kDriver));
+    EXPECT_EQ(Read("Drivers").text, WideFromAnsi(bin));
+    EXPECT_EQ(Read(kOwnDriver).text, WideFromAnsi(kDriver));
     DeleteConfig();
     r = Aurxconf(std::string("set-driver ") + kDriver);
     EXPECT_EQ(r.exitCode, 2u) << r.out;
@@ -422,7 +422,7 @@ TEST_F(Config, SetDriverWithoutItsDependencyWarnsAndNamesIt)
     const std::string alone = BinDir() + "alone\\";
     const std::string tool = CopyOf(BinPath("Aurxconf.exe"), alone, "Aurxconf.exe");
     CopyOf(BinPath("Orbsense.dll"), alone + "drivers\\", "Orbsense.dll");
-    RunResult r = bench::Run(L"\"" + Widen(tool) + L"\" set-driver " + Widen(Quoted(alone + "drivers")) + L" Orbsense.dll");
+    RunResult r = winetest::Run(L"\"" + WideFromAnsi(tool) + L"\" set-driver " + WideFromAnsi(Quoted(alone + "drivers")) + L" Orbsense.dll");
     EXPECT_EQ(r.exitCode, 0u) << r.out;
     EXPECT_NE(r.out.find("Warning: Orbsense.dll does not load yet: it needs PSMoveClient_CAPI.dll, which Windows "
                          "cannot find"),
@@ -444,11 +444,11 @@ TEST_F(Config, SetDriverDoesNotMoveTheFolderFromUnderTheOtherBuild)
         std::wstring drivers;  // afterwards
         std::string seen;
     } cases[] = {
-        {"Sample.dll", "", 2, Widen(bin),
+        {"Sample.dll", "", 2, WideFromAnsi(bin),
          std::string("Error: the ") + kOtherArch + " Aurx reads " + kOtherDriver +
              " = \"Sample.dll\" from the same Drivers folder, and " + moved + " holds no Sample.dll"},
-        {"Sample.dll", " --force", 0, Widen(moved), std::string("Warning: the ") + kOtherArch + " Aurx reads"},
-        {"Other.dll", "", 0, Widen(moved), "Set Drivers = "},
+        {"Sample.dll", " --force", 0, WideFromAnsi(moved), std::string("Warning: the ") + kOtherArch + " Aurx reads"},
+        {"Other.dll", "", 0, WideFromAnsi(moved), "Set Drivers = "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.otherFile) + c.force);
@@ -459,7 +459,7 @@ TEST_F(Config, SetDriverDoesNotMoveTheFolderFromUnderTheOtherBuild)
         EXPECT_EQ(r.exitCode, c.exitCode) << r.out;
         EXPECT_NE(r.out.find(c.seen), std::string::npos) << r.out;
         EXPECT_EQ(Read("Drivers").text, c.drivers);
-        EXPECT_EQ(Read(kOtherDriver).text, Widen(c.otherFile)) << "the other build's value is never written";
+        EXPECT_EQ(Read(kOtherDriver).text, WideFromAnsi(c.otherFile)) << "the other build's value is never written";
     }
 }
 
