@@ -152,6 +152,22 @@ void SplitPath(const std::string& path, std::string* folder, std::string* file)
     }
 }
 
+std::string FillInserts(const std::string& message, const std::string& what)
+{
+    std::string out;
+    for (std::size_t i = 0; i < message.size(); ++i) {
+        if (message[i] == '%' && i + 1 < message.size() && message[i + 1] >= '1' && message[i + 1] <= '9') {
+            ++i;
+            if (i + 1 < message.size() && message[i + 1] >= '0' && message[i + 1] <= '9')
+                ++i;
+            out += what;
+        } else {
+            out += message[i];
+        }
+    }
+    return out;
+}
+
 std::string RegistryTypeName(std::uint32_t type)
 {
     static const char* const names[] = {"REG_NONE",   "REG_SZ",        "REG_EXPAND_SZ", "REG_BINARY",

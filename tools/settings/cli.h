@@ -55,6 +55,10 @@ constexpr std::size_t kMaxValueLength = 259;
 std::string WithTrailingBackslash(const std::string& folder);
 void SplitPath(const std::string& path, std::string* folder, std::string* file);
 
+// A system message formatted without its inserts, with "%1".."%99" each
+// replaced by what: "Bad EXE format for %1." -> "Bad EXE format for X.dll.".
+std::string FillInserts(const std::string& message, const std::string& what);
+
 // Registry type names for messages: "REG_SZ", "REG_DWORD", ...
 std::string RegistryTypeName(std::uint32_t type);
 

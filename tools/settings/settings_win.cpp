@@ -75,7 +75,7 @@ bool AnsiFromWide(const std::wstring& wide, std::string* ansi)
     return !lossy && n > 0;
 }
 
-std::string SystemMessage(DWORD error)
+std::string SystemMessage(DWORD error, const std::string& what)
 {
     wchar_t* buf = nullptr;
     DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
@@ -88,7 +88,7 @@ std::string SystemMessage(DWORD error)
                              text.back() == L'.'))
         text.pop_back();
     std::string s = "error " + std::to_string(error);
-    return text.empty() ? s : Utf8FromWide(text) + " (" + s + ")";
+    return text.empty() ? s : FillInserts(Utf8FromWide(text), what) + " (" + s + ")";
 }
 
 std::string Fix(const char* command, const char* arch)
@@ -243,13 +243,14 @@ std::string LoadFailure(const std::string& file, DWORD error, const PeImage& ima
         return text;
     }
     if (error == ERROR_BAD_EXE_FORMAT)
-        return file + " does not load: it is not a valid " + kOwnArch + " library (" + SystemMessage(error) + ").";
+        return file + " does not load: it is not a valid " + kOwnArch + " library (" + SystemMessage(error, file) +
+               ").";
     if (error == ERROR_DLL_INIT_FAILED)
         return file + " does not load: its start-up code (DllMain) reported failure; ask the driver's author.";
     if (error == ERROR_PROC_NOT_FOUND)
         return file + " does not load: a DLL it needs lacks a function it imports (an older version of that DLL "
                       "is found first); update or reinstall that software.";
-    return file + " does not load: " + SystemMessage(error) + ".";
+    return file + " does not load: " + SystemMessage(error, file) + ".";
 }
 
 }  // namespace aurxconf

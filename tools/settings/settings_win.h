@@ -39,8 +39,9 @@ std::string Utf8FromAnsi(const std::string& ansi);
 // false when a character has no exact ANSI form.
 bool AnsiFromWide(const std::wstring& wide, std::string* ansi);
 
-// The system's text for an error code, without the line end.
-std::string SystemMessage(DWORD error);
+// The system's text for an error code, without the line end; an insert
+// such as the %1 of "%1 is not a valid Win32 application" becomes what.
+std::string SystemMessage(DWORD error, const std::string& what = "the file");
 
 // What to run to mend a value, with the build of Aurxconf that writes it.
 std::string Fix(const char* command, const char* arch = kOwnArch);

@@ -155,7 +155,7 @@ Examined ExamineDriver(const aurx::LoadVerdict& choice, const ValueState& driver
         e.readThroughAurx = false;
         return e;
     default: {
-        PrintLine("  loads: no, " + SystemMessage(static_cast<DWORD>(v.error)));
+        PrintLine("  loads: no, " + SystemMessage(static_cast<DWORD>(v.error), file));
         problems.push_back(LoadFailure(file, static_cast<DWORD>(v.error), image, WideFromUtf8(drivers.text)));
         PrintLine(ExportsLine("  exports (from the file):", image));
         return e;

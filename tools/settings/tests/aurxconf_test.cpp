@@ -293,8 +293,9 @@ std::string CopyOf(const std::string& from, const std::string& folder, const std
     return to;
 }
 
-// A DLL of this build whose export directory claims 2,147,483,647 names.
-std::string MalformedDll(const std::string& name)
+// A DLL of this build from the PE builder: headers only, no code; with
+// claimedNames, an export directory that claims that many names.
+std::string BuiltDll(const std::string& name, std::uint32_t claimedNames)
 {
     settings_test::PeLayout layout;
 #ifdef _WIN64
@@ -305,7 +306,7 @@ std::string MalformedDll(const std::string& name)
     layout.pe32plus = false;
 #endif
     layout.exports = {{"GetHMDData", 0}, {"GetControllersData", 1}, {"SetControllerData", 2}};
-    layout.claimedNames = 2147483647u;
+    layout.claimedNames = claimedNames;
     const std::vector<unsigned char> bytes = settings_test::BuildPe(layout);
     const std::string path = BinPath(name);
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
@@ -363,7 +364,7 @@ TEST_F(Config, EveryCommandFinishesWhenTheDriverHangs)
 
 TEST_F(Config, AnImpossibleExportCountIsDamageAndNeverLoaded)
 {
-    const std::string dll = MalformedDll("BrokenNames.dll");
+    const std::string dll = BuiltDll("BrokenNames.dll", 2147483647u);
     const std::string damaged = "damaged export table (it claims 3 functions and 2147483647 names";
     RunGuardCases({
         {"BrokenNames.dll", "status", 1, damaged},
@@ -372,6 +373,17 @@ TEST_F(Config, AnImpossibleExportCountIsDamageAndNeverLoaded)
         {"BrokenNames.dll", "list", 0, damaged},
     });
     DeleteFileA(dll.c_str());
+
+    // Sound headers, but nothing the loader can map: its message names the
+    // file instead of showing the system's %1.
+    const std::string hollow = BuiltDll("BrokenHollow.dll", 0);
+    ConfigureBuiltDriver("BrokenHollow.dll");
+    RunResult r = Aurxconf("status");
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, 1u) << r.out;
+    EXPECT_NE(r.out.find("  loads: no"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("%1"), std::string::npos) << r.out;
+    DeleteFileA(hollow.c_str());
 }
 
 TEST_F(Config, SetDriverChecksTheDriverBeforeStoringIt)

@@ -263,6 +263,14 @@ TEST(PeImage, CountsBeyondTheFileMakeTheImageDamaged)
     EXPECT_EQ(image.problem, "damaged export table (a name points past the function table)");
 }
 
+TEST(Verdicts, SystemMessagesLoseTheirInserts)
+{
+    EXPECT_EQ(FillInserts("Bad EXE format for %1.", "X.dll"), "Bad EXE format for X.dll.");
+    EXPECT_EQ(FillInserts("%1 is not a valid Win32 application", "X.dll"), "X.dll is not a valid Win32 application");
+    EXPECT_EQ(FillInserts("%12 and %2, 100%", "it"), "it and it, 100%");
+    EXPECT_EQ(FillInserts("%0 %a %", "it"), "%0 %a %");
+}
+
 TEST(CommandLine, MendsAQuotedFoldersTrailingBackslash)
 {
     using V = std::vector<std::string>;
