@@ -25,8 +25,12 @@ enum class LoadOutcome : std::uint8_t {
     LoadFailed,      // the system's loader refused it; error is its code
     ExportMissing,   // missingExport is absent; the module stays loaded, never called
     AurxItself,      // the module is an Aurx, not a driver; released again
+    // Only a tool that reads the file's headers before loading finds these;
+    // Aurx hands such a file to the loader, which refuses it.
+    Damaged,         // the headers are unreadable or claim more than the file holds
+    NotADll,         // a program, not a library
 };
-constexpr int kLoadOutcomeCount = static_cast<int>(LoadOutcome::AurxItself) + 1;
+constexpr int kLoadOutcomeCount = static_cast<int>(LoadOutcome::NotADll) + 1;
 
 struct LoadVerdict {
     LoadOutcome outcome = LoadOutcome::NoKey;

@@ -56,7 +56,7 @@ TEST(VerdictLine, CarriesEveryOutcomeAndRejectsWhatItDidNotWrite)
         EXPECT_EQ(back.missingExport, i % 3);
     }
     LoadVerdict v;
-    for (const char* bad : {"", "verdict", "verdict 11 0 0 0 -1", "verdict -1 0 0 0 -1", "verdict 0 0 0 65536 -1",
+    for (const char* bad : {"", "verdict", "verdict 13 0 0 0 -1", "verdict -1 0 0 0 -1", "verdict 0 0 0 65536 -1",
                             "verdict 0 0 0 0 3", "verdict 0 0 0 0 -1 x", "loaded 0 0 0 0 -1"})
         EXPECT_FALSE(ParseVerdictLine(bad, &v)) << bad;
 }

@@ -9,6 +9,7 @@
 #include <set>
 #include <vector>
 
+#include "candidate_win.h"
 #include "contract.h"
 #include "probe_win.h"
 #include "settings_win.h"
@@ -132,10 +133,10 @@ std::string Checker::Results(const std::set<int32_t>& results) const
 
 bool Checker::Load()
 {
-    const ProbeAnswer a = probe_.Start(ProbeMode::Driver, path_, &verdict_);
-    const std::string shown = Utf8FromWide(path_);
+    const Candidate c = ExamineCandidate(path_, {}, &probe_);
+    verdict_ = c.verdict;
     const std::wstring folder = path_.substr(0, path_.find_last_of(L"\\/") + 1);
-    switch (a.end) {
+    switch (c.probe) {
     case ProbeEnd::Answered:
         break;
     case ProbeEnd::TimedOut:
@@ -147,18 +148,18 @@ bool Checker::Load()
         return false;
     case ProbeEnd::Crashed:
         out_.stuck = true;
-        out_.loadProblem = "its start-up code crashed with exception " + ExceptionText(a.exitCode);
-        Fail("load", "DllMain raised exception " + ExceptionText(a.exitCode) +
+        out_.loadProblem = "its start-up code crashed with exception " + ExceptionText(c.exitCode);
+        Fail("load", "DllMain raised exception " + ExceptionText(c.exitCode) +
                          ": fix the driver's start-up code (keep it short; set up on the first call)");
         return false;
     case ProbeEnd::Ended:
         out_.stuck = true;
-        out_.loadProblem = "loading it ended the process (exit code " + std::to_string(a.exitCode) + ")";
-        Fail("load", "the process ended while the DLL loaded (exit code " + std::to_string(a.exitCode) +
+        out_.loadProblem = "loading it ended the process (exit code " + std::to_string(c.exitCode) + ")";
+        Fail("load", "the process ended while the DLL loaded (exit code " + std::to_string(c.exitCode) +
                          "): a driver must never end its client");
         return false;
     case ProbeEnd::NotStarted:
-        out_.loadProblem = "Aurxconf could not start its probe (" + SystemMessage(a.exitCode) + ")";
+        out_.loadProblem = "Aurxconf could not start its probe (" + SystemMessage(c.exitCode) + ")";
         Fail("load", out_.loadProblem + "; try again, or check the DLL on another machine");
         return false;
     }

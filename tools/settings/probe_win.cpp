@@ -167,9 +167,12 @@ ProbeAnswer Probe::Start(ProbeMode mode, const std::wstring& path, aurx::LoadVer
     // Only the child's ends are inherited.
     SetHandleInformation(toChild_.Get(), HANDLE_FLAG_INHERIT, 0);
     SetHandleInformation(fromChild_.Get(), HANDLE_FLAG_INHERIT, 0);
-    wchar_t self[MAX_PATH];
-    GetModuleFileNameW(nullptr, self, MAX_PATH);
-    std::wstring line = L"\"" + std::wstring(self) + L"\" " + WideFromUtf8(kProbeCommand) +
+    std::wstring program = program_;
+    if (program.empty()) {
+        wchar_t self[MAX_PATH];
+        program.assign(self, GetModuleFileNameW(nullptr, self, MAX_PATH));
+    }
+    std::wstring line = L"\"" + program + L"\" " + WideFromUtf8(kProbeCommand) +
                         (mode == ProbeMode::Driver ? L" driver \"" : L" library \"") + path + L"\" " +
                         HandleText(childIn.Get()) + L" " + HandleText(childOut.Get());
     // The DLL's own output goes nowhere: the answers travel on the pipes.
@@ -180,7 +183,7 @@ ProbeAnswer Probe::Start(ProbeMode mode, const std::wstring& path, aurx::LoadVer
     si.dwFlags = STARTF_USESTDHANDLES;
     si.hStdInput = si.hStdOutput = si.hStdError = nul.Get();
     PROCESS_INFORMATION pi = {};
-    if (!CreateProcessW(self, &line[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi)) {
+    if (!CreateProcessW(program.c_str(), &line[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi)) {
         a.exitCode = GetLastError();
         toChild_.Reset();
         fromChild_.Reset();

@@ -15,6 +15,7 @@
 #include <windows.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "driver_load.h"
@@ -46,7 +47,9 @@ struct ProbeAnswer {
 
 class Probe {
 public:
-    Probe() = default;
+    // program: the program that serves the probe, an Aurxconf.exe of this
+    // build; empty for this program, which must then be Aurxconf.
+    explicit Probe(std::wstring program = {}) : program_(std::move(program)) {}
     ~Probe() { Stop(); }
     Probe(const Probe&) = delete;
     Probe& operator=(const Probe&) = delete;
@@ -61,6 +64,7 @@ public:
 
 private:
     ProbeAnswer ReadLine(DWORD timeoutMs);
+    std::wstring program_;
     aurx::UniqueHandle process_, toChild_, fromChild_;
     std::string pending_;
 };

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "candidate_win.h"
 #include "contract.h"
 #include "driver_load_win.h"
 #include "names.h"
@@ -66,9 +67,15 @@ Examined ExamineDriver(const aurx::LoadVerdict& choice, const ValueState& driver
     const std::wstring wpath = WideFromUtf8(shown);
     const std::string file = shown.substr(shown.find_last_of('\\') + 1);
     PrintLine("Driver path: " + shown);
+    const Candidate c = ExamineCandidate(wpath);
+    using aurx::LoadOutcome;
     const bool exists = Exists(wpath);
     PrintLine(std::string("  file exists: ") + (exists ? "yes" : "no"));
-    if (!exists) {
+    if (c.verdict.outcome == LoadOutcome::NoFile) {
+        if (exists) {
+            problems.push_back(shown + " is a folder, not a DLL: " + kSetDriverFix + ".");
+            return e;
+        }
         std::string p = "No file exists at " + shown + ", so Aurx loads no driver";
         if (!drivers.text.empty() && drivers.text.back() != '\\')
             p += ": Drivers does not end in a backslash, so the file name was joined to the folder's name; " +
@@ -84,82 +91,68 @@ Examined ExamineDriver(const aurx::LoadVerdict& choice, const ValueState& driver
         problems.push_back(p);
         return e;
     }
-    if (IsFolder(wpath)) {
-        problems.push_back(shown + " is a folder, not a DLL: " + kSetDriverFix + ".");
+    if (c.verdict.outcome == LoadOutcome::Damaged) {
+        PrintLine("  image: " + c.image.problem);
+        problems.push_back(ImageProblem(file, c.image) + ", so Aurx loads no driver: " + kSetDriverFix + ".");
         return e;
     }
-    // The file's headers first: a damaged image is never handed to the loader.
-    const PeImage image = ReadImageFile(wpath);
-    if (!image.valid) {
-        PrintLine("  image: " + image.problem);
-        problems.push_back(ImageProblem(file, image) + ", so Aurx loads no driver: " + kSetDriverFix + ".");
-        return e;
-    }
-    PrintLine("  image: " + MachineName(image.machine) + (image.isDll ? " DLL" : " program"));
-    if (image.machine != kOwnMachine) {
-        problems.push_back(file + " is an " + MachineName(image.machine) + " DLL, but the " + kOwnArch +
+    PrintLine("  image: " + MachineName(c.image.machine) + (c.image.isDll ? " DLL" : " program"));
+    switch (c.verdict.outcome) {
+    case LoadOutcome::WrongBitness:
+        problems.push_back(file + " is an " + MachineName(c.image.machine) + " DLL, but the " + kOwnArch +
                            " Aurx loads only " + kOwnArch + " drivers: choose the " + kOwnArch +
                            " build of the driver with " + kSetDriverStep + ".");
         return e;
-    }
-    if (!image.isDll) {
+    case LoadOutcome::NotADll:
         problems.push_back(file + " is a program, not a DLL: " + kSetDriverFix + ".");
         return e;
-    }
-    if (IsApiLibrary(image)) {
+    case LoadOutcome::AurxItself:
         // Loaded as its own driver, Aurx would forward every call to itself
         // without end: it loads nothing.
         problems.push_back(file + " is Aurx itself, not a driver: every call would come back to Aurx without end; " +
                            kSetDriverFix + ".");
         e.readThroughAurx = false;
         return e;
+    default:
+        break;
     }
-    Probe probe;
-    aurx::LoadVerdict v;
-    const ProbeAnswer a = probe.Start(ProbeMode::Driver, wpath, &v);
-    if (a.end != ProbeEnd::Answered) {
+    if (c.probe != ProbeEnd::Answered) {
         e.readThroughAurx = false;
-        if (a.end == ProbeEnd::TimedOut) {
+        if (c.probe == ProbeEnd::TimedOut) {
             PrintLine("  loads: no, DllMain did not return within 5 s");
             problems.push_back(file + "'s start-up code (DllMain) did not return within 5 s, so every program "
                                       "that loads Aurx would hang: ask its author, or choose another driver with " +
                                kSetDriverStep + ".");
-        } else if (a.end == ProbeEnd::Crashed) {
-            PrintLine("  loads: no, it crashed with exception " + ExceptionText(a.exitCode));
-            problems.push_back(file + " crashes while it loads (exception " + ExceptionText(a.exitCode) +
+        } else if (c.probe == ProbeEnd::Crashed) {
+            PrintLine("  loads: no, it crashed with exception " + ExceptionText(c.exitCode));
+            problems.push_back(file + " crashes while it loads (exception " + ExceptionText(c.exitCode) +
                                "), and so would every program that loads Aurx: choose another driver with " +
                                kSetDriverStep + ".");
         } else {
-            PrintLine("  loads: no, the probe ended (exit code " + std::to_string(a.exitCode) + ")");
-            problems.push_back(file + " could not be tried (exit code " + std::to_string(a.exitCode) +
+            PrintLine("  loads: not tried (the probe ended, code " + std::to_string(c.exitCode) + ")");
+            problems.push_back(file + " could not be tried (code " + std::to_string(c.exitCode) +
                                "): run Aurxconf check on it.");
         }
-        PrintLine(ExportsLine("  exports (from the file):", image));
+        PrintLine(ExportsLine("  exports (from the file):", c.image));
         return e;
     }
-    switch (v.outcome) {
-    case aurx::LoadOutcome::Loaded:
+    switch (c.verdict.outcome) {
+    case LoadOutcome::Loaded:
         PrintLine("  loads: yes");
-        PrintLine(ExportsLine("  exports:", image));
+        PrintLine(ExportsLine("  exports:", c.image));
         e.wouldLoad = true;
         return e;
-    case aurx::LoadOutcome::ExportMissing:
+    case LoadOutcome::ExportMissing:
         PrintLine("  loads: yes");
-        PrintLine(ExportsLine("  exports:", image));
-        problems.push_back(file + " does not export " + aurx::kDriverExportNames[v.missingExport] +
+        PrintLine(ExportsLine("  exports:", c.image));
+        problems.push_back(file + " does not export " + aurx::kDriverExportNames[c.verdict.missingExport] +
                            ", so Aurx uses no driver: ask its author, or run Aurxconf check on it.");
         return e;
-    case aurx::LoadOutcome::AurxItself:
-        PrintLine("  loads: yes");
-        problems.push_back(file + " is Aurx itself, not a driver: " + kSetDriverFix + ".");
-        e.readThroughAurx = false;
+    default:
+        PrintLine("  loads: no, " + SystemMessage(static_cast<DWORD>(c.verdict.error), file));
+        problems.push_back(LoadFailure(file, static_cast<DWORD>(c.verdict.error), c.image, WideFromUtf8(drivers.text)));
+        PrintLine(ExportsLine("  exports (from the file):", c.image));
         return e;
-    default: {
-        PrintLine("  loads: no, " + SystemMessage(static_cast<DWORD>(v.error), file));
-        problems.push_back(LoadFailure(file, static_cast<DWORD>(v.error), image, WideFromUtf8(drivers.text)));
-        PrintLine(ExportsLine("  exports (from the file):", image));
-        return e;
-    }
     }
 }
 
