@@ -30,8 +30,8 @@ bool ParseVerdictLine(const std::string& line, LoadVerdict* v)
     long error = 0;
     unsigned long type = 0;
     unsigned machine = 0;
-    if (std::sscanf(line.c_str(), "verdict %d %ld %lu %u %d%n", &outcome, &error, &type, &machine, &missing,
-                    &used) != 5 ||
+    if (std::sscanf(line.c_str(), "verdict %d %ld %lu %u %d%n", &outcome, &error, &type, &machine, &missing, &used) !=
+            5 ||
         static_cast<std::size_t>(used) != line.size())
         return false;
     if (outcome < 0 || outcome >= kLoadOutcomeCount || machine > 0xFFFF || missing < -1 || missing > 2 ||

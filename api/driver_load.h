@@ -27,8 +27,8 @@ enum class LoadOutcome : std::uint8_t {
     AurxItself,      // the module is an Aurx, not a driver; released again
     // Only a tool that reads the file's headers before loading finds these;
     // Aurx hands such a file to the loader, which refuses it.
-    Damaged,         // the headers are unreadable or claim more than the file holds
-    NotADll,         // a program, not a library
+    Damaged,  // the headers are unreadable or claim more than the file holds
+    NotADll,  // a program, not a library
 };
 constexpr int kLoadOutcomeCount = static_cast<int>(LoadOutcome::NotADll) + 1;
 

@@ -9,8 +9,7 @@ constexpr const char* kGetHMDDataName = "GetHMDData";
 constexpr const char* kGetControllersDataName = "GetControllersData";
 constexpr const char* kSetControllerDataName = "SetControllerData";
 constexpr const char* kSetCenteringName = "SetCentering";
-constexpr const char* const kDriverExportNames[3] = {kGetHMDDataName, kGetControllersDataName,
-                                                     kSetControllerDataName};
+constexpr const char* const kDriverExportNames[3] = {kGetHMDDataName, kGetControllersDataName, kSetControllerDataName};
 
 // An 8-bit trigger reading times this is its 0..1 value: 1 / 255, a hair
 // above, so that 255 lands on 1 once clamped.

@@ -23,9 +23,9 @@
 namespace aurxconf {
 
 struct Candidate {
-    aurx::LoadVerdict verdict;  // outcome: NoFile, Damaged, NotADll, WrongBitness,
-                                // AurxItself from the headers; else the probe's
-    PeImage image;              // the headers, when the file could be read
+    aurx::LoadVerdict verdict;              // outcome: NoFile, Damaged, NotADll, WrongBitness,
+                                            // AurxItself from the headers; else the probe's
+    PeImage image;                          // the headers, when the file could be read
     ProbeEnd probe = ProbeEnd::NotStarted;  // how the probe's load ended; NotStarted when the
                                             // headers decided (or the child could not start)
     DWORD exitCode = 0;                     // Crashed: the exception code; Ended: the exit code

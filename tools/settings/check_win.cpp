@@ -141,10 +141,12 @@ bool Checker::Load()
         break;
     case ProbeEnd::TimedOut:
         out_.stuck = true;
-        out_.loadProblem = "its start-up code (DllMain) did not return within 5 s, so every program that loads "
-                           "Aurx with it would hang";
-        Fail("load", "DllMain did not return within 5 s: keep DllMain free of anything that waits (a thread "
-                     "join, a lock, a connection) and set up on the first call instead");
+        out_.loadProblem =
+            "its start-up code (DllMain) did not return within 5 s, so every program that loads "
+            "Aurx with it would hang";
+        Fail("load",
+             "DllMain did not return within 5 s: keep DllMain free of anything that waits (a thread "
+             "join, a lock, a connection) and set up on the first call instead");
         return false;
     case ProbeEnd::Crashed:
         out_.stuck = true;
@@ -200,8 +202,9 @@ bool Checker::Ask(const std::string& check, const char* call, const std::string&
     stopped_ = anyStopped_ = out_.stuck = true;
     callable_ = false;
     if (a.end == ProbeEnd::TimedOut)
-        Fail(check, std::string(call) + " did not return within 5 s: a call must not wait; keep slow work on a "
-                                        "thread of the driver's own and answer from what it has");
+        Fail(check, std::string(call) +
+                        " did not return within 5 s: a call must not wait; keep slow work on a "
+                        "thread of the driver's own and answer from what it has");
     else if (a.end == ProbeEnd::Crashed)
         Fail(check, "the driver raised exception " + ExceptionText(a.exitCode) + " in " + call +
                         ": fix the driver; a client would crash the same way");
@@ -270,8 +273,8 @@ void Checker::OneControllersRead(Findings& f, unsigned char pattern)
 void Checker::OneRumble(Findings& f, int32_t index, uint8_t speed)
 {
     std::vector<std::string> w;
-    const std::string call = std::string(aurx::kSetControllerDataName) + "(" + std::to_string(index) + ", " +
-                             std::to_string(speed) + ")";
+    const std::string call =
+        std::string(aurx::kSetControllerDataName) + "(" + std::to_string(index) + ", " + std::to_string(speed) + ")";
     if (!Ask(aurx::kSetControllerDataName, call.c_str(),
              "rumble " + std::to_string(index) + " " + std::to_string(speed), &w) ||
         w.size() < 4)
@@ -329,8 +332,9 @@ CheckOutcome Checker::Run()
     if (IsApiLibrary(image_)) {
         // Aurx is no driver; loading it would only load the configured one.
         out_.loadProblem = "it is Aurx itself (it exports SetCentering), not a driver";
-        Fail("exports", "exports SetCentering, which only Aurx exports: leave it out of a driver (and if this is "
-                        "Aurx itself, it is no driver)");
+        Fail("exports",
+             "exports SetCentering, which only Aurx exports: leave it out of a driver (and if this is "
+             "Aurx itself, it is no driver)");
         Info("load", "not loaded: Aurx is no driver");
         return result();
     }
@@ -415,13 +419,15 @@ CheckOutcome Checker::Run()
             OneRumble(f, 1, 0);
             OneRumble(f, 2, 0);
         }
-        Report("order", f, std::to_string(permutations) + " orders of the three calls, 3 rounds each, " +
-                               (known.empty() ? "every call as above" : "nothing beyond the failures above"));
+        Report("order", f,
+               std::to_string(permutations) + " orders of the three calls, 3 rounds each, " +
+                   (known.empty() ? "every call as above" : "nothing beyond the failures above"));
     }
     stopped_ = false;
 #ifndef _WIN64
-    Report("stack", stack_, "every call above removed exactly its own arguments (4, 8, 8 bytes) and "
-                            "kept ebx, esi, edi, ebp");
+    Report("stack", stack_,
+           "every call above removed exactly its own arguments (4, 8, 8 bytes) and "
+           "kept ebx, esi, edi, ebp");
 #else
     Info("stack", "x64 has one calling convention; check an x86 driver with the x86 Aurxconf");
 #endif
@@ -430,12 +436,13 @@ CheckOutcome Checker::Run()
         const ProbeAnswer a = probe_.Ask("free");
         if (a.end == ProbeEnd::TimedOut) {
             out_.stuck = true;
-            Fail("unload", "FreeLibrary did not return within 5 s: its detach code waits, for example for a thread "
-                           "of its own; stop such a thread without waiting for it under the loader lock");
+            Fail("unload",
+                 "FreeLibrary did not return within 5 s: its detach code waits, for example for a thread "
+                 "of its own; stop such a thread without waiting for it under the loader lock");
         } else if (a.end == ProbeEnd::Crashed) {
             out_.stuck = true;
-            Fail("unload", "the driver raised exception " + ExceptionText(a.exitCode) +
-                               " while unloading: fix its detach code");
+            Fail("unload",
+                 "the driver raised exception " + ExceptionText(a.exitCode) + " while unloading: fix its detach code");
         } else {
             Pass("unload", "FreeLibrary returned");
         }
@@ -458,9 +465,14 @@ CheckOutcome CheckDriver(const std::wstring& path, bool print)
     return checker.Run();
 }
 
-extern const CommandSpec kCheckCommand = {
-    "check", 1, 1, "check needs the path of the driver DLL to check",
-    "check takes one DLL; put a path that holds spaces in double quotes", false, false,
-    "check DLL               check a driver DLL against the driver contract", RunCheck};
+extern const CommandSpec kCheckCommand = {"check",
+                                          1,
+                                          1,
+                                          "check needs the path of the driver DLL to check",
+                                          "check takes one DLL; put a path that holds spaces in double quotes",
+                                          false,
+                                          false,
+                                          "check DLL               check a driver DLL against the driver contract",
+                                          RunCheck};
 
 }  // namespace aurxconf

@@ -6,10 +6,10 @@
 namespace aurxconf {
 
 struct CheckOutcome {
-    bool loaded = false;            // its start-up returned and Aurx would use it
-    bool stuck = false;             // it hung or crashed somewhere: load, a call or unload
-    std::string loadProblem;        // why it does not load, when it does not
-    std::string missingDependency;  // the one DLL it lacks, when that is why
+    bool loaded = false;                // its start-up returned and Aurx would use it
+    bool stuck = false;                 // it hung or crashed somewhere: load, a call or unload
+    std::string loadProblem;            // why it does not load, when it does not
+    std::string missingDependency;      // the one DLL it lacks, when that is why
     std::vector<std::string> failures;  // "check: text", one per FAIL line
 };
 

@@ -35,7 +35,10 @@ bool WriteStrings(const std::vector<std::pair<const char*, std::wstring>>& value
     return true;
 }
 
-enum class Stored { Driver, Library };
+enum class Stored {
+    Driver,
+    Library
+};
 
 // The checks both commands make on the file they are about to store; an
 // error message, or empty.
@@ -58,8 +61,9 @@ std::string CheckFile(const std::wstring& path, Stored what)
                MachineName(image.machine) + " build.";
     if (what == Stored::Driver) {
         if (IsApiLibrary(image))
-            return shown + " is Aurx itself (it exports SetCentering), not a driver; choose a driver such as "
-                           "Sample.dll.";
+            return shown +
+                   " is Aurx itself (it exports SetCentering), not a driver; choose a driver such as "
+                   "Sample.dll.";
         for (const char* name : aurx::kDriverExportNames)
             if (!FindExport(image, name))
                 return shown + " does not export " + name +
@@ -119,8 +123,7 @@ int SetDriver(const Command& c)
             // A bare file name means one in the Drivers folder already chosen.
             if (!current.haveFolder || current.folder.empty()) {
                 PrintLine("Error: no driver folder is configured yet, so " + Quote(file) +
-                          " names no file: give the folder too, for example: set-driver \"C:\\Drivers\" " + file +
-                          ".");
+                          " names no file: give the folder too, for example: set-driver \"C:\\Drivers\" " + file + ".");
                 return 2;
             }
             folder = current.folder;
@@ -168,8 +171,8 @@ int SetDriver(const Command& c)
         PrintLine(std::string(c.force ? "Warning: " : "Error: ") + "the " + kOtherArch + " Aurx reads " +
                   aurx::kOtherDriverValue + " = " + Quote(current.otherFile) + " from the same Drivers folder, and " +
                   Utf8FromWide(wfolder) + " holds no " + current.otherFile + ": the " + kOtherArch +
-                  " build would load no driver. Put its driver into that folder (or choose it with the " +
-                  kOtherArch + " Aurxconf afterwards)" + (c.force ? "." : ", or add --force to store this anyway."));
+                  " build would load no driver. Put its driver into that folder (or choose it with the " + kOtherArch +
+                  " Aurxconf afterwards)" + (c.force ? "." : ", or add --force to store this anyway."));
         refused = !c.force;
     }
 
@@ -190,8 +193,8 @@ int SetDriver(const Command& c)
     } else if (!check.failures.empty()) {
         const bool serious = check.stuck;
         PrintLine(std::string(serious && !c.force ? "Error: " : "Warning: ") + "the driver checker found " +
-                  std::to_string(check.failures.size()) + " fault" + (check.failures.size() == 1 ? "" : "s") +
-                  " in " + file + (serious ? ", one of which hangs or crashes its client" : "") + ":");
+                  std::to_string(check.failures.size()) + " fault" + (check.failures.size() == 1 ? "" : "s") + " in " +
+                  file + (serious ? ", one of which hangs or crashes its client" : "") + ":");
         for (const auto& f : check.failures)
             PrintLine("  FAIL " + f);
         if (serious && !c.force) {
@@ -226,17 +229,27 @@ int SetLibrary(const Command& c)
 }  // namespace
 
 extern const CommandSpec kSetDriverCommand = {
-    "set-driver", 1, 2, "set-driver needs the driver: a folder and a file name, or the full path of the DLL",
+    "set-driver",
+    1,
+    2,
+    "set-driver needs the driver: a folder and a file name, or the full path of the DLL",
     "set-driver takes a folder and a file name, or one path, and --force; put a path that holds spaces in double "
     "quotes",
-    false, true,
+    false,
+    true,
     "set-driver FOLDER FILE  choose the driver (or: set-driver PATH, or a file name\n"
     "                        in the Drivers folder); --force stores what the checks refuse",
     SetDriver};
 
 extern const CommandSpec kSetLibraryCommand = {
-    "set-library", 1, 1, "set-library needs the full path of Aurx.dll",
-    "set-library takes one path; put a path that holds spaces in double quotes", false, false,
-    "set-library PATH        where Cursorlook finds Aurx.dll", SetLibrary};
+    "set-library",
+    1,
+    1,
+    "set-library needs the full path of Aurx.dll",
+    "set-library takes one path; put a path that holds spaces in double quotes",
+    false,
+    false,
+    "set-library PATH        where Cursorlook finds Aurx.dll",
+    SetLibrary};
 
 }  // namespace aurxconf

@@ -9,13 +9,16 @@
 
 namespace aurxconf {
 
-
 namespace {
 
 // Argument bytes of each export on x86, for the decorated names.
 const int kArgumentBytes[3] = {4, 8, 8};
 
-enum class FieldType { Double, U16, Float };
+enum class FieldType {
+    Double,
+    U16,
+    Float
+};
 
 struct Field {
     const char* name;
@@ -144,9 +147,10 @@ std::vector<std::string> OrdinalProblems(const PeImage& image)
     for (unsigned i = 0; i < 3; ++i) {
         const PeExport* e = FindExport(image, kDriverExportNames[i]);
         if (e && e->ordinal != i + 1)
-            problems.push_back(Format("%s has ordinal %u, expected %u: list the exports with @1..@3 in a .def "
-                                      "file, see include/driver.def",
-                                      kDriverExportNames[i], static_cast<unsigned>(e->ordinal), i + 1));
+            problems.push_back(
+                Format("%s has ordinal %u, expected %u: list the exports with @1..@3 in a .def "
+                       "file, see include/driver.def",
+                       kDriverExportNames[i], static_cast<unsigned>(e->ordinal), i + 1));
     }
     return problems;
 }
@@ -195,16 +199,16 @@ std::vector<Finding> CheckRecord(RecordKind kind, const char* label, std::int32_
         after += record[size + i] != pattern;
     }
     if (before || after)
-        problems.push_back({Fault::WroteOutside, label, Format("%s: wrote outside the %u-byte record (%u bytes before it, %u after it): write "
-                                  "only the fields of the record the pointer names",
-                                  label,
-                                  static_cast<unsigned>(size), static_cast<unsigned>(before),
-                                  static_cast<unsigned>(after))});
-    if (kind == RecordKind::Controller &&
-        (record[kGapOffset] != pattern || record[kGapOffset + 1] != pattern))
-        problems.push_back({Fault::WroteGap, label, Format("%s: wrote the gap at bytes 50-51 (0x%02X 0x%02X, filled with 0x%02X): "
-                                  "write the fields one by one, never memset the record",
-                                  label, record[kGapOffset], record[kGapOffset + 1], pattern)});
+        problems.push_back(
+            {Fault::WroteOutside, label,
+             Format("%s: wrote outside the %u-byte record (%u bytes before it, %u after it): write "
+                    "only the fields of the record the pointer names",
+                    label, static_cast<unsigned>(size), static_cast<unsigned>(before), static_cast<unsigned>(after))});
+    if (kind == RecordKind::Controller && (record[kGapOffset] != pattern || record[kGapOffset + 1] != pattern))
+        problems.push_back({Fault::WroteGap, label,
+                            Format("%s: wrote the gap at bytes 50-51 (0x%02X 0x%02X, filled with 0x%02X): "
+                                   "write the fields one by one, never memset the record",
+                                   label, record[kGapOffset], record[kGapOffset + 1], pattern)});
 
     const std::size_t fields = kind == RecordKind::HMD ? kHMDFields : sizeof kFields / sizeof kFields[0];
     std::vector<std::string> bad;
@@ -224,13 +228,15 @@ std::vector<Finding> CheckRecord(RecordKind kind, const char* label, std::int32_
     }
     if (!bad.empty()) {
         if (result == 1)
-            problems.push_back({Fault::NotZeroed, label, Format("%s: result 1 but not every field zeroed (%s): set every field to 0 when "
-                                      "answering 1",
-                                      label, Join(bad).c_str())});
+            problems.push_back({Fault::NotZeroed, label,
+                                Format("%s: result 1 but not every field zeroed (%s): set every field to 0 when "
+                                       "answering 1",
+                                       label, Join(bad).c_str())});
         else
-            problems.push_back({Fault::BadFields, label, Format("%s: result 0 with %s: fill every field, each within its range, when "
-                                      "answering 0",
-                                      label, Join(bad).c_str())});
+            problems.push_back({Fault::BadFields, label,
+                                Format("%s: result 0 with %s: fill every field, each within its range, when "
+                                       "answering 0",
+                                       label, Join(bad).c_str())});
     }
     return problems;
 }

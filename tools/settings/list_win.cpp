@@ -21,8 +21,9 @@ int List(const Command& c)
         aurx::UniqueKey key;
         char buf[aurx::kNarrowBufferBytes], file[aurx::kNarrowBufferBytes];
         if (aurx::OpenConfigKey(key.Put()) != ERROR_SUCCESS || aurx::QueryNarrow(key.Get(), aurx::kDriversValue, buf)) {
-            PrintLine("Error: no driver folder is configured (Drivers is missing or unreadable); give one: "
-                      "Aurxconf list FOLDER.");
+            PrintLine(
+                "Error: no driver folder is configured (Drivers is missing or unreadable); give one: "
+                "Aurxconf list FOLDER.");
             return 2;
         }
         if (aurx::QueryNarrow(key.Get(), aurx::kDriverValue, file) == 0)
@@ -75,8 +76,14 @@ int List(const Command& c)
 
 }  // namespace
 
-extern const CommandSpec kListCommand = {
-    "list", 0, 1, "", "list takes one folder at most; put a path that holds spaces in double quotes", false, false,
-    "list [FOLDER]           the driver DLLs of this build in the driver folder", List};
+extern const CommandSpec kListCommand = {"list",
+                                         0,
+                                         1,
+                                         "",
+                                         "list takes one folder at most; put a path that holds spaces in double quotes",
+                                         false,
+                                         false,
+                                         "list [FOLDER]           the driver DLLs of this build in the driver folder",
+                                         List};
 
 }  // namespace aurxconf

@@ -14,12 +14,12 @@ using namespace aurxconf;
 namespace {
 
 const CommandSpec* const kCommands[] = {
-    &kStatusCommand,  // the default
-    &kSetDriverCommand,
-    &kSetLibraryCommand,
-    &kListCommand,
-    &kWatchCommand,
-    &kCheckCommand,
+    &kStatusCommand,      // status_win.cpp, the default
+    &kSetDriverCommand,   // choose_win.cpp
+    &kSetLibraryCommand,  // choose_win.cpp
+    &kListCommand,        // list_win.cpp
+    &kWatchCommand,       // watch_win.cpp
+    &kCheckCommand,       // check_win.cpp
 };
 constexpr size_t kCommandCount = sizeof kCommands / sizeof kCommands[0];
 

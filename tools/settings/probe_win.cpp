@@ -183,7 +183,8 @@ ProbeAnswer Probe::Start(ProbeMode mode, const std::wstring& path, aurx::LoadVer
     si.dwFlags = STARTF_USESTDHANDLES;
     si.hStdInput = si.hStdOutput = si.hStdError = nul.Get();
     PROCESS_INFORMATION pi = {};
-    if (!CreateProcessW(program.c_str(), &line[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi)) {
+    if (!CreateProcessW(program.c_str(), &line[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &si,
+                        &pi)) {
         a.exitCode = GetLastError();
         toChild_.Reset();
         fromChild_.Reset();

@@ -32,11 +32,11 @@ enum class ProbeMode {
 };
 
 enum class ProbeEnd {
-    Answered,   // line holds the answer
-    TimedOut,   // no answer in time; the child was stopped
-    Crashed,    // the child ended by an exception; exitCode is its code
-    Ended,      // the child ended otherwise, without an answer; exitCode
-    NotStarted, // the child could not be started; exitCode is the error
+    Answered,    // line holds the answer
+    TimedOut,    // no answer in time; the child was stopped
+    Crashed,     // the child ended by an exception; exitCode is its code
+    Ended,       // the child ended otherwise, without an answer; exitCode
+    NotStarted,  // the child could not be started; exitCode is the error
 };
 
 struct ProbeAnswer {

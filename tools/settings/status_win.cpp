@@ -59,8 +59,7 @@ struct Examined {
 
 // What Aurx does with the driver at the path it formed, step by step, with a
 // problem line for the step that fails.
-Examined ExamineDriver(const aurx::LoadVerdict& choice, const ValueState& drivers,
-                       std::vector<std::string>& problems)
+Examined ExamineDriver(const aurx::LoadVerdict& choice, const ValueState& drivers, std::vector<std::string>& problems)
 {
     Examined e;
     const std::string shown = Utf8FromAnsi(choice.path);
@@ -120,8 +119,9 @@ Examined ExamineDriver(const aurx::LoadVerdict& choice, const ValueState& driver
         e.readThroughAurx = false;
         if (c.probe == ProbeEnd::TimedOut) {
             PrintLine("  loads: no, DllMain did not return within 5 s");
-            problems.push_back(file + "'s start-up code (DllMain) did not return within 5 s, so every program "
-                                      "that loads Aurx would hang: ask its author, or choose another driver with " +
+            problems.push_back(file +
+                               "'s start-up code (DllMain) did not return within 5 s, so every program "
+                               "that loads Aurx would hang: ask its author, or choose another driver with " +
                                kSetDriverStep + ".");
         } else if (c.probe == ProbeEnd::Crashed) {
             PrintLine("  loads: no, it crashed with exception " + ExceptionText(c.exitCode));
@@ -247,8 +247,8 @@ int Status(const Command&)
         PrintLine("Driver: none (Aurx answers 1, no device, to every call)");
         // The value outcomes are explained by the table above.
         if (choice.outcome == aurx::LoadOutcome::NoDriverChosen)
-            problems.push_back(std::string(aurx::kDriverValue) + " is empty, so no driver is chosen: " +
-                               kSetDriverFix + ".");
+            problems.push_back(std::string(aurx::kDriverValue) + " is empty, so no driver is chosen: " + kSetDriverFix +
+                               ".");
         else if (choice.outcome == aurx::LoadOutcome::PathTooLong)
             problems.push_back("Drivers and " + std::string(aurx::kDriverValue) + " together are " +
                                std::to_string(choice.path.size()) + " bytes long, more than the " +
@@ -280,10 +280,15 @@ int Status(const Command&)
 
 }  // namespace
 
-extern const CommandSpec kStatusCommand = {
-    "status", 0, 0, "", "status takes no arguments", false, false,
-    "[status]                what Aurx and Cursorlook will do, and why;\n"
-    "                        exit code 0 when a driver would load",
-    Status};
+extern const CommandSpec kStatusCommand = {"status",
+                                           0,
+                                           0,
+                                           "",
+                                           "status takes no arguments",
+                                           false,
+                                           false,
+                                           "[status]                what Aurx and Cursorlook will do, and why;\n"
+                                           "                        exit code 0 when a driver would load",
+                                           Status};
 
 }  // namespace aurxconf

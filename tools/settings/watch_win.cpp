@@ -36,8 +36,7 @@ bool KeyPressed(HANDLE in)
 // Lines of at most 79 characters, so none wraps in an 80-column console.
 constexpr size_t kLineWidth = 79;
 
-std::string PoseLine(const char* label, int32_t r, double x, double y, double z, double yaw, double pitch,
-                     double roll)
+std::string PoseLine(const char* label, int32_t r, double x, double y, double z, double yaw, double pitch, double roll)
 {
     char buf[160];
     std::snprintf(buf, sizeof buf, "%-6s %d X%8.3f Y%8.3f Z%8.3f Yaw%8.2f Pitch%8.2f Roll%8.2f", label,
@@ -98,8 +97,8 @@ int Watch(const Command& c)
             fit(InputLine(second));
         // Back to the first line of the frame, wherever scrolling put it.
         if (console && frame > 0 && GetConsoleScreenBufferInfo(out, &info)) {
-            COORD top = {0, static_cast<SHORT>(info.dwCursorPosition.Y >= kLines ? info.dwCursorPosition.Y - kLines
-                                                                                   : 0)};
+            COORD top = {0,
+                         static_cast<SHORT>(info.dwCursorPosition.Y >= kLines ? info.dwCursorPosition.Y - kLines : 0)};
             SetConsoleCursorPosition(out, top);
         }
         Print(text);
@@ -114,8 +113,14 @@ int Watch(const Command& c)
 
 }  // namespace
 
-extern const CommandSpec kWatchCommand = {
-    "watch", 0, 0, "", "watch takes no path; its one option is --frames N", true, false,
-    "watch [--frames N]      live view of the devices through Aurx", Watch};
+extern const CommandSpec kWatchCommand = {"watch",
+                                          0,
+                                          0,
+                                          "",
+                                          "watch takes no path; its one option is --frames N",
+                                          true,
+                                          false,
+                                          "watch [--frames N]      live view of the devices through Aurx",
+                                          Watch};
 
 }  // namespace aurxconf
