@@ -47,7 +47,6 @@ void WaitIfOwnConsole()
     if (!GetConsoleMode(in, &mode))
         return;
     PrintLine("Press a key to close this window.");
-    FlushConsoleInputBuffer(in);
     SetConsoleMode(in, 0);
     for (;;) {
         INPUT_RECORD record;

@@ -249,6 +249,13 @@ TEST_F(Config, ListShowsTheDriversAndMarksTheChoice)
         << r.out;
     EXPECT_NE(line("  Aurx.dll").find("Aurx itself, not a driver"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("Aurxconf.exe"), std::string::npos) << "DLLs only";
+    // The other build's drivers share the folder; that build lists them.
+    const std::string other = OtherMachineCopy(kDriver, "ListOtherMachine.dll");
+    r = Aurxconf("list");
+    EXPECT_EQ(r.out.find("ListOtherMachine.dll"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(std::string(" ") + kOtherArch + " DLL"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(std::string(", which the ") + kOtherArch + " Aurxconf lists"), std::string::npos) << r.out;
+    DeleteFileA(other.c_str());
 
     DeleteConfig();
     r = Aurxconf("list");
