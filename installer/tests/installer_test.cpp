@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "win_owners.h"
 #include "wine_test.h"
 
 namespace {
@@ -88,7 +89,7 @@ int32_t InstalledAurxReadsHMD()
     HMODULE aurx = LoadLibraryW(path->c_str());
     if (!aurx)
         return -1;
-    auto get = reinterpret_cast<AurxGetHMDData>(reinterpret_cast<void*>(GetProcAddress(aurx, "GetHMDData")));
+    auto get = aurx::ProcAddress<AurxGetHMDData>(aurx, "GetHMDData");
     HMDData hmd;
     int32_t result = get ? get(&hmd) : -1;
     FreeLibrary(aurx);

@@ -72,9 +72,9 @@ std::string Hex(const unsigned char* p, size_t n)
 }
 
 struct Entries {
-    void* hmd = nullptr;
-    void* controllers = nullptr;
-    void* rumble = nullptr;
+    AurxGetHMDData hmd = nullptr;
+    AurxGetControllersData controllers = nullptr;
+    AurxSetControllerData rumble = nullptr;
 };
 
 std::string StackText()
@@ -86,30 +86,32 @@ std::string StackText()
 #endif
 }
 
-std::int32_t CallHMD(void* fn, HMDData* hmd)
+// x86: through the thunks, which measure the convention the callee kept.
+std::int32_t CallHMD(AurxGetHMDData fn, HMDData* hmd)
 {
 #ifdef AURX_STACK_THUNKS
-    return AurxconfCall1(fn, reinterpret_cast<std::uint32_t>(hmd));
+    return AurxconfCall1(reinterpret_cast<void*>(fn), reinterpret_cast<std::uint32_t>(hmd));
 #else
-    return reinterpret_cast<AurxGetHMDData>(fn)(hmd);
+    return fn(hmd);
 #endif
 }
 
-std::int32_t CallControllers(void* fn, ControllerData* a, ControllerData* b)
+std::int32_t CallControllers(AurxGetControllersData fn, ControllerData* a, ControllerData* b)
 {
 #ifdef AURX_STACK_THUNKS
-    return AurxconfCall2(fn, reinterpret_cast<std::uint32_t>(a), reinterpret_cast<std::uint32_t>(b));
+    return AurxconfCall2(reinterpret_cast<void*>(fn), reinterpret_cast<std::uint32_t>(a),
+                         reinterpret_cast<std::uint32_t>(b));
 #else
-    return reinterpret_cast<AurxGetControllersData>(fn)(a, b);
+    return fn(a, b);
 #endif
 }
 
-std::int32_t CallRumble(void* fn, std::int32_t index, std::uint8_t speed)
+std::int32_t CallRumble(AurxSetControllerData fn, std::int32_t index, std::uint8_t speed)
 {
 #ifdef AURX_STACK_THUNKS
-    return AurxconfCall2(fn, static_cast<std::uint32_t>(index), speed);
+    return AurxconfCall2(reinterpret_cast<void*>(fn), static_cast<std::uint32_t>(index), speed);
 #else
-    return reinterpret_cast<AurxSetControllerData>(fn)(index, speed);
+    return fn(index, speed);
 #endif
 }
 
@@ -296,9 +298,9 @@ int RunProbeChild(const std::vector<std::string>& args)
         v.error = module ? 0 : static_cast<long>(GetLastError());
     }
     if (module) {
-        e.hmd = reinterpret_cast<void*>(GetProcAddress(module, aurx::kGetHMDDataName));
-        e.controllers = reinterpret_cast<void*>(GetProcAddress(module, aurx::kGetControllersDataName));
-        e.rumble = reinterpret_cast<void*>(GetProcAddress(module, aurx::kSetControllerDataName));
+        e.hmd = aurx::ProcAddress<AurxGetHMDData>(module, aurx::kGetHMDDataName);
+        e.controllers = aurx::ProcAddress<AurxGetControllersData>(module, aurx::kGetControllersDataName);
+        e.rumble = aurx::ProcAddress<AurxSetControllerData>(module, aurx::kSetControllerDataName);
         if (args[1] == "library" && (!e.hmd || !e.controllers)) {
             v.outcome = aurx::LoadOutcome::ExportMissing;
             v.missingExport = e.hmd ? 1 : 0;

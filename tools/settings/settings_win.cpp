@@ -174,10 +174,11 @@ std::string ClientAurxPath(const ValueState& library)
 
 PeImage ReadImageFile(const std::wstring& path)
 {
-    HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
     PeImage image;
-    if (f == INVALID_HANDLE_VALUE) {
+    aurx::UniqueHandle f(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (f.Get() == INVALID_HANDLE_VALUE) {
+        f.Release();
         image.unreadable = true;
         image.problem = SystemMessage(GetLastError());
         return image;
@@ -185,13 +186,11 @@ PeImage ReadImageFile(const std::wstring& path)
     // Headers, export and import tables of a driver lie well within this.
     constexpr DWORD kMaxRead = 64u << 20;
     LARGE_INTEGER size = {};
-    GetFileSizeEx(f, &size);
+    GetFileSizeEx(f.Get(), &size);
     DWORD want = size.QuadPart > kMaxRead ? kMaxRead : static_cast<DWORD>(size.QuadPart);
     std::vector<unsigned char> bytes(want);
     DWORD got = 0;
-    BOOL ok = want == 0 || ReadFile(f, bytes.data(), want, &got, nullptr);
-    CloseHandle(f);
-    if (!ok) {
+    if (want != 0 && !ReadFile(f.Get(), bytes.data(), want, &got, nullptr)) {
         image.unreadable = true;
         image.problem = SystemMessage(GetLastError());
         return image;
