@@ -247,7 +247,7 @@ void Checker::OneHMDRead(Findings& f, unsigned char pattern)
     if (!ParseHex(w[2], r.bytes, sizeof r.bytes))
         return;
     f.results.insert(result);
-    f.Add("result", CheckResult(result));
+    f.Add("result " + std::to_string(result), CheckResult(result));
     f.Add(CheckRecord(RecordKind::HMD, "HMD", result, r, pattern));
     NoteStack(aurx::kGetHMDDataName, w, 3, 4);
 }
@@ -264,7 +264,7 @@ void Checker::OneControllersRead(Findings& f, unsigned char pattern)
     if (!ParseHex(w[2], a.bytes, sizeof a.bytes) || !ParseHex(w[3], b.bytes, sizeof b.bytes))
         return;
     f.results.insert(result);
-    f.Add("result", CheckResult(result));
+    f.Add("result " + std::to_string(result), CheckResult(result));
     f.Add(CheckRecord(RecordKind::Controller, "first controller", result, a, pattern));
     f.Add(CheckRecord(RecordKind::Controller, "second controller", result, b, pattern));
     NoteStack(aurx::kGetControllersDataName, w, 4, 8);
@@ -282,7 +282,7 @@ void Checker::OneRumble(Findings& f, int32_t index, uint8_t speed)
     const int32_t result = static_cast<int32_t>(std::strtol(w[1].c_str(), nullptr, 10));
     f.results.insert(result);
     if (!CheckResult(result).empty())
-        f.Add("result " + std::to_string(result), call + ": " + CheckResult(result));
+        f.Add(call + " result " + std::to_string(result), call + ": " + CheckResult(result));
     NoteStack(aurx::kSetControllerDataName, w, 2, 8);
 }
 
