@@ -91,6 +91,8 @@ TEST_F(Config, StatusGivesTheVerdictAndWhatToDo)
         {"REG_EXPAND_SZ not expanded",
          [&] { SetString("Drivers", "%SystemRoot%\\", REG_EXPAND_SZ); SetString(kOwnDriver, kDriver); }, 1,
          "Aurx does not expand the %...% in Drivers"},
+        {"path too long", [&] { ConfigureDriver(std::string(200, 'a'), std::string(100, 'b')); }, 1,
+         "Drivers and " + own + " together are 300 bytes long, more than the 259 a path may have"},
         {"no such file", [&] { ConfigureDriver(bin, "NoSuchDriver.dll"); }, 1,
          "No file exists at " + bin + "NoSuchDriver.dll, so Aurx loads no driver"},
         {"a folder", [&] { ConfigureDriver(bin, "gone"); }, 1, bin + "gone is a folder, not a DLL"},
@@ -366,6 +368,7 @@ TEST_F(Config, EveryCommandFinishesWhenTheDriverHangs)
         {"BrokenReadHangs.dll", "check", 1, "PASS GetControllersData: 20 calls"},
         {"BrokenReadHangs.dll", "set-driver", 2, "one of which hangs or crashes its client"},
         {"BrokenCrash.dll", "set-driver", 2, "exception 0xC0000005 (access violation"},
+        {"BrokenCrash.dll", "status", 0, "  GetControllersData: did not come back (exception 0xC0000005"},
     });
 }
 
