@@ -3,6 +3,9 @@
 #include <cstdio>
 
 #include "aurx.h"
+#include "candidate_win.h"
+#include "contract.h"
+#include "driver_load_win.h"
 #include "names.h"
 #include "settings_win.h"
 #include "win_owners.h"
@@ -13,10 +16,11 @@ namespace {
 
 volatile LONG g_stopRequested = 0;
 
+// The first Ctrl+C ends the loop after its frame; a second one, when a
+// driver call does not come back, ends the program.
 BOOL WINAPI OnCtrl(DWORD)
 {
-    InterlockedExchange(&g_stopRequested, 1);
-    return TRUE;
+    return InterlockedExchange(&g_stopRequested, 1) == 0;
 }
 
 bool KeyPressed(HANDLE in)
@@ -54,6 +58,19 @@ std::string InputLine(const ControllerData& c)
 
 int Watch(const Command& c)
 {
+    // The view calls the driver in this process: one whose start-up never
+    // returns is named here instead of hanging the view.
+    aurx::LoadVerdict choice;
+    if (aurx::ReadDriverChoice(&choice)) {
+        const Candidate candidate = ExamineCandidate(WideFromAnsi(choice.path));
+        if (candidate.Stuck()) {
+            PrintLine("Error: loading the driver " + Utf8FromAnsi(choice.path) +
+                      (candidate.probe == ProbeEnd::TimedOut ? " does not return within 5 s"
+                                                             : " crashes (" + ExceptionText(candidate.exitCode) + ")") +
+                      ", so Aurx would stop here too: run Aurxconf status.");
+            return 1;
+        }
+    }
     const std::string aurxPath = ClientAurxPath(ReadLibraryValue());
     aurx::UniqueModule m(LoadLibraryW(WideFromUtf8(aurxPath).c_str()));
     auto getHMD = m ? aurx::ProcAddress<AurxGetHMDData>(m.Get(), aurx::kGetHMDDataName) : nullptr;

@@ -362,6 +362,7 @@ TEST_F(Config, EveryCommandFinishesWhenTheDriverHangs)
         {"BrokenAttachHangs.dll", "check", 1, "FAIL load: DllMain did not return within 5 s"},
         {"BrokenAttachHangs.dll", "set-driver", 2, "its start-up code (DllMain) did not return within 5 s"},
         {"BrokenAttachHangs.dll", "list", 0, "* BrokenAttachHangs.dll"},
+        {"BrokenAttachHangs.dll", "watch --frames 1", 1, "does not return within 5 s, so Aurx would stop here too"},
         // The driver loads; the read through Aurx is what never comes back.
         {"BrokenReadHangs.dll", "status", 0, "  GetHMDData: did not come back within 5 s"},
         {"BrokenReadHangs.dll", "check", 1, "FAIL GetHMDData: GetHMDData did not return within 5 s"},
