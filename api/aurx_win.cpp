@@ -1,11 +1,8 @@
 // Aurx on Windows: loads the configured driver in the process-attach
 // notification, frees it at detach, and exports the four functions.
 #include <windows.h>
-#include <shlwapi.h>
 
-#include <string>
-
-#include "registry_win.h"
+#include "driver_load_win.h"
 #include "runtime.h"
 
 using namespace aurx;
@@ -17,40 +14,11 @@ DriverEntries g_activeDriver = {};
 }
 static Centering g_centering = {};
 
-// Through void (*)(): FARPROC's own signature is nobody's.
-template <class F>
-static F ProcAddress(HMODULE module, const char* name)
-{
-    return reinterpret_cast<F>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
-}
-
-static void LoadDriver(HMODULE self)
-{
-    std::string path;
-    if (!ReadDriverPath(path) || !PathFileExistsA(path.c_str()))
-        return;
-    HMODULE module = LoadLibraryA(path.c_str());
-    if (!module)
-        return;
-    // Aurx named as its own driver would forward every call to itself until
-    // the stack overflows; it is no driver, and the extra reference goes.
-    if (module == self) {
-        FreeLibrary(module);
-        return;
-    }
-    auto hmd = ProcAddress<AurxGetHMDData>(module, "GetHMDData");
-    auto controllers = ProcAddress<AurxGetControllersData>(module, "GetControllersData");
-    auto rumble = ProcAddress<AurxSetControllerData>(module, "SetControllerData");
-    // An incomplete driver stays loaded until the process ends, never called.
-    if (!hmd || !controllers || !rumble)
-        return;
-    g_activeDriver = DriverEntries{module, hmd, controllers, rumble};
-}
-
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID)
 {
     if (reason == DLL_PROCESS_ATTACH) {
-        LoadDriver(instance);
+        // Why no driver loaded is the tools' business; Aurx then answers 1.
+        LoadConfiguredDriver(instance, &g_activeDriver);
     } else if (reason == DLL_PROCESS_DETACH && g_activeDriver.Module) {
         FreeLibrary(static_cast<HMODULE>(g_activeDriver.Module));
         g_activeDriver = DriverEntries{};

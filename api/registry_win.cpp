@@ -27,19 +27,4 @@ LONG QueryWide(HKEY key, const wchar_t* name, wchar_t (&buf)[kWideBufferBytes / 
     return verdict;
 }
 
-bool ReadDriverPath(std::string& path)
-{
-    HKEY key;
-    if (OpenConfigKey(&key) != ERROR_SUCCESS)
-        return false;
-    char file[kNarrowBufferBytes], folder[kNarrowBufferBytes];
-    // Drivers is only queried once the file name has been accepted.
-    bool ok = QueryNarrow(key, kDriverValue, file) == 0 && QueryNarrow(key, kDriversValue, folder) == 0;
-    RegCloseKey(key);
-    if (!ok || file[0] == '\0')
-        return false;
-    path = DriverPath(folder, file);
-    return true;
-}
-
 }  // namespace aurx

@@ -9,15 +9,12 @@
 
 namespace aurx {
 
-// The file-name value this build of Aurx reads.
+// Cursorlook's value of this build, for the UTF-16 reader.
 #ifdef _WIN64
-constexpr const char* kDriverValue = "Driver64";
 constexpr const wchar_t* kLibraryValueW = L"Library64";
 #else
-constexpr const char* kDriverValue = "Driver";
 constexpr const wchar_t* kLibraryValueW = L"Library";
 #endif
-constexpr const char* kDriversValue = "Drivers";
 
 // Opens HKCU\Software\Aurivex with the access both readers use.
 LONG OpenConfigKey(HKEY* key);
@@ -28,9 +25,5 @@ LONG QueryNarrow(HKEY key, const char* name, char (&buf)[kNarrowBufferBytes]);
 
 // The same through the UTF-16 interface, into 260 units.
 LONG QueryWide(HKEY key, const wchar_t* name, wchar_t (&buf)[kWideBufferBytes / 2]);
-
-// Reads the driver's location as Aurx does at load. False means "no driver";
-// on true, path is Drivers + the file-name value, which is not empty.
-bool ReadDriverPath(std::string& path);
 
 }  // namespace aurx

@@ -1,12 +1,13 @@
 #include "gamepad.h"
 
+#include "names.h"
 #include "records.h"
 
 namespace gamepad {
 
 namespace {
 
-constexpr double kTriggerScale = 0.003921568627451;  // 1 / 255, a hair above
+using aurx::kTriggerScale;
 constexpr double kStickScale = 3.051758e-05;         // 1 / 32768, a hair above
 
 // In double, lower bound first, then stored as float: 255 and -32768 land

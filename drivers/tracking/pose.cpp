@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "names.h"
+
 namespace orbsense {
 
 namespace {
@@ -82,7 +84,7 @@ ControllerInput ReadControllerInput(const unsigned char* state, int controller)
         in.AxisY = -1.0f;
     if (Pressed(state, kStateAxisUp))
         in.AxisY = 1.0f;
-    double trigger = state[kStateTrigger] * 0.003921568627451;
+    double trigger = state[kStateTrigger] * aurx::kTriggerScale;
     if (trigger < -1.0)
         trigger = -1.0;
     if (trigger > 1.0)

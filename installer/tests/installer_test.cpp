@@ -9,7 +9,9 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "win_owners.h"
 #include "wine_test.h"
 
 namespace {
@@ -87,7 +89,7 @@ int32_t InstalledAurxReadsHMD()
     HMODULE aurx = LoadLibraryW(path->c_str());
     if (!aurx)
         return -1;
-    auto get = reinterpret_cast<AurxGetHMDData>(reinterpret_cast<void*>(GetProcAddress(aurx, "GetHMDData")));
+    auto get = aurx::ProcAddress<AurxGetHMDData>(aurx, "GetHMDData");
     HMDData hmd;
     int32_t result = get ? get(&hmd) : -1;
     FreeLibrary(aurx);
@@ -116,16 +118,21 @@ protected:
         return winetest::Run(Quoted(L"" AURX_INSTALLER_PATH) + L" /S" + options, 120000);
     }
 
-    // The uninstaller starts a copy of itself from the temporary folder and
-    // returns; the copy deletes the uninstall record last.
+    // With _?= the uninstaller runs in place and returns when it is done;
+    // it cannot delete its own file then, which is all that may remain.
     static void Uninstall(const std::wstring& dir = InstallDir())
     {
-        auto run = winetest::Run(Quoted(dir + L"\\Uninstall.exe") + L" /S", 60000);
+        auto run = winetest::Run(Quoted(dir + L"\\Uninstall.exe") + L" /S _?=" + dir, 60000);
         ASSERT_TRUE(run.finished);
         ASSERT_EQ(run.exitCode, 0u);
-        for (int i = 0; i < 600 && KeyExists(kRecordKey); ++i)
-            Sleep(100);
-        ASSERT_FALSE(KeyExists(kRecordKey)) << "the uninstaller did not finish";
+        ASSERT_FALSE(KeyExists(kRecordKey)) << "returned before it finished";
+        std::vector<std::wstring> left;
+        std::error_code ignored;
+        for (const auto& entry : fs::directory_iterator(dir, ignored))
+            left.push_back(entry.path().filename().wstring());
+        EXPECT_EQ(left, std::vector<std::wstring>{L"Uninstall.exe"});
+        fs::remove(dir + L"\\Uninstall.exe", ignored);
+        fs::remove(dir, ignored);
     }
 
     // Both builds' settings program finds a driver that loads.
@@ -281,6 +288,7 @@ TEST_F(Installer, UnknownDriverEndsSilentInstallBeforeWritingAnything)
     auto run = Install(L" /DRIVER=Nope");
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 2u);
+    EXPECT_NE(run.out.find("There is no driver \"Nope\" in this installer. Drivers: "), std::string::npos) << run.out;
     EXPECT_FALSE(KeyExists(kConfigKey));
     EXPECT_FALSE(KeyExists(kRecordKey));
     EXPECT_FALSE(fs::exists(InstallDir()));

@@ -6,23 +6,18 @@ namespace aurxconf {
 
 namespace {
 
-struct CommandInfo {
-    const char* name;
-    CommandKind kind;
-    std::size_t minArgs, maxArgs;
-    const char* missing;  // the message for too few arguments
-};
-
-const CommandInfo kCommands[] = {
-    {"status", CommandKind::Status, 0, 0, ""},
-    {"set-driver", CommandKind::SetDriver, 1, 2,
-     "set-driver needs the driver: a folder and a file name, or the full path of the DLL"},
-    {"set-library", CommandKind::SetLibrary, 1, 1, "set-library needs the full path of Aurx.dll"},
-    {"list", CommandKind::List, 0, 1, ""},
-    {"watch", CommandKind::Watch, 0, 0, ""},
-    {"check", CommandKind::Check, 1, 1, "check needs the path of the driver DLL to check"},
-    {"help", CommandKind::Help, 0, 0, ""},
-};
+bool SameName(const std::string& a, const char* b)
+{
+    std::size_t i = 0;
+    for (; i < a.size() && b[i]; ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z')
+            x = static_cast<char>(x - 'A' + 'a');
+        if (x != y)
+            return false;
+    }
+    return i == a.size() && !b[i];
+}
 
 }  // namespace
 
@@ -50,31 +45,40 @@ std::vector<std::string> MendEscapedQuotes(const std::vector<std::string>& args)
     return mended;
 }
 
-bool ParseCommand(const std::vector<std::string>& args, Command* command, std::string* error)
+bool ParseCommand(const std::vector<std::string>& args, const CommandSpec* const* specs, std::size_t count,
+                  Command* command, std::string* error)
 {
     *command = Command();
+    command->spec = count ? specs[0] : nullptr;
     if (args.empty())
-        return true;  // status is the default
+        return true;  // the first command is the default
     const std::string& verb = args[0];
-    if (verb == "-h" || verb == "--help" || verb == "/?") {
-        command->kind = CommandKind::Help;
+    if (verb == "-h" || verb == "--help" || verb == "/?" || SameName(verb, "help")) {
+        command->spec = nullptr;
+        if (args.size() > 1) {
+            *error = "help takes no arguments.";
+            return false;
+        }
         return true;
     }
-    const CommandInfo* info = nullptr;
-    for (const auto& c : kCommands)
-        if (verb == c.name)
-            info = &c;
-    if (!info) {
-        *error = "Unknown command \"" + verb + "\". Commands: status, set-driver, set-library, list, watch, "
-                 "check, help.";
+    const CommandSpec* spec = nullptr;
+    for (std::size_t i = 0; i < count; ++i)
+        if (SameName(verb, specs[i]->name))
+            spec = specs[i];
+    if (!spec) {
+        std::string names;
+        for (std::size_t i = 0; i < count; ++i)
+            names += std::string(specs[i]->name) + ", ";
+        *error = "Unknown command \"" + verb + "\". Commands: " + names + "help.";
         return false;
     }
-    command->kind = info->kind;
+    command->spec = spec;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (info->kind == CommandKind::Watch && a == "--frames") {
+        if (spec->takesFrames && a == "--frames") {
             if (i + 1 == args.size()) {
-                *error = "--frames needs a number of frames, for example: watch --frames 30";
+                *error = std::string("--frames needs a number of frames, for example: ") + spec->name +
+                         " --frames 30";
                 return false;
             }
             const std::string& n = args[++i];
@@ -85,44 +89,48 @@ bool ParseCommand(const std::vector<std::string>& args, Command* command, std::s
                 return false;
             }
             command->frames = frames;
+        } else if (spec->takesForce && a == "--force") {
+            command->force = true;
         } else if (a.size() > 1 && a[0] == '-' && a[1] == '-') {
-            *error = "Unknown option \"" + a + "\" for " + info->name + ".";
+            *error = "Unknown option \"" + a + "\" for " + spec->name + ".";
             return false;
         } else {
             command->args.push_back(a);
         }
     }
-    if (command->args.size() < info->minArgs) {
-        *error = info->missing;
+    if (command->args.size() < spec->minArgs) {
+        *error = spec->missing;
         return false;
     }
-    if (command->args.size() > info->maxArgs) {
-        *error = std::string(info->name) + " takes at most " + std::to_string(info->maxArgs) +
-                 " argument" + (info->maxArgs == 1 ? "" : "s") +
-                 "; put a path that holds spaces in double quotes.";
+    if (command->args.size() > spec->maxArgs) {
+        *error = spec->tooMany;
         return false;
     }
     return true;
 }
 
-std::string Usage(const std::string& p)
+std::string Usage(const std::string& p, const CommandSpec* const* specs, std::size_t count)
 {
-    return "Sets up and diagnoses the Aurivex configuration of this user\n"
-           "(HKEY_CURRENT_USER\\Software\\Aurivex).\n\n"
-           "  " + p + " [status]               what Aurx and Cursorlook will do, and why;\n"
-           "                                    exit code 0 when a driver would load\n"
-           "  " + p + " set-driver FOLDER FILE  choose the driver (or: set-driver PATH)\n"
-           "  " + p + " set-library PATH       where Cursorlook finds Aurx.dll\n"
-           "  " + p + " list [FOLDER]          the driver DLLs in the driver folder\n"
-           "  " + p + " watch [--frames N]     live view of the devices through Aurx\n"
-           "  " + p + " check DLL              check a driver DLL against the driver contract\n\n"
-           "This build (" +
+    std::string text = "Sets up and diagnoses the Aurivex configuration of this user\n"
+                       "(HKEY_CURRENT_USER\\Software\\Aurivex).\n\n";
+    for (std::size_t i = 0; i < count; ++i) {
+        // Continuation lines of a usage entry start with a newline.
+        std::string line = specs[i]->usage;
+        std::size_t at = 0;
+        while ((at = line.find('\n', at)) != std::string::npos) {
+            line.insert(at + 1, std::string(p.size() + 3, ' '));
+            at += p.size() + 4;
+        }
+        text += "  " + p + " " + line + "\n";
+    }
+    text += "\nCommand names may be written in any case. This build (" +
 #ifdef _WIN64
-           std::string("x64") +
+            std::string("x64") +
 #else
-           std::string("x86") +
+            std::string("x86") +
 #endif
-           ") sets and checks the values of its own bitness; run the other build for the other.\n";
+            ") sets and checks the values of its own bitness; run the other build for the other.\n";
+    return text;
 }
 
 std::string WithTrailingBackslash(const std::string& folder)
@@ -142,6 +150,22 @@ void SplitPath(const std::string& path, std::string* folder, std::string* file)
         *folder = path.substr(0, cut + 1);
         *file = path.substr(cut + 1);
     }
+}
+
+std::string FillInserts(const std::string& message, const std::string& what)
+{
+    std::string out;
+    for (std::size_t i = 0; i < message.size(); ++i) {
+        if (message[i] == '%' && i + 1 < message.size() && message[i + 1] >= '1' && message[i + 1] <= '9') {
+            ++i;
+            if (i + 1 < message.size() && message[i + 1] >= '0' && message[i + 1] <= '9')
+                ++i;
+            out += what;
+        } else {
+            out += message[i];
+        }
+    }
+    return out;
 }
 
 std::string RegistryTypeName(std::uint32_t type)

@@ -8,12 +8,27 @@
 
 namespace aurxconf {
 
-enum class CommandKind { Status, SetDriver, SetLibrary, List, Watch, Check, Help };
+struct Command;
+
+// One command: its name, what it takes, its line in the usage text and the
+// function that runs it (null in the portable tests). Each command's file
+// defines one; the program lists them in one table.
+struct CommandSpec {
+    const char* name;
+    std::size_t minArgs, maxArgs;
+    const char* missing;  // the message for too few arguments
+    const char* tooMany;  // the message for too many ("watch takes no path")
+    bool takesFrames;     // --frames N
+    bool takesForce;      // --force
+    const char* usage;    // "set-driver FOLDER FILE  choose the driver ..."
+    int (*run)(const Command&);
+};
 
 struct Command {
-    CommandKind kind = CommandKind::Status;
-    std::vector<std::string> args;  // positional arguments, UTF-8
-    long frames = 0;                // watch: 0 runs until a key or Ctrl+C
+    const CommandSpec* spec = nullptr;  // null: the help text
+    std::vector<std::string> args;      // positional arguments, UTF-8
+    long frames = 0;                    // watch: 0 runs until a key or Ctrl+C
+    bool force = false;
 };
 
 // Mends the usual slip "C:\Drivers\" Sample.dll: the C runtime's rules read
@@ -22,11 +37,13 @@ struct Command {
 // quote, so each one is taken as the backslash and the argument's end.
 std::vector<std::string> MendEscapedQuotes(const std::vector<std::string>& args);
 
-// Parses the arguments after the program name. On an error, answers false
-// with the message in error.
-bool ParseCommand(const std::vector<std::string>& args, Command* command, std::string* error);
+// Parses the arguments after the program name against the commands; the
+// first command is the default. Command names are matched in any case. On
+// an error, answers false with the message in error.
+bool ParseCommand(const std::vector<std::string>& args, const CommandSpec* const* specs, std::size_t count,
+                  Command* command, std::string* error);
 
-std::string Usage(const std::string& program);
+std::string Usage(const std::string& program, const CommandSpec* const* specs, std::size_t count);
 
 // Text limits of the configuration, in what the readers count: bytes of the
 // ANSI code page for Drivers and the file names, UTF-16 units for Library64
@@ -37,6 +54,10 @@ constexpr std::size_t kMaxValueLength = 259;
 // folder argument gets its trailing backslash.
 std::string WithTrailingBackslash(const std::string& folder);
 void SplitPath(const std::string& path, std::string* folder, std::string* file);
+
+// A system message formatted without its inserts, with "%1".."%99" each
+// replaced by what: "Bad EXE format for %1." -> "Bad EXE format for X.dll.".
+std::string FillInserts(const std::string& message, const std::string& what);
 
 // Registry type names for messages: "REG_SZ", "REG_DWORD", ...
 std::string RegistryTypeName(std::uint32_t type);

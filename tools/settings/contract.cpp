@@ -5,16 +5,20 @@
 #include <cstdio>
 #include <cstring>
 
-namespace aurxconf {
+#include "names.h"
 
-const char* const kDriverExports[3] = {"GetHMDData", "GetControllersData", "SetControllerData"};
+namespace aurxconf {
 
 namespace {
 
 // Argument bytes of each export on x86, for the decorated names.
 const int kArgumentBytes[3] = {4, 8, 8};
 
-enum class FieldType { Double, U16, Float };
+enum class FieldType {
+    Double,
+    U16,
+    Float
+};
 
 struct Field {
     const char* name;
@@ -24,19 +28,21 @@ struct Field {
 };
 
 const Field kFields[] = {
-    {"X", 0, FieldType::Double, -HUGE_VAL, HUGE_VAL},
-    {"Y", 8, FieldType::Double, -HUGE_VAL, HUGE_VAL},
-    {"Z", 16, FieldType::Double, -HUGE_VAL, HUGE_VAL},
-    {"Yaw", 24, FieldType::Double, -180, 180},
-    {"Pitch", 32, FieldType::Double, -180, 180},
-    {"Roll", 40, FieldType::Double, -180, 180},
-    {"Buttons", 48, FieldType::U16, 0, 63},
-    {"Trigger", 52, FieldType::Float, 0, 1},
-    {"AxisX", 56, FieldType::Float, -1, 1},
-    {"AxisY", 60, FieldType::Float, -1, 1},
+    {"X", offsetof(ControllerData, X), FieldType::Double, -HUGE_VAL, HUGE_VAL},
+    {"Y", offsetof(ControllerData, Y), FieldType::Double, -HUGE_VAL, HUGE_VAL},
+    {"Z", offsetof(ControllerData, Z), FieldType::Double, -HUGE_VAL, HUGE_VAL},
+    {"Yaw", offsetof(ControllerData, Yaw), FieldType::Double, -180, 180},
+    {"Pitch", offsetof(ControllerData, Pitch), FieldType::Double, -180, 180},
+    {"Roll", offsetof(ControllerData, Roll), FieldType::Double, -180, 180},
+    {"Buttons", offsetof(ControllerData, Buttons), FieldType::U16, 0, 63},
+    {"Trigger", offsetof(ControllerData, Trigger), FieldType::Float, 0, 1},
+    {"AxisX", offsetof(ControllerData, AxisX), FieldType::Float, -1, 1},
+    {"AxisY", offsetof(ControllerData, AxisY), FieldType::Float, -1, 1},
 };
+// The HMD record is the controller's first six fields, at the same offsets.
 constexpr std::size_t kHMDFields = 6;
-constexpr std::size_t kGapOffset = 50;
+static_assert(offsetof(HMDData, Roll) == offsetof(ControllerData, Roll), "shared field offsets");
+constexpr std::size_t kGapOffset = offsetof(ControllerData, Buttons) + sizeof(std::uint16_t);
 
 std::size_t RecordBytes(RecordKind kind)
 {
@@ -114,18 +120,22 @@ std::vector<std::string> MissingExports(const PeImage& image)
 {
     std::vector<std::string> problems;
     for (int i = 0; i < 3; ++i) {
-        const std::string name = kDriverExports[i];
+        const std::string name = kDriverExportNames[i];
         if (FindExport(image, name))
             continue;
         const std::string variants[] = {"_" + name + "@" + std::to_string(kArgumentBytes[i]),
                                         name + "@" + std::to_string(kArgumentBytes[i]), "_" + name};
         std::string text = name + " is not exported";
+        bool decorated = false;
         for (const auto& v : variants)
             if (FindExport(image, v)) {
                 text += " (only the decorated name " + v +
                         " is: list the plain name in a .def file; MinGW links it with --enable-stdcall-fixup)";
+                decorated = true;
                 break;
             }
+        if (!decorated)
+            text += ": export it under this name, with the .def file include/driver.def";
         problems.push_back(text);
     }
     return problems;
@@ -135,10 +145,12 @@ std::vector<std::string> OrdinalProblems(const PeImage& image)
 {
     std::vector<std::string> problems;
     for (unsigned i = 0; i < 3; ++i) {
-        const PeExport* e = FindExport(image, kDriverExports[i]);
+        const PeExport* e = FindExport(image, kDriverExportNames[i]);
         if (e && e->ordinal != i + 1)
-            problems.push_back(Format("%s has ordinal %u, expected %u", kDriverExports[i],
-                                      static_cast<unsigned>(e->ordinal), i + 1));
+            problems.push_back(
+                Format("%s has ordinal %u, expected %u: list the exports with @1..@3 in a .def "
+                       "file, see include/driver.def",
+                       kDriverExportNames[i], static_cast<unsigned>(e->ordinal), i + 1));
     }
     return problems;
 }
@@ -153,7 +165,7 @@ std::vector<std::string> ExtraExports(const PeImage& image)
     std::vector<std::string> extra;
     for (const PeExport& e : image.exports) {
         bool contract = false;
-        for (const char* name : kDriverExports)
+        for (const char* name : kDriverExportNames)
             contract = contract || e.name == name;
         if (!contract)
             extra.push_back(e.name);
@@ -166,10 +178,18 @@ void PrepareRecord(GuardedRecord& r, RecordKind kind, unsigned char pattern)
     std::memset(r.bytes, pattern, kGuardBytes + RecordBytes(kind) + kGuardBytes);
 }
 
-std::vector<std::string> CheckRecord(RecordKind kind, const char* label, std::int32_t result,
-                                     const GuardedRecord& r, unsigned char pattern)
+std::vector<std::string> Texts(const std::vector<Finding>& findings)
 {
-    std::vector<std::string> problems;
+    std::vector<std::string> texts;
+    for (const Finding& f : findings)
+        texts.push_back(f.text);
+    return texts;
+}
+
+std::vector<Finding> CheckRecord(RecordKind kind, const char* label, std::int32_t result, const GuardedRecord& r,
+                                 unsigned char pattern)
+{
+    std::vector<Finding> problems;
     const std::size_t size = RecordBytes(kind);
     const unsigned char* record = r.bytes + kGuardBytes;
 
@@ -179,14 +199,16 @@ std::vector<std::string> CheckRecord(RecordKind kind, const char* label, std::in
         after += record[size + i] != pattern;
     }
     if (before || after)
-        problems.push_back(Format("%s: wrote outside the %u-byte record (%u bytes before it, %u after it)", label,
-                                  static_cast<unsigned>(size), static_cast<unsigned>(before),
-                                  static_cast<unsigned>(after)));
-    if (kind == RecordKind::Controller &&
-        (record[kGapOffset] != pattern || record[kGapOffset + 1] != pattern))
-        problems.push_back(Format("%s: wrote the gap at bytes 50-51 (0x%02X 0x%02X, filled with 0x%02X): "
-                                  "write the fields one by one, never memset the record",
-                                  label, record[kGapOffset], record[kGapOffset + 1], pattern));
+        problems.push_back(
+            {Fault::WroteOutside, label,
+             Format("%s: wrote outside the %u-byte record (%u bytes before it, %u after it): write "
+                    "only the fields of the record the pointer names",
+                    label, static_cast<unsigned>(size), static_cast<unsigned>(before), static_cast<unsigned>(after))});
+    if (kind == RecordKind::Controller && (record[kGapOffset] != pattern || record[kGapOffset + 1] != pattern))
+        problems.push_back({Fault::WroteGap, label,
+                            Format("%s: wrote the gap at bytes 50-51 (0x%02X 0x%02X, filled with 0x%02X): "
+                                   "write the fields one by one, never memset the record",
+                                   label, record[kGapOffset], record[kGapOffset + 1], pattern)});
 
     const std::size_t fields = kind == RecordKind::HMD ? kHMDFields : sizeof kFields / sizeof kFields[0];
     std::vector<std::string> bad;
@@ -206,9 +228,15 @@ std::vector<std::string> CheckRecord(RecordKind kind, const char* label, std::in
     }
     if (!bad.empty()) {
         if (result == 1)
-            problems.push_back(Format("%s: result 1 but not every field zeroed (%s)", label, Join(bad).c_str()));
+            problems.push_back({Fault::NotZeroed, label,
+                                Format("%s: result 1 but not every field zeroed (%s): set every field to 0 when "
+                                       "answering 1",
+                                       label, Join(bad).c_str())});
         else
-            problems.push_back(Format("%s: result 0 with %s", label, Join(bad).c_str()));
+            problems.push_back({Fault::BadFields, label,
+                                Format("%s: result 0 with %s: fill every field, each within its range, when "
+                                       "answering 0",
+                                       label, Join(bad).c_str())});
     }
     return problems;
 }
@@ -217,7 +245,36 @@ std::string CheckResult(std::int32_t result)
 {
     if (result == 0 || result == 1)
         return {};
-    return Format("result %d: a driver answers only 0 (present) or 1 (absent)", static_cast<int>(result));
+    return Format("result %d: a driver answers only 0 (present) or 1 (absent); return AURX_OK or AURX_NO_DEVICE",
+                  static_cast<int>(result));
+}
+
+bool IsCrashCode(std::uint32_t code)
+{
+    return (code & 0xC0000000u) == 0xC0000000u || code == 0x80000003u;
+}
+
+std::string ExceptionText(std::uint32_t code)
+{
+    static const struct {
+        std::uint32_t code;
+        const char* name;
+    } kNames[] = {
+        {0xC0000005u, "access violation: it used memory it does not own"},
+        {0xC00000FDu, "stack overflow"},
+        {0xC000001Du, "illegal instruction"},
+        {0xC0000096u, "privileged instruction"},
+        {0xC0000094u, "integer division by zero"},
+        {0xC0000409u, "stack buffer overrun, or a fast fail"},
+        {0xC0000374u, "heap corruption"},
+        {0xC0000142u, "a DLL's start-up failed"},
+        {0x80000003u, "breakpoint"},
+    };
+    std::string text = Format("0x%08lX", static_cast<unsigned long>(code));
+    for (const auto& n : kNames)
+        if (n.code == code)
+            return text + " (" + n.name + ")";
+    return text;
 }
 
 }  // namespace aurxconf

@@ -7,12 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "aurx.h"
+#include "names.h"
 #include "pe_image.h"
 
 namespace aurxconf {
 
 // The driver exports, in the order of their ordinals 1, 2, 3.
-extern const char* const kDriverExports[3];
+using aurx::kDriverExportNames;
 
 // Each of the three that the table lacks, with a hint when only a decorated
 // or underscored variant is there.
@@ -29,8 +31,8 @@ std::vector<std::string> ExtraExports(const PeImage& image);
 // A record between guard bytes, all set to one pattern before a call, so
 // that writes outside the record show.
 constexpr std::size_t kGuardBytes = 16;
-constexpr std::size_t kHMDBytes = 48;
-constexpr std::size_t kControllerBytes = 64;
+constexpr std::size_t kHMDBytes = sizeof(HMDData);
+constexpr std::size_t kControllerBytes = sizeof(ControllerData);
 
 enum class RecordKind { HMD, Controller };
 
@@ -42,14 +44,31 @@ struct alignas(8) GuardedRecord {
 // Fills the guards and the record of the given kind with pattern.
 void PrepareRecord(GuardedRecord& r, RecordKind kind, unsigned char pattern);
 
+// One fault a call showed: what kind, on which record, and its text. The
+// checker reports each kind once per record; the values in the text differ
+// with the fill pattern, the fault does not.
+enum class Fault { WroteOutside, WroteGap, NotZeroed, BadFields, BadResult, Stack };
+struct Finding {
+    Fault fault;
+    std::string where;  // the record's label, or the export
+    std::string text;
+};
+std::vector<std::string> Texts(const std::vector<Finding>& findings);
+
 // What is wrong with a read call's effect on one record: bytes written
 // outside it, the gap written, and for result 1 fields left non-zero, for
 // result 0 fields left unwritten or out of their range. label names the
 // record in the texts ("HMD", "first controller").
-std::vector<std::string> CheckRecord(RecordKind kind, const char* label, std::int32_t result,
+std::vector<Finding> CheckRecord(RecordKind kind, const char* label, std::int32_t result,
                                      const GuardedRecord& r, unsigned char pattern);
 
 // "result 2: a driver answers only 0 (present) or 1 (absent)", or empty.
 std::string CheckResult(std::int32_t result);
+
+// An exception code, or the exit code of a process it ended, with its name
+// where one is known: "0xC0000005 (access violation: ...)".
+std::string ExceptionText(std::uint32_t code);
+// True for the codes a crash ends a process with (the error severity).
+bool IsCrashCode(std::uint32_t code);
 
 }  // namespace aurxconf

@@ -59,7 +59,7 @@ bool ReadString(const Bytes& b, const std::vector<Section>& sections, std::uint3
     return false;
 }
 
-PeImage Invalid(const char* why)
+PeImage Invalid(const std::string& why)
 {
     PeImage image;
     image.problem = why;
@@ -124,18 +124,33 @@ PeImage ReadPeImage(const unsigned char* data, std::size_t size)
     if (directory(0, &rva) && RvaToOffset(sections, rva, &o) && b.Has(o, 40)) {
         image.hasExportTable = true;
         const std::uint32_t base = b.U32(o + 16);
+        const std::uint32_t functions = b.U32(o + 20);
         const std::uint32_t names = b.U32(o + 24);
-        std::size_t nameTable, ordinalTable;
-        if (names <= kMaxNames && RvaToOffset(sections, b.U32(o + 32), &nameTable) &&
-            RvaToOffset(sections, b.U32(o + 36), &ordinalTable) && b.Has(nameTable, names * 4u) &&
-            b.Has(ordinalTable, names * 2u)) {
-            for (std::uint32_t i = 0; i < names; ++i) {
-                PeExport e;
-                if (!ReadString(b, sections, b.U32(nameTable + i * 4), &e.name))
-                    continue;
-                e.ordinal = base + b.U16(ordinalTable + i * 2);
-                image.exports.push_back(e);
-            }
+        std::size_t functionTable = 0, nameTable = 0, ordinalTable = 0;
+        // Every count is held to what the file's bytes could hold: the
+        // system's loader walks these tables as they claim to be.
+        const bool functionsFit = functions == 0 || (RvaToOffset(sections, b.U32(o + 28), &functionTable) &&
+                                                     b.Has(functionTable, functions * std::size_t{4}));
+        const bool namesFit = names == 0 || (RvaToOffset(sections, b.U32(o + 32), &nameTable) &&
+                                             RvaToOffset(sections, b.U32(o + 36), &ordinalTable) &&
+                                             b.Has(nameTable, names * std::size_t{4}) &&
+                                             b.Has(ordinalTable, names * std::size_t{2}));
+        if (!functionsFit || !namesFit || names > kMaxNames || functions > kMaxNames) {
+            char why[160];
+            std::snprintf(why, sizeof why,
+                          "damaged export table (it claims %lu functions and %lu names, more than the file holds)",
+                          static_cast<unsigned long>(functions), static_cast<unsigned long>(names));
+            return Invalid(why);
+        }
+        for (std::uint32_t i = 0; i < names; ++i) {
+            PeExport e;
+            const std::uint16_t index = b.U16(ordinalTable + i * 2);
+            if (index >= functions)
+                return Invalid("damaged export table (a name points past the function table)");
+            if (!ReadString(b, sections, b.U32(nameTable + i * 4), &e.name))
+                continue;
+            e.ordinal = base + index;
+            image.exports.push_back(e);
         }
     }
     if (directory(1, &rva) && RvaToOffset(sections, rva, &o)) {

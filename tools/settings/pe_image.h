@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "driver_load.h"
+
 namespace aurxconf {
 
-constexpr std::uint16_t kMachineX86 = 0x014C;
-constexpr std::uint16_t kMachineX64 = 0x8664;
+using aurx::kMachineX64;
+using aurx::kMachineX86;
 
 struct PeExport {
     std::string name;
@@ -20,6 +22,7 @@ struct PeExport {
 
 struct PeImage {
     bool valid = false;      // a PE image whose headers could be read
+    bool unreadable = false; // the file could not be read; problem is the system's text
     std::string problem;     // why not, when !valid
     std::uint16_t machine = 0;
     bool isDll = false;

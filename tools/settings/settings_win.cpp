@@ -3,6 +3,9 @@
 #include <cstring>
 #include <vector>
 
+#include "registry_win.h"
+#include "win_owners.h"
+
 namespace aurxconf {
 
 void Print(const std::string& text)
@@ -10,7 +13,7 @@ void Print(const std::string& text)
     HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
     DWORD mode, n;
     if (GetConsoleMode(out, &mode)) {
-        std::wstring w = Wide(text);
+        std::wstring w = WideFromUtf8(text);
         WriteConsoleW(out, w.c_str(), static_cast<DWORD>(w.size()), &n, nullptr);
     } else {
         WriteFile(out, text.data(), static_cast<DWORD>(text.size()), &n, nullptr);
@@ -22,7 +25,7 @@ void PrintLine(const std::string& text)
     Print(text + "\n");
 }
 
-std::wstring Wide(const std::string& utf8)
+std::wstring WideFromUtf8(const std::string& utf8)
 {
     if (utf8.empty())
         return {};
@@ -32,7 +35,7 @@ std::wstring Wide(const std::string& utf8)
     return w;
 }
 
-std::string Utf8(const std::wstring& wide)
+std::string Utf8FromWide(const std::wstring& wide)
 {
     if (wide.empty())
         return {};
@@ -42,18 +45,23 @@ std::string Utf8(const std::wstring& wide)
     return s;
 }
 
-std::string Utf8FromAnsi(const char* ansi)
+std::wstring WideFromAnsi(const std::string& ansi)
 {
-    int n = MultiByteToWideChar(CP_ACP, 0, ansi, -1, nullptr, 0);
-    if (n <= 1)
+    if (ansi.empty())
         return {};
-    std::wstring w(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, ansi, -1, &w[0], n);
-    w.resize(static_cast<size_t>(n - 1));
-    return Utf8(w);
+    int n = MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
+    std::wstring w(static_cast<size_t>(n > 0 ? n : 0), L'\0');
+    if (n > 0)
+        MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), &w[0], n);
+    return w;
 }
 
-bool ToAnsi(const std::wstring& wide, std::string* ansi)
+std::string Utf8FromAnsi(const std::string& ansi)
+{
+    return Utf8FromWide(WideFromAnsi(ansi));
+}
+
+bool AnsiFromWide(const std::wstring& wide, std::string* ansi)
 {
     ansi->clear();
     if (wide.empty())
@@ -67,7 +75,7 @@ bool ToAnsi(const std::wstring& wide, std::string* ansi)
     return !lossy && n > 0;
 }
 
-std::string SystemMessage(DWORD error)
+std::string SystemMessage(DWORD error, const std::string& what)
 {
     wchar_t* buf = nullptr;
     DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
@@ -80,32 +88,119 @@ std::string SystemMessage(DWORD error)
                              text.back() == L'.'))
         text.pop_back();
     std::string s = "error " + std::to_string(error);
-    return text.empty() ? s : Utf8(text) + " (" + s + ")";
+    return text.empty() ? s : FillInserts(Utf8FromWide(text), what) + " (" + s + ")";
+}
+
+std::string Fix(const char* command, const char* arch)
+{
+    return std::string("run Aurxconf ") + command + " (the " + arch + " build)";
+}
+
+std::string Quote(const std::string& s)
+{
+    return "\"" + s + "\"";
+}
+
+std::string Pad(std::string s, size_t n)
+{
+    if (s.size() < n)
+        s.append(n - s.size(), ' ');
+    return s;
+}
+
+std::string ExeDir()
+{
+    wchar_t path[MAX_PATH];
+    DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring dir(path, n);
+    return Utf8FromWide(dir.substr(0, dir.find_last_of(L'\\') + 1));
+}
+
+bool IsFolder(const std::wstring& path)
+{
+    DWORD a = GetFileAttributesW(path.c_str());
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool Exists(const std::wstring& path)
+{
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::wstring FullPath(const std::wstring& path)
+{
+    wchar_t buf[4096];
+    DWORD n = GetFullPathNameW(path.c_str(), 4096, buf, nullptr);
+    return n && n < 4096 ? std::wstring(buf, n) : path;
+}
+
+ValueState ReadValue(HKEY key, const ValueInfo& v)
+{
+    ValueState s;
+    DWORD type = 0, size = 0;
+    const std::wstring wname = WideFromUtf8(v.name);
+    if (RegQueryValueExW(key, wname.c_str(), nullptr, &type, nullptr, &size) == ERROR_SUCCESS) {
+        s.type = type;
+        s.storedChars = size / 2 > 0 ? size / 2 - 1 : 0;
+    }
+    if (v.narrow) {
+        char buf[aurx::kNarrowBufferBytes];
+        s.verdict = aurx::QueryNarrow(key, v.name, buf);
+        if (s.verdict == 0)
+            s.text = Utf8FromAnsi(buf);
+    } else {
+        wchar_t buf[aurx::kWideBufferBytes / 2];
+        s.verdict = aurx::QueryWide(key, wname.c_str(), buf);
+        if (s.verdict == 0)
+            s.text = Utf8FromWide(buf);
+    }
+    return s;
+}
+
+ValueState ReadLibraryValue()
+{
+    aurx::UniqueKey key;
+    if (aurx::OpenConfigKey(key.Put()) != ERROR_SUCCESS)
+        return {};
+    return ReadValue(key.Get(), {aurx::kLibraryValue, false, "", kOwnArch, "set-library PATH"});
+}
+
+std::string ClientAurxPath(const ValueState& library)
+{
+    if (library.verdict == 0 && !library.text.empty() && Exists(WideFromUtf8(library.text)))
+        return library.text;
+    return ExeDir() + "Aurx.dll";
 }
 
 PeImage ReadImageFile(const std::wstring& path)
 {
-    HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
     PeImage image;
-    if (f == INVALID_HANDLE_VALUE) {
-        image.problem = "cannot be read: " + SystemMessage(GetLastError());
+    aurx::UniqueHandle f(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (f.Get() == INVALID_HANDLE_VALUE) {
+        f.Release();
+        image.unreadable = true;
+        image.problem = SystemMessage(GetLastError());
         return image;
     }
     // Headers, export and import tables of a driver lie well within this.
     constexpr DWORD kMaxRead = 64u << 20;
     LARGE_INTEGER size = {};
-    GetFileSizeEx(f, &size);
+    GetFileSizeEx(f.Get(), &size);
     DWORD want = size.QuadPart > kMaxRead ? kMaxRead : static_cast<DWORD>(size.QuadPart);
     std::vector<unsigned char> bytes(want);
     DWORD got = 0;
-    BOOL ok = want == 0 || ReadFile(f, bytes.data(), want, &got, nullptr);
-    CloseHandle(f);
-    if (!ok) {
-        image.problem = "cannot be read: " + SystemMessage(GetLastError());
+    if (want != 0 && !ReadFile(f.Get(), bytes.data(), want, &got, nullptr)) {
+        image.unreadable = true;
+        image.problem = SystemMessage(GetLastError());
         return image;
     }
     return ReadPeImage(bytes.data(), got);
+}
+
+std::string ImageProblem(const std::string& shown, const PeImage& image)
+{
+    return shown + (image.unreadable ? " cannot be read: " : " is ") + image.problem;
 }
 
 namespace {
@@ -117,38 +212,44 @@ bool IsSystemSet(const std::string& dll)
 
 }  // namespace
 
+std::string MissingDependency(const PeImage& image)
+{
+    for (const std::string& dll : image.imports) {
+        if (IsSystemSet(dll))
+            continue;
+        // As data: runs none of its code.
+        aurx::UniqueModule m(LoadLibraryExA(dll.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
+        if (!m)
+            return dll;
+    }
+    return {};
+}
+
 std::string LoadFailure(const std::string& file, DWORD error, const PeImage& image, const std::wstring& folder)
 {
     if (error == ERROR_MOD_NOT_FOUND) {
-        for (const std::string& dll : image.imports) {
-            if (IsSystemSet(dll))
-                continue;
-            HMODULE m = LoadLibraryExA(dll.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-            if (m) {
-                FreeLibrary(m);
-                continue;
-            }
-            std::string text = file + " does not load: it needs " + dll + ", which Windows cannot find.";
-            const std::wstring beside = folder + Wide(dll);
-            if (!folder.empty() && GetFileAttributesW(beside.c_str()) != INVALID_FILE_ATTRIBUTES)
-                text += " It lies in the driver's folder, but Windows looks for the DLLs a library needs next to "
-                        "the program, in the system folders and on PATH, not there: add that folder to PATH or "
-                        "copy " + dll + " next to the program.";
-            else
-                text += " Install the software that provides it, or put " + dll +
-                        " next to the program or in a folder on PATH.";
-            return text;
-        }
-        return file + " does not load: a DLL it needs cannot be found (" + SystemMessage(error) + ").";
+        const std::string dll = MissingDependency(image);
+        if (dll.empty())
+            return file + " does not load: a DLL it needs cannot be found (" + SystemMessage(error) + ").";
+        std::string text = file + " does not load: it needs " + dll + ", which Windows cannot find.";
+        if (!folder.empty() && Exists(folder + WideFromUtf8(dll)))
+            text += " It lies in the driver's folder, but Windows looks for the DLLs a library needs next to "
+                    "the program, in the system folders and on PATH, not there: add that folder to PATH or "
+                    "copy " + dll + " next to the program.";
+        else
+            text += " Install the software that provides it, or put " + dll +
+                    " next to the program or in a folder on PATH.";
+        return text;
     }
     if (error == ERROR_BAD_EXE_FORMAT)
-        return file + " does not load: it is not a valid " + kOwnArch + " library (" + SystemMessage(error) + ").";
+        return file + " does not load: it is not a valid " + kOwnArch + " library (" + SystemMessage(error, file) +
+               ").";
     if (error == ERROR_DLL_INIT_FAILED)
         return file + " does not load: its start-up code (DllMain) reported failure; ask the driver's author.";
     if (error == ERROR_PROC_NOT_FOUND)
         return file + " does not load: a DLL it needs lacks a function it imports (an older version of that DLL "
                       "is found first); update or reinstall that software.";
-    return file + " does not load: " + SystemMessage(error) + ".";
+    return file + " does not load: " + SystemMessage(error, file) + ".";
 }
 
 }  // namespace aurxconf

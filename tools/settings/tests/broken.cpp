@@ -23,6 +23,9 @@ int AurxGoneValue();
 
 int32_t CALL GetHMDData(HMDData* hmd)
 {
+#ifdef BROKEN_READ_HANGS
+    Sleep(INFINITE);  // waits for a device that never answers
+#endif
 #ifdef BROKEN_NEEDS_GONE
     if (AurxGoneValue() != 1)
         return 0;
@@ -76,6 +79,24 @@ BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved)
     if (reason == DLL_PROCESS_DETACH && reserved == nullptr) {
         HANDLE never = CreateEventW(nullptr, TRUE, FALSE, nullptr);
         WaitForSingleObject(never, INFINITE);
+    }
+    return TRUE;
+}
+#endif
+
+#ifdef BROKEN_ATTACH_HANGS
+DWORD WINAPI Nothing(LPVOID)
+{
+    return 0;
+}
+
+// Joins a thread of its own while the loader lock is held: the thread can
+// never start, so LoadLibrary never returns.
+BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID)
+{
+    if (reason == DLL_PROCESS_ATTACH) {
+        HANDLE t = CreateThread(nullptr, 0, Nothing, nullptr, 0, nullptr);
+        WaitForSingleObject(t, INFINITE);
     }
     return TRUE;
 }

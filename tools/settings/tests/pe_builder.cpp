@@ -62,7 +62,7 @@ std::vector<unsigned char> BuildPe(const PeLayout& layout)
         std::uint32_t dir = alloc(40), functions = alloc(n * 4), names = alloc(n * 4), ordinals = alloc(n * 2);
         Put32(b, at(dir) + 16, layout.ordinalBase);
         Put32(b, at(dir) + 20, n);
-        Put32(b, at(dir) + 24, n);
+        Put32(b, at(dir) + 24, layout.claimedNames ? layout.claimedNames : n);
         Put32(b, at(dir) + 28, functions);
         Put32(b, at(dir) + 32, names);
         Put32(b, at(dir) + 36, ordinals);

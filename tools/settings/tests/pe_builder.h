@@ -15,6 +15,8 @@ struct PeLayout {
     // name, index into the function table (ordinal = base + index)
     std::vector<std::pair<std::string, std::uint16_t>> exports;
     std::vector<std::string> imports;
+    // What the export directory claims, when not the real count (0).
+    std::uint32_t claimedNames = 0;
 };
 
 std::vector<unsigned char> BuildPe(const PeLayout& layout);

@@ -81,8 +81,11 @@ TEST(Contract, ExportProblemsNameTheFaultAndTheFix)
         std::vector<std::string> missing, ordinals;
     } cases[] = {
         {"swapped ordinals", {{"GetHMDData", 1}, {"GetControllersData", 0}, {"SetControllerData", 2}}, {},
-         {"GetHMDData has ordinal 2, expected 1", "GetControllersData has ordinal 1, expected 2"}},
-        {"missing rumble", {{"GetHMDData", 0}, {"GetControllersData", 1}}, {"SetControllerData is not exported"}, {}},
+         {"GetHMDData has ordinal 2, expected 1: list the exports with @1..@3 in a .def file, see include/driver.def",
+          "GetControllersData has ordinal 1, expected 2: list the exports with @1..@3 in a .def file, see "
+          "include/driver.def"}},
+        {"missing rumble", {{"GetHMDData", 0}, {"GetControllersData", 1}},
+         {"SetControllerData is not exported: export it under this name, with the .def file include/driver.def"}, {}},
         {"decorated x86 names", {{"_GetHMDData@4", 0}, {"GetControllersData@8", 1}, {"_SetControllerData", 2}},
          {"GetHMDData is not exported (only the decorated name _GetHMDData@4 is: list the plain name in a .def "
           "file; MinGW links it with --enable-stdcall-fixup)",
@@ -133,14 +136,15 @@ TEST(Contract, RecordChecksCatchEachFault)
         {"zeroed, result 1", 1, ZeroFields, {}},
         {"zeroed, result 0", 0, ZeroFields, {}},
         {"a float left, result 1", 1, [](unsigned char* p) { std::memset(p, 0, 50); std::memset(p + 52, 0, 8); },
-         {"c: result 1 but not every field zeroed (AxisY = -1.21979e-12)"}},
+         {"c: result 1 but not every field zeroed (AxisY = -1.21979e-12): set every field to 0 when answering 1"}},
         {"memset over the gap", 1, [](unsigned char* p) { std::memset(p, 0, 64); },
          {"c: wrote the gap at bytes 50-51 (0x00 0x00, filled with 0xAB): write the fields one by one, never memset "
           "the record"}},
         {"past the end", 1, [](unsigned char* p) { ZeroFields(p); p[64] = 0; p[-1] = 0; },
-         {"c: wrote outside the 64-byte record (1 bytes before it, 1 after it)"}},
+         {"c: wrote outside the 64-byte record (1 bytes before it, 1 after it): write only the fields of the record "
+          "the pointer names"}},
         {"Buttons left, result 0", 0, [](unsigned char* p) { std::memset(p, 0, 48); std::memset(p + 52, 0, 12); },
-         {"c: result 0 with Buttons not written"}},
+         {"c: result 0 with Buttons not written: fill every field, each within its range, when answering 0"}},
         {"out of range, result 0", 0,
          [](unsigned char* p) {
              ZeroFields(p);
@@ -151,71 +155,120 @@ TEST(Contract, RecordChecksCatchEachFault)
              std::memcpy(p + 48, &buttons, 2);
              std::memcpy(p + 52, &trigger, 4);
          },
-         {"c: result 0 with Yaw = 181 out of range, Buttons = 64 out of range, Trigger = 1.5 out of range"}},
+         {"c: result 0 with Yaw = 181 out of range, Buttons = 64 out of range, Trigger = 1.5 out of range: fill "
+          "every field, each within its range, when answering 0"}},
         {"NaN angle, result 0", 0,
          [](unsigned char* p) {
              ZeroFields(p);
              double nan = std::nan("");
              std::memcpy(p + 32, &nan, 8);
          },
-         {"c: result 0 with Pitch = nan out of range"}},
+         {"c: result 0 with Pitch = nan out of range: fill every field, each within its range, when answering 0"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(CheckRecord(RecordKind::Controller, "c", c.result, Controller(pattern, c.write), pattern),
+        EXPECT_EQ(Texts(CheckRecord(RecordKind::Controller, "c", c.result, Controller(pattern, c.write), pattern)),
                   c.problems);
     }
     GuardedRecord hmd;
     PrepareRecord(hmd, RecordKind::HMD, pattern);
     std::memset(hmd.record(), 0, 48);
     EXPECT_TRUE(CheckRecord(RecordKind::HMD, "h", 1, hmd, pattern).empty()) << "48 bytes; nothing after is its own";
-    EXPECT_EQ(CheckResult(2), "result 2: a driver answers only 0 (present) or 1 (absent)");
-    EXPECT_EQ(CheckResult(-1), "result -1: a driver answers only 0 (present) or 1 (absent)");
+    EXPECT_EQ(CheckResult(2), "result 2: a driver answers only 0 (present) or 1 (absent); return AURX_OK or "
+                              "AURX_NO_DEVICE");
+    EXPECT_EQ(CheckResult(-1), "result -1: a driver answers only 0 (present) or 1 (absent); return AURX_OK or "
+                               "AURX_NO_DEVICE");
+    EXPECT_EQ(ExceptionText(0xC0000005u), "0xC0000005 (access violation: it used memory it does not own)");
+    EXPECT_EQ(ExceptionText(0xE06D7363u), "0xE06D7363") << "no name, the code alone";
+    EXPECT_TRUE(IsCrashCode(0xC00000FDu));
+    EXPECT_FALSE(IsCrashCode(3));
     EXPECT_EQ(CheckResult(1), "");
 }
 
+// A table of the program's shape: a default, a command with options, one
+// with a range of arguments.
+const CommandSpec kStatus = {"status", 0, 0, "", "status takes no arguments", false, false, "[status]", nullptr};
+const CommandSpec kSetDriver = {"set-driver", 1, 2, "set-driver needs the driver", "set-driver takes two at most",
+                                false, true, "set-driver FOLDER FILE", nullptr};
+const CommandSpec kWatch = {"watch", 0, 0, "", "watch takes no path", true, false, "watch", nullptr};
+const CommandSpec* const kTable[] = {&kStatus, &kSetDriver, &kWatch};
+
 TEST(CommandLine, ParsesCommandsAndRejectsBadInput)
 {
-    struct Case {
+    const struct {
         std::vector<std::string> args;
         bool ok;
-        CommandKind kind;
+        const CommandSpec* spec;
         std::string errorOrFirstArg;
         long frames;
+        bool force;
     } cases[] = {
-        {{}, true, CommandKind::Status, "", 0},
-        {{"status"}, true, CommandKind::Status, "", 0},
-        {{"/?"}, true, CommandKind::Help, "", 0},
-        {{"set-driver", "C:\\D\\", "Sample.dll"}, true, CommandKind::SetDriver, "C:\\D\\", 0},
-        {{"set-driver", "C:\\D\\Sample.dll"}, true, CommandKind::SetDriver, "C:\\D\\Sample.dll", 0},
-        {{"watch", "--frames", "30"}, true, CommandKind::Watch, "", 30},
-        {{"check", "X.dll"}, true, CommandKind::Check, "X.dll", 0},
-        {{"Status"}, false, CommandKind::Status,
-         "Unknown command \"Status\". Commands: status, set-driver, set-library, list, watch, check, help.", 0},
-        {{"set-driver"}, false, CommandKind::Status,
-         "set-driver needs the driver: a folder and a file name, or the full path of the DLL", 0},
-        {{"set-library", "a", "b"}, false, CommandKind::Status,
-         "set-library takes at most 1 argument; put a path that holds spaces in double quotes.", 0},
-        {{"watch", "--frames", "3x"}, false, CommandKind::Status,
-         "--frames needs a whole number from 1 to 1000000, not \"3x\"", 0},
-        {{"watch", "--frames", "-1"}, false, CommandKind::Status,
-         "--frames needs a whole number from 1 to 1000000, not \"-1\"", 0},
-        {{"list", "--all"}, false, CommandKind::Status, "Unknown option \"--all\" for list.", 0},
+        {{}, true, &kStatus, "", 0, false},
+        {{"status"}, true, &kStatus, "", 0, false},
+        {{"STATUS"}, true, &kStatus, "", 0, false},
+        {{"Set-Driver", "X.dll"}, true, &kSetDriver, "X.dll", 0, false},
+        {{"/?"}, true, nullptr, "", 0, false},
+        {{"Help"}, true, nullptr, "", 0, false},
+        {{"set-driver", "C:\\D\\", "Sample.dll"}, true, &kSetDriver, "C:\\D\\", 0, false},
+        {{"set-driver", "--force", "C:\\D\\Sample.dll"}, true, &kSetDriver, "C:\\D\\Sample.dll", 0, true},
+        {{"watch", "--frames", "30"}, true, &kWatch, "", 30, false},
+        {{"statu"}, false, nullptr, "Unknown command \"statu\". Commands: status, set-driver, watch, help.", 0, false},
+        {{"set-driver"}, false, nullptr, "set-driver needs the driver", 0, false},
+        {{"set-driver", "a", "b", "c"}, false, nullptr, "set-driver takes two at most", 0, false},
+        {{"watch", "C:\\"}, false, nullptr, "watch takes no path", 0, false},
+        {{"help", "me"}, false, nullptr, "help takes no arguments.", 0, false},
+        {{"watch", "--force"}, false, nullptr, "Unknown option \"--force\" for watch.", 0, false},
+        {{"watch", "--frames"}, false, nullptr, "--frames needs a number of frames, for example: watch --frames 30", 0,
+         false},
+        {{"watch", "--frames", "3x"}, false, nullptr, "--frames needs a whole number from 1 to 1000000, not \"3x\"", 0,
+         false},
+        {{"watch", "--frames", "-1"}, false, nullptr, "--frames needs a whole number from 1 to 1000000, not \"-1\"", 0,
+         false},
+        {{"status", "--all"}, false, nullptr, "Unknown option \"--all\" for status.", 0, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.empty() ? "(none)" : c.args[0]);
         Command command;
         std::string error;
-        ASSERT_EQ(ParseCommand(c.args, &command, &error), c.ok) << error;
+        ASSERT_EQ(ParseCommand(c.args, kTable, 3, &command, &error), c.ok) << error;
         if (!c.ok) {
             EXPECT_EQ(error, c.errorOrFirstArg);
             continue;
         }
-        EXPECT_EQ(command.kind, c.kind);
+        EXPECT_EQ(command.spec, c.spec);
         EXPECT_EQ(command.frames, c.frames);
+        EXPECT_EQ(command.force, c.force);
         if (!c.errorOrFirstArg.empty())
             EXPECT_EQ(command.args.at(0), c.errorOrFirstArg);
     }
+    const std::string usage = Usage("Aurxconf", kTable, 3);
+    EXPECT_NE(usage.find("  Aurxconf set-driver FOLDER FILE\n"), std::string::npos) << usage;
+}
+
+TEST(PeImage, CountsBeyondTheFileMakeTheImageDamaged)
+{
+    // A loader that believed these would walk far past the file.
+    PeLayout layout = DriverLayout(true);
+    layout.claimedNames = 2147483647u;
+    PeImage image = Read(BuildPe(layout));
+    EXPECT_FALSE(image.valid);
+    EXPECT_EQ(image.problem,
+              "damaged export table (it claims 3 functions and 2147483647 names, more than the file holds)");
+    layout.claimedNames = 0x400;  // would fit kMaxNames, not the section's bytes
+    EXPECT_FALSE(Read(BuildPe(layout)).valid);
+    layout = DriverLayout(false);
+    layout.exports[0].second = 7;  // a name's ordinal beyond the function table
+    image = Read(BuildPe(layout));
+    EXPECT_FALSE(image.valid);
+    EXPECT_EQ(image.problem, "damaged export table (a name points past the function table)");
+}
+
+TEST(Verdicts, SystemMessagesLoseTheirInserts)
+{
+    EXPECT_EQ(FillInserts("Bad EXE format for %1.", "X.dll"), "Bad EXE format for X.dll.");
+    EXPECT_EQ(FillInserts("%1 is not a valid Win32 application", "X.dll"), "X.dll is not a valid Win32 application");
+    EXPECT_EQ(FillInserts("%12 and %2, 100%", "it"), "it and it, 100%");
+    EXPECT_EQ(FillInserts("%0 %a %", "it"), "%0 %a %");
 }
 
 TEST(CommandLine, MendsAQuotedFoldersTrailingBackslash)

@@ -1,0 +1,89 @@
+// Aurxconf list: the driver DLLs of this build in the driver folder, from
+// their headers alone (nothing is loaded, so no DLL can stop the list).
+#include <vector>
+
+#include "contract.h"
+#include "registry_win.h"
+#include "settings_win.h"
+#include "win_owners.h"
+
+namespace aurxconf {
+
+namespace {
+
+int List(const Command& c)
+{
+    std::wstring folder;
+    std::string chosen;
+    if (!c.args.empty()) {
+        folder = WideFromUtf8(WithTrailingBackslash(c.args[0]));
+    } else {
+        aurx::UniqueKey key;
+        char buf[aurx::kNarrowBufferBytes], file[aurx::kNarrowBufferBytes];
+        if (aurx::OpenConfigKey(key.Put()) != ERROR_SUCCESS || aurx::QueryNarrow(key.Get(), aurx::kDriversValue, buf)) {
+            PrintLine(
+                "Error: no driver folder is configured (Drivers is missing or unreadable); give one: "
+                "Aurxconf list FOLDER.");
+            return 2;
+        }
+        if (aurx::QueryNarrow(key.Get(), aurx::kDriverValue, file) == 0)
+            chosen = Utf8FromAnsi(file);
+        folder = WideFromAnsi(buf);
+    }
+    if (!IsFolder(folder.empty() ? L"." : folder)) {
+        PrintLine("Error: the folder " + Utf8FromWide(folder) + " does not exist.");
+        return 2;
+    }
+    PrintLine(std::string("Driver DLLs for the ") + kOwnArch + " Aurx in " + Utf8FromWide(folder) + " (* its choice):");
+    WIN32_FIND_DATAW found;
+    HANDLE h = FindFirstFileW((folder + L"*.dll").c_str(), &found);
+    int count = 0, otherBuild = 0;
+    if (h != INVALID_HANDLE_VALUE) {
+        do {
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                continue;
+            const std::string name = Utf8FromWide(found.cFileName);
+            const PeImage image = ReadImageFile(folder + found.cFileName);
+            // The other build's drivers share the folder; that build lists them.
+            if (image.valid && image.machine != kOwnMachine) {
+                ++otherBuild;
+                continue;
+            }
+            std::string verdict;
+            if (!image.valid) {
+                verdict = "not a DLL Aurx can load: " + image.problem;
+            } else if (!image.isDll) {
+                verdict = "not a DLL";
+            } else {
+                auto missing = MissingExports(image);
+                verdict = IsApiLibrary(image) ? "Aurx itself, not a driver"
+                          : missing.empty()   ? "driver exports ok"
+                                              : "not a driver: " + missing[0];
+            }
+            PrintLine(std::string(_stricmp(name.c_str(), chosen.c_str()) == 0 ? "* " : "  ") + Pad(name, 28) +
+                      Pad(image.valid ? MachineName(image.machine) : "-", 6) + verdict);
+            ++count;
+        } while (FindNextFileW(h, &found));
+        FindClose(h);
+    }
+    if (count == 0)
+        PrintLine("  (no DLLs)");
+    if (otherBuild)
+        PrintLine("  and " + std::to_string(otherBuild) + " " + kOtherArch + " DLL" + (otherBuild == 1 ? "" : "s") +
+                  ", which the " + kOtherArch + " Aurxconf lists");
+    return 0;
+}
+
+}  // namespace
+
+extern const CommandSpec kListCommand = {"list",
+                                         0,
+                                         1,
+                                         "",
+                                         "list takes one folder at most; put a path that holds spaces in double quotes",
+                                         false,
+                                         false,
+                                         "list [FOLDER]           the driver DLLs of this build in the driver folder",
+                                         List};
+
+}  // namespace aurxconf

@@ -1,0 +1,88 @@
+// Aurxconf: sets up and diagnoses the Aurivex configuration of this user.
+// One file per command; a new command is its file and one line below.
+#include <windows.h>
+#include <shellapi.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "probe_win.h"
+#include "settings_win.h"
+
+using namespace aurxconf;
+
+namespace {
+
+const CommandSpec* const kCommands[] = {
+    &kStatusCommand,      // status_win.cpp, the default
+    &kSetDriverCommand,   // choose_win.cpp
+    &kSetLibraryCommand,  // choose_win.cpp
+    &kListCommand,        // list_win.cpp
+    &kWatchCommand,       // watch_win.cpp
+    &kCheckCommand,       // check_win.cpp
+};
+constexpr size_t kCommandCount = sizeof kCommands / sizeof kCommands[0];
+
+std::vector<std::string> Arguments()
+{
+    int argc = 0;
+    wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    std::vector<std::string> args;
+    for (int i = 1; argv && i < argc; ++i)
+        args.push_back(Utf8FromWide(argv[i]));
+    if (argv)
+        LocalFree(argv);
+    return args;
+}
+
+// Started on its own (from the Start menu or Explorer), Aurxconf has a
+// console of its own that closes with it: keep the report readable.
+void WaitIfOwnConsole()
+{
+    DWORD processes[2];
+    if (GetConsoleProcessList(processes, 2) != 1)
+        return;
+    HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+    DWORD mode;
+    if (!GetConsoleMode(in, &mode))
+        return;
+    PrintLine("Press a key to close this window.");
+    SetConsoleMode(in, 0);
+    for (;;) {
+        INPUT_RECORD record;
+        DWORD n = 0;
+        if (!ReadConsoleInputW(in, &record, 1, &n) || n == 0)
+            return;
+        if (record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown)
+            return;
+    }
+}
+
+int Run(const std::vector<std::string>& raw)
+{
+    if (!raw.empty() && raw[0] == kProbeCommand)
+        return RunProbeChild(raw);
+    Command command;
+    std::string error;
+    if (!ParseCommand(MendEscapedQuotes(raw), kCommands, kCommandCount, &command, &error)) {
+        PrintLine("Error: " + error);
+        PrintLine("Run Aurxconf help for the commands.");
+        return 2;
+    }
+    if (!command.spec) {
+        Print(Usage("Aurxconf", kCommands, kCommandCount));
+        return 0;
+    }
+    return command.spec->run(command);
+}
+
+}  // namespace
+
+int main()
+{
+    const std::vector<std::string> args = Arguments();
+    const int code = Run(args);
+    if (args.empty())
+        WaitIfOwnConsole();
+    return code;
+}

@@ -1,0 +1,143 @@
+// Aurxconf watch: a live view of the devices through Aurx, in 80 columns.
+#define AURX_NO_PROTOTYPES
+#include <cstdio>
+
+#include "aurx.h"
+#include "candidate_win.h"
+#include "contract.h"
+#include "driver_load_win.h"
+#include "names.h"
+#include "settings_win.h"
+#include "win_owners.h"
+
+namespace aurxconf {
+
+namespace {
+
+volatile LONG g_stopRequested = 0;
+
+// The first Ctrl+C ends the loop after its frame; a second one, when a
+// driver call does not come back, ends the program.
+BOOL WINAPI OnCtrl(DWORD)
+{
+    return InterlockedExchange(&g_stopRequested, 1) == 0;
+}
+
+bool KeyPressed(HANDLE in)
+{
+    DWORD n = 0;
+    if (!GetNumberOfConsoleInputEvents(in, &n) || n == 0)
+        return false;
+    INPUT_RECORD records[16];
+    if (!ReadConsoleInputW(in, records, 16, &n))
+        return false;
+    for (DWORD i = 0; i < n; ++i)
+        if (records[i].EventType == KEY_EVENT && records[i].Event.KeyEvent.bKeyDown)
+            return true;
+    return false;
+}
+
+// Lines of at most 79 characters, so none wraps in an 80-column console.
+constexpr size_t kLineWidth = 79;
+
+std::string PoseLine(const char* label, int32_t r, double x, double y, double z, double yaw, double pitch, double roll)
+{
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "%-6s %d X%8.3f Y%8.3f Z%8.3f Yaw%8.2f Pitch%8.2f Roll%8.2f", label,
+                  static_cast<int>(r), x, y, z, yaw, pitch, roll);
+    return buf;
+}
+
+std::string InputLine(const ControllerData& c)
+{
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "         Buttons %2u  Trigger %4.2f  Axes %5.2f %5.2f",
+                  static_cast<unsigned>(c.Buttons), c.Trigger, c.AxisX, c.AxisY);
+    return buf;
+}
+
+int Watch(const Command& c)
+{
+    // The view calls the driver in this process: one whose start-up never
+    // returns is named here instead of hanging the view.
+    aurx::LoadVerdict choice;
+    if (aurx::ReadDriverChoice(&choice)) {
+        const Candidate candidate = ExamineCandidate(WideFromAnsi(choice.path));
+        if (candidate.Stuck()) {
+            PrintLine("Error: loading the driver " + Utf8FromAnsi(choice.path) +
+                      (candidate.probe == ProbeEnd::TimedOut ? " does not return within 5 s"
+                                                             : " crashes (" + ExceptionText(candidate.exitCode) + ")") +
+                      ", so Aurx would stop here too: run Aurxconf status.");
+            return 1;
+        }
+    }
+    const std::string aurxPath = ClientAurxPath(ReadLibraryValue());
+    aurx::UniqueModule m(LoadLibraryW(WideFromUtf8(aurxPath).c_str()));
+    auto getHMD = m ? aurx::ProcAddress<AurxGetHMDData>(m.Get(), aurx::kGetHMDDataName) : nullptr;
+    auto getControllers =
+        m ? aurx::ProcAddress<AurxGetControllersData>(m.Get(), aurx::kGetControllersDataName) : nullptr;
+    if (!getHMD || !getControllers) {
+        PrintLine("Error: no usable Aurx at " + aurxPath + ": " + Fix("set-library PATH") + ".");
+        return 1;
+    }
+    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE), in = GetStdHandle(STD_INPUT_HANDLE);
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    const bool console = GetConsoleScreenBufferInfo(out, &info) != FALSE;
+    DWORD inMode;
+    const bool keys = GetConsoleMode(in, &inMode) != FALSE;
+    SetConsoleCtrlHandler(OnCtrl, TRUE);
+    PrintLine("Watching through " + aurxPath);
+    PrintLine(std::string("Result 0 present, 1 absent") + (c.frames ? "" : "; press a key or Ctrl+C to stop"));
+    // Padded to one width (narrower still in a narrow console), so each
+    // frame overwrites the last in place.
+    size_t width = kLineWidth;
+    if (console && info.dwSize.X > 1 && static_cast<size_t>(info.dwSize.X - 1) < width)
+        width = static_cast<size_t>(info.dwSize.X - 1);
+    auto fit = [width](std::string s) {
+        s.resize(width, ' ');
+        return s + "\n";
+    };
+    constexpr SHORT kLines = 5;
+    const ULONGLONG start = GetTickCount64();
+    for (long frame = 0; c.frames == 0 || frame < c.frames; ++frame) {
+        if (g_stopRequested || (keys && KeyPressed(in)))
+            break;
+        HMDData hmd;
+        ControllerData first, second;
+        const int32_t h = getHMD(&hmd);
+        const int32_t r = getControllers(&first, &second);
+        const std::string text =
+            fit(PoseLine("HMD", h, hmd.X, hmd.Y, hmd.Z, hmd.Yaw, hmd.Pitch, hmd.Roll)) +
+            fit(PoseLine("Ctrl 1", r, first.X, first.Y, first.Z, first.Yaw, first.Pitch, first.Roll)) +
+            fit(InputLine(first)) +
+            fit(PoseLine("Ctrl 2", r, second.X, second.Y, second.Z, second.Yaw, second.Pitch, second.Roll)) +
+            fit(InputLine(second));
+        // Back to the first line of the frame, wherever scrolling put it.
+        if (console && frame > 0 && GetConsoleScreenBufferInfo(out, &info)) {
+            COORD top = {0,
+                         static_cast<SHORT>(info.dwCursorPosition.Y >= kLines ? info.dwCursorPosition.Y - kLines : 0)};
+            SetConsoleCursorPosition(out, top);
+        }
+        Print(text);
+        // About 30 frames a second, paced from the start so the rate does not drift.
+        const ULONGLONG due = start + static_cast<ULONGLONG>(frame + 1) * 1000 / 30;
+        const ULONGLONG now = GetTickCount64();
+        if (c.frames == 0 || frame + 1 < c.frames)
+            Sleep(due > now ? static_cast<DWORD>(due - now) : 0);
+    }
+    return 0;
+}
+
+}  // namespace
+
+extern const CommandSpec kWatchCommand = {"watch",
+                                          0,
+                                          0,
+                                          "",
+                                          "watch takes no path; its one option is --frames N",
+                                          true,
+                                          false,
+                                          "watch [--frames N]      live view of the devices through Aurx",
+                                          Watch};
+
+}  // namespace aurxconf
