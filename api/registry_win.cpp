@@ -27,4 +27,16 @@ LONG QueryWide(HKEY key, const wchar_t* name, wchar_t (&buf)[kWideBufferBytes / 
     return verdict;
 }
 
+LONG QueryDword(HKEY key, const char* name, DWORD* type, DWORD* size, DWORD* value)
+{
+    BYTE data[8] = {};
+    *type = 0;
+    *size = sizeof data;
+    LONG status = RegQueryValueExA(key, name, nullptr, type, data, size);
+    if (status == ERROR_MORE_DATA)
+        status = ERROR_SUCCESS;  // too long for a DWORD; the size tells
+    *value = static_cast<DWORD>(data[0] | data[1] << 8 | data[2] << 16 | static_cast<DWORD>(data[3]) << 24);
+    return status;
+}
+
 }  // namespace aurx

@@ -26,4 +26,8 @@ LONG QueryNarrow(HKEY key, const char* name, char (&buf)[kNarrowBufferBytes]);
 // The same through the UTF-16 interface, into 260 units.
 LONG QueryWide(HKEY key, const wchar_t* name, wchar_t (&buf)[kWideBufferBytes / 2]);
 
+// Reads one value of any type as stored: the query's result, its type and
+// size, and its first four bytes (0 when shorter). For REG_DWORD settings.
+LONG QueryDword(HKEY key, const char* name, DWORD* type, DWORD* size, DWORD* value);
+
 }  // namespace aurx

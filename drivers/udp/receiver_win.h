@@ -1,0 +1,35 @@
+// The Windows side of the Udp driver: the shared block, the receiver's
+// thread and the socket. Separate from the exports so that Aurxconf can
+// open the block and the port the same way.
+#pragma once
+#include <winsock2.h>
+#include <windows.h>
+
+#include <string>
+
+#include "settings.h"
+#include "shared_block.h"
+
+namespace aurx::udp {
+
+// The session's block for these settings, created when missing and mapped
+// read-write; null when it cannot be made or is too small for this build.
+// Closing: UnmapViewOfFile(block) and CloseHandle(*mapping).
+SharedBlock* OpenBlock(const Settings& s, HANDLE* mapping, bool create);
+
+// A UDP socket bound for exclusive use to the settings' address and port,
+// or INVALID_SOCKET with the Winsock error in *error.
+SOCKET BindReceiver(const Settings& s, int* error);
+
+// What one process runs: waits to become the receiver (the holder of the
+// session's mutex), then binds and receives until stop is set. Runs on a
+// thread of its own; every handle stays valid until it returns.
+struct ReceiverContext {
+    Settings Values;
+    SharedBlock* Block;
+    HANDLE Mutex;  // the receiver's mutex of these settings
+    HANDLE Stop;   // manual-reset; set to end the thread
+};
+void RunReceiver(const ReceiverContext& c);
+
+}  // namespace aurx::udp

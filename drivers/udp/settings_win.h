@@ -1,0 +1,20 @@
+// The driver's registry values through the shared registry code of Aurx:
+// the same reads for the driver and for Aurxconf.
+#pragma once
+#include "settings.h"
+
+namespace aurx::udp {
+
+struct SettingsReading {
+    Settings Values;
+    SettingsStatus Port = SettingsStatus::Ok;     // Ok also when missing
+    SettingsStatus Address = SettingsStatus::Ok;
+    bool PortStored = false, AddressStored = false;
+    bool Ok() const { return Port == SettingsStatus::Ok && Address == SettingsStatus::Ok; }
+};
+
+// Reads UdpPort and UdpAddress from HKCU\Software\Aurivex; a missing key or
+// value gives the default.
+SettingsReading ReadSettings();
+
+}  // namespace aurx::udp

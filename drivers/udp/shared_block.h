@@ -1,0 +1,75 @@
+// The block through which the one receiving process hands the latest pose
+// to every Udp instance of the logon session, itself included.
+//
+// A versioned header, then a ring of four slots written by one writer (the
+// receiver's thread) under a sequence number each, read by anyone: the
+// discipline of Orbsense's SampleRing, laid out with fixed-width fields so
+// x64 and x86 processes share one block. A reader that finds a magic,
+// version or size it does not know treats the block as no device; it never
+// waits for the writer and gives up after a bounded number of tries, so a
+// damaged block cannot hang a read. Portable: the Windows binding maps the
+// block, the tests and the fuzz target use plain memory.
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+#include "aurx.h"
+#include "datagram.h"
+
+namespace aurx::udp {
+
+constexpr std::uint32_t kBlockMagic = 0x42555841;  // "AXUB"
+constexpr std::uint32_t kBlockVersion = 1;
+
+// What the receiver is doing, for Aurxconf status.
+enum class ReceiverState : std::uint32_t {
+    None = 0,       // no receiver since the block was made, or it left
+    Receiving = 1,  // bound to the port
+    PortInUse = 2,  // the port is held by another program; retried
+    NoSocket = 3,   // Winsock or the socket itself failed; retried
+};
+
+struct SharedBlock {
+    struct alignas(64) Slot {
+        std::atomic<std::uint32_t> Sequence;
+        std::atomic<std::uint32_t> Fresh;  // 1: newest valid datagram at most 500 ms old
+        std::atomic<std::uint32_t> Words[12];  // the HMDData record
+    };
+    std::atomic<std::uint32_t> Magic;  // written last by InitBlock
+    std::atomic<std::uint32_t> Version;
+    std::atomic<std::uint32_t> Size;
+    std::atomic<std::uint32_t> ReceiverProcess;  // process id
+    std::atomic<std::uint32_t> State;            // ReceiverState
+    std::atomic<std::uint32_t> SocketError;      // of the last failed bind, else 0
+    std::atomic<std::uint32_t> Latest;           // count of publications; slot Latest % 4
+    std::atomic<std::uint32_t> Accepted, WrongSize, NotFinite;  // datagrams, wrapping
+    Slot Slots[4];
+};
+static_assert(sizeof(SharedBlock) == 320, "the layout is shared by every build");
+
+// Writer side, by the receiver only.
+void InitBlock(SharedBlock& b, std::uint32_t processId);
+void SetReceiverState(SharedBlock& b, ReceiverState state, std::uint32_t socketError);
+void CountDatagram(SharedBlock& b, DatagramVerdict verdict);
+void Publish(SharedBlock& b, const HMDData& hmd, bool fresh);
+
+enum class BlockRead {
+    Fresh,    // hmd holds the pose
+    Stale,    // no datagram yet, or none for 500 ms
+    Unknown,  // a block this build does not know, or not yet initialised
+    Busy,     // the writer kept overtaking the reader
+};
+
+// Any process; hmd is written only for Fresh.
+BlockRead ReadPose(const SharedBlock& b, HMDData* hmd);
+bool IsKnown(const SharedBlock& b);
+
+struct BlockStatus {
+    ReceiverState State;
+    std::uint32_t ReceiverProcess, SocketError;
+    std::uint32_t Accepted, WrongSize, NotFinite;
+};
+// False for an unknown block.
+bool ReadStatus(const SharedBlock& b, BlockStatus* status);
+
+}  // namespace aurx::udp

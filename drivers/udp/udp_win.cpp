@@ -1,0 +1,148 @@
+// Udp on Windows: the exports, the library entry point and the receiver's
+// thread.
+//
+// Set-up waits for the first GetHMDData: the registry values, the session's
+// shared block and mutex, and one thread-pool callback that runs the
+// receiver (receiver_win.cpp), with its own WSAStartup. Every read only
+// copies the latest pose out of the block. As in Orbsense, the thread is a
+// pool callback, not a thread of ours: at FreeLibrary, DLL_PROCESS_DETACH
+// sets the stop event and waits for the callback to return, which needs no
+// loader lock (a thread's exit would), and the pool sets the event only once
+// the callback has left our code. At process exit (lpReserved not null) the
+// system has ended the thread already: nothing is waited for, and the
+// mutex, abandoned, passes to the next instance.
+#include <winsock2.h>
+#include <windows.h>
+
+#include <atomic>
+#include <initializer_list>
+
+#include "aurx.h"
+#include "receiver_win.h"
+#include "records.h"
+#include "settings_win.h"
+
+namespace {
+
+using namespace aurx::udp;
+
+std::atomic<int> g_setUpState{0};  // 0 not done, 1 in progress, 2 done
+SharedBlock* g_block = nullptr;     // null: no device for the rest of the load
+HANDLE g_mapping = nullptr;
+ReceiverContext g_context = {};
+HANDLE g_started = nullptr;  // set by the callback as it begins
+HANDLE g_done = nullptr;     // set by the pool once the callback has returned
+HANDLE g_worker = nullptr;   // the pool thread running the callback
+
+VOID CALLBACK ReceiverCallback(PTP_CALLBACK_INSTANCE instance, PVOID)
+{
+    SetEventWhenCallbackReturns(instance, g_done);
+    DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &g_worker, SYNCHRONIZE, FALSE, 0);
+    SetEvent(g_started);
+    WSADATA wsa;
+    if (WSAStartup(MAKEWORD(2, 2), &wsa) != 0)
+        return;
+    RunReceiver(g_context);
+    WSACleanup();
+}
+
+bool StartReceiver()
+{
+    g_started = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    g_done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (!g_started || !g_done)
+        return false;
+    TP_CALLBACK_ENVIRON environment;
+    InitializeThreadpoolEnvironment(&environment);
+    SetThreadpoolCallbackRunsLong(&environment);  // it runs until unload
+    const bool submitted = TrySubmitThreadpoolCallback(ReceiverCallback, nullptr, &environment) != FALSE;
+    DestroyThreadpoolEnvironment(&environment);
+    if (submitted)
+        WaitForSingleObject(g_started, INFINITE);
+    return submitted;
+}
+
+void SetUp()
+{
+    const SettingsReading settings = ReadSettings();
+    if (!settings.Ok())
+        return;  // a malformed value: no device; Aurxconf status says which
+    g_context.Values = settings.Values;
+    SharedBlock* block = OpenBlock(settings.Values, &g_mapping, true);
+    if (!block)
+        return;
+    const std::string mutexName = ReceiverMutexName(settings.Values);
+    g_context.Mutex = CreateMutexA(nullptr, FALSE, mutexName.c_str());
+    g_context.Stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    g_context.Block = block;
+    if (g_context.Mutex && g_context.Stop && StartReceiver())
+        g_block = block;
+}
+
+void EnsureSetUp()
+{
+    int state = g_setUpState.load(std::memory_order_acquire);
+    if (state == 2)
+        return;
+    if (state == 0 && g_setUpState.compare_exchange_strong(state, 1, std::memory_order_acquire)) {
+        SetUp();
+        g_setUpState.store(2, std::memory_order_release);
+        return;
+    }
+    while (g_setUpState.load(std::memory_order_acquire) != 2)
+        Sleep(1);
+}
+
+void TearDown()
+{
+    if (g_done && g_worker) {
+        SetEvent(g_context.Stop);
+        // The worker's handle too: should the system have ended the thread
+        // already, its handle is signalled and we do not hang.
+        const HANDLE handles[2] = {g_done, g_worker};
+        WaitForMultipleObjects(2, handles, FALSE, INFINITE);
+    }
+    for (HANDLE h : {g_started, g_done, g_worker, g_context.Stop, g_context.Mutex})
+        if (h)
+            CloseHandle(h);
+    if (g_context.Block)
+        UnmapViewOfFile(g_context.Block);
+    if (g_mapping)
+        CloseHandle(g_mapping);
+}
+
+}  // namespace
+
+// Nothing at attach: set-up waits for the first read call.
+BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved)
+{
+    if (reason == DLL_PROCESS_DETACH && !reserved)
+        TearDown();
+    return TRUE;
+}
+
+extern "C" {
+
+int32_t AURX_CALL GetHMDData(HMDData* hmd)
+{
+    EnsureSetUp();
+    if (g_block && ReadPose(*g_block, hmd) == BlockRead::Fresh)
+        return AURX_OK;
+    ZeroHMD(hmd);
+    return AURX_NO_DEVICE;
+}
+
+// No controllers: the answers of a driver without that device.
+int32_t AURX_CALL GetControllersData(ControllerData* first, ControllerData* second)
+{
+    ZeroController(first);
+    ZeroController(second);
+    return AURX_NO_DEVICE;
+}
+
+int32_t AURX_CALL SetControllerData(int32_t, uint8_t)
+{
+    return AURX_NO_DEVICE;
+}
+
+}  // extern "C"
