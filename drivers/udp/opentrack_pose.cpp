@@ -31,6 +31,12 @@ double WrapDegrees(double angle)
     return v;
 }
 
+// 0 - v, not -v: a rest pose reads +0.0, not -0.0.
+double Negated(double v)
+{
+    return 0.0 - v;
+}
+
 constexpr double kMetresPerCentimetre = 0.01;
 constexpr double kCentimetresPerMetre = 100.0;
 
@@ -38,20 +44,20 @@ constexpr double kCentimetresPerMetre = 100.0;
 
 void ToHmd(const double (&pose)[kPoseValues], HMDData* hmd)
 {
-    hmd->X = -pose[kTX] * kMetresPerCentimetre;
+    hmd->X = Negated(pose[kTX]) * kMetresPerCentimetre;
     hmd->Y = pose[kTY] * kMetresPerCentimetre;
     hmd->Z = pose[kTZ] * kMetresPerCentimetre;
     hmd->Yaw = WrapDegrees(pose[kRoll]);
-    hmd->Pitch = WrapDegrees(-pose[kYaw]);
+    hmd->Pitch = WrapDegrees(Negated(pose[kYaw]));
     hmd->Roll = WrapDegrees(pose[kPitch]);
 }
 
 void FromHmd(const HMDData& hmd, double (&pose)[kPoseValues])
 {
-    pose[kTX] = -hmd.X * kCentimetresPerMetre;
+    pose[kTX] = Negated(hmd.X) * kCentimetresPerMetre;
     pose[kTY] = hmd.Y * kCentimetresPerMetre;
     pose[kTZ] = hmd.Z * kCentimetresPerMetre;
-    pose[kYaw] = -hmd.Pitch;
+    pose[kYaw] = Negated(hmd.Pitch);
     pose[kPitch] = hmd.Roll;
     pose[kRoll] = hmd.Yaw;
 }

@@ -55,6 +55,9 @@ TEST(OpentrackPose, EachAxisMapsToOneAxisWithItsDirection)
         EXPECT_EQ(h.Yaw, c.out.Yaw) << c.what;
         EXPECT_EQ(h.Pitch, c.out.Pitch) << c.what;
         EXPECT_EQ(h.Roll, c.out.Roll) << c.what;
+        // A negated axis at rest reads +0, not -0.
+        EXPECT_FALSE(c.out.X == 0 && std::signbit(h.X)) << c.what;
+        EXPECT_FALSE(c.out.Pitch == 0 && std::signbit(h.Pitch)) << c.what;
     }
 }
 

@@ -1,0 +1,428 @@
+// The Udp driver under Wine, through its exports, real Winsock on
+// 127.0.0.1, the shared block and separate processes.
+#include "udp_test_support.h"  // winsock2.h before windows.h
+
+#include <gtest/gtest.h>
+#include <psapi.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <vector>
+
+using namespace winetest;
+using namespace udptest;
+
+namespace {
+
+// One Udp.dll loaded in this process, with a private HKCU naming the port.
+class UdpDriver : public ::testing::Test {
+protected:
+    void Configure(unsigned short port)
+    {
+        port_ = port;
+        SetDword(aurx::udp::kPortValue, port);
+    }
+    void Load()
+    {
+        udp_ = std::make_unique<Module>(BinPath(kUdpFile));
+        ASSERT_TRUE(*udp_);
+        get_ = udp_->Get<AurxGetHMDData>("GetHMDData");
+        ASSERT_TRUE(get_);
+    }
+    int32_t Read(HMDData* hmd) const
+    {
+        Fill(hmd, sizeof *hmd);
+        return get_(hmd);
+    }
+    // Waits until the HMD reads 0 with pred true of the record.
+    bool ReadsPresent(std::function<bool(const HMDData&)> pred, DWORD timeoutMs = 5000) const
+    {
+        HMDData h;
+        return WaitUntil([&] { return Read(&h) == AURX_OK && pred(h); }, timeoutMs);
+    }
+
+    Winsock winsock_;
+    PrivateHKCU hkcu_;
+    std::unique_ptr<Module> udp_;
+    AurxGetHMDData get_ = nullptr;
+    unsigned short port_ = 0;
+};
+
+// Z:\ path of the native Linux sender, built by the native tree.
+std::string NativeSender()
+{
+    return std::string("Z:") + AURX_NATIVE_SENDER;
+}
+
+bool NativeSenderBuilt()
+{
+    return GetFileAttributesA(NativeSender().c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// Runs the native sender; Wine does not report a Linux program's exit code,
+// so the caller watches what arrives instead.
+void RunNativeSender(const std::string& args)
+{
+    std::string cmd = "\"" + NativeSender() + "\" " + args;
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi;
+    ASSERT_TRUE(CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+    WaitForSingleObject(pi.hProcess, 20000);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+}
+
+std::string Num(double v)
+{
+    char b[64];
+    std::snprintf(b, sizeof b, "%.17g", v);
+    return b;
+}
+
+bool Same(const HMDData& a, const HMDData& b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+constexpr int kCount = 100000;
+
+// 100,000 poses with X = 1 .. kCount in ten bursts, 100 ms apart.
+DWORD WINAPI Flood(LPVOID p)
+{
+    const Sender& s = *static_cast<const Sender*>(p);
+    for (int batch = 0; batch < 10; ++batch) {
+        for (int i = 1; i <= kCount / 10; ++i)
+            s.Pose(batch * (kCount / 10) + i, 0, 0, 0, 0, 0);
+        Sleep(100);
+    }
+    return 0;
+}
+
+struct Stream {
+    unsigned short port;
+    std::atomic<bool> stop{false};
+};
+
+// About 100 datagrams a millisecond until stopped.
+DWORD WINAPI SteadyStream(LPVOID p)
+{
+    auto& sh = *static_cast<Stream*>(p);
+    Sender s(sh.port);
+    for (int i = 0; !sh.stop && i < 10000000; ++i) {
+        s.Pose(i % 1000, 0, 0, 0, 0, 0);
+        if (i % 100 == 0)
+            Sleep(1);
+    }
+    return 0;
+}
+
+struct CycleWork {
+    std::atomic<int>* cycles;
+    DWORD* handles;
+    int present;
+};
+
+DWORD WINAPI Cycles(LPVOID p)
+{
+    auto& w = *static_cast<CycleWork*>(p);
+    for (int i = 0; i < 50; ++i) {
+        HMODULE m = LoadLibraryA(BinPath(kUdpFile).c_str());
+        auto get = reinterpret_cast<AurxGetHMDData>(reinterpret_cast<void*>(GetProcAddress(m, "GetHMDData")));
+        HMDData h;
+        if (get && WaitUntil([&] { return get(&h) == AURX_OK; }, 2000))
+            ++w.present;
+        FreeLibrary(m);
+        if (i == 0)
+            GetProcessHandleCount(GetCurrentProcess(), w.handles);
+        ++*w.cycles;
+    }
+    return 0;
+}
+
+}  // namespace
+
+// Before any datagram there is no HMD; never any controllers or rumble.
+TEST_F(UdpDriver, AnswersNoDeviceBeforeTheFirstDatagramAndHasNoControllers)
+{
+    Configure(kPortBase + 1);
+    Load();
+    HMDData h;
+    EXPECT_EQ(Read(&h), AURX_NO_DEVICE);
+    EXPECT_TRUE(IsZeroed(h));
+    ControllerData first, second;
+    Fill(&first, sizeof first);
+    Fill(&second, sizeof second);
+    EXPECT_EQ(udp_->Get<AurxGetControllersData>("GetControllersData")(&first, &second), AURX_NO_DEVICE);
+    EXPECT_TRUE(IsZeroed(first) && IsZeroed(second));
+    EXPECT_TRUE(GapIs(first, 0xAB) && GapIs(second, 0xAB));
+    EXPECT_EQ(udp_->Get<AurxSetControllerData>("SetControllerData")(1, 255), AURX_NO_DEVICE);
+    EXPECT_TRUE(WaitUntil([&] { return Receiving(port_, GetCurrentProcessId()); }, 5000));
+}
+
+// Values from a Linux program: centimetres to metres, opentrack's angles to
+// Aurivex's axes, angles wrapped, every field exact.
+TEST_F(UdpDriver, MapsEachPoseFromANativeSender)
+{
+    if (!NativeSenderBuilt())
+        GTEST_SKIP() << "build the native tree first: " << NativeSender();
+    Configure(kPortBase + 2);
+    Load();
+    HMDData h;
+    Read(&h);
+    ASSERT_TRUE(WaitUntil([&] { return Receiving(port_); }, 5000));
+    const struct {
+        double in[6];
+        HMDData out;
+    } cases[] = {
+        {{10, 0, 0, 0, 0, 0}, {-0.1, 0, 0, 0, 0, 0}},
+        {{0, -5, 250, 0, 0, 0}, {0, -0.05, 2.5, 0, 0, 0}},
+        {{0, 0, 0, 30, 0, 0}, {0, 0, 0, 0, -30, 0}},
+        {{0, 0, 0, 0, -15.5, 0}, {0, 0, 0, 0, 0, -15.5}},
+        {{0, 0, 0, 0, 0, 12.25}, {0, 0, 0, 12.25, 0, 0}},
+        {{0, 0, 0, 190, -540, 725}, {0, 0, 0, 5, 170, -180}},
+    };
+    for (const auto& c : cases) {
+        std::string args = std::to_string(port_) + " 3";
+        for (double v : c.in)
+            args += " " + Num(v);
+        RunNativeSender(args);
+        EXPECT_TRUE(ReadsPresent([&](const HMDData& r) { return Same(r, c.out); }))
+            << args << " read X " << h.X << " Pitch " << h.Pitch;
+    }
+}
+
+TEST_F(UdpDriver, DropsAndCountsEachRejection)
+{
+    Configure(kPortBase + 3);
+    Load();
+    HMDData h;
+    Read(&h);
+    ASSERT_TRUE(WaitUntil([&] { return Receiving(port_); }, 5000));
+    Sender send(port_);
+    unsigned char bytes[2000] = {};
+    for (int size : {0, 1, 47, 49, 56, 2000})
+        ASSERT_TRUE(send.Raw(bytes, size)) << size;
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    ASSERT_TRUE(send.Pose(nan, 0, 0, 0, 0, 0));
+    ASSERT_TRUE(send.Pose(0, 0, 0, inf, 0, 0));
+    ASSERT_TRUE(send.Pose(0, 0, 0, 0, 0, -inf));
+    aurx::udp::BlockStatus s = {};
+    EXPECT_TRUE(WaitUntil([&] { return BlockStatusOf(port_, &s) && s.WrongSize + s.NotFinite == 9; }, 5000));
+    EXPECT_EQ(s.WrongSize, 6u);
+    EXPECT_EQ(s.NotFinite, 3u);
+    EXPECT_EQ(s.Accepted, 0u);
+    EXPECT_EQ(Read(&h), AURX_NO_DEVICE);  // nothing valid yet
+
+    ASSERT_TRUE(send.Pose(1, 2, 3, 4, 5, 6));
+    ASSERT_TRUE(send.Raw(bytes, 47));  // a bad one after it changes nothing
+    EXPECT_TRUE(ReadsPresent([](const HMDData& r) { return r.X == -0.01 && r.Pitch == -4; }));
+    EXPECT_TRUE(WaitUntil([&] { return BlockStatusOf(port_, &s) && s.WrongSize == 7; }, 5000));
+    EXPECT_EQ(s.Accepted, 1u);
+    EXPECT_EQ(Read(&h), AURX_OK);
+}
+
+// Present while the newest datagram is at most 500 ms old: never absent
+// sooner, and absent soon after.
+TEST_F(UdpDriver, ThePoseLastsHalfASecond)
+{
+    Configure(kPortBase + 4);
+    Load();
+    HMDData h;
+    Read(&h);
+    ASSERT_TRUE(WaitUntil([&] { return Receiving(port_); }, 5000));
+    Sender send(port_);
+    for (int round = 0; round < 2; ++round) {
+        const ULONGLONG sent = GetTickCount64();
+        ASSERT_TRUE(send.Pose(round, 0, 0, 0, 0, 0));
+        ASSERT_TRUE(ReadsPresent([&](const HMDData& r) { return r.X == -0.01 * round; }));
+        EXPECT_TRUE(WaitUntil([&] { return Read(&h) == AURX_NO_DEVICE; }, 5000));
+        const ULONGLONG gone = GetTickCount64() - sent;
+        EXPECT_GE(gone, 480u);  // GetTickCount64's own granularity
+        EXPECT_LT(gone, 3000u);
+        EXPECT_TRUE(IsZeroed(h));
+    }
+}
+
+// Malformed values mean no device for the whole load, and nothing bound.
+TEST_F(UdpDriver, AMalformedValueMeansNoDevice)
+{
+    const unsigned short port = kPortBase + 5;
+    const struct {
+        const char* what;
+        std::function<void()> set;
+    } cases[] = {
+        {"port as text", [&] { SetString(aurx::udp::kPortValue, std::to_string(port)); }},
+        {"port 0", [] { SetDword(aurx::udp::kPortValue, 0); }},
+        {"port 70000", [] { SetDword(aurx::udp::kPortValue, 70000); }},
+        {"address not IPv4", [&] { SetDword(aurx::udp::kPortValue, port); SetString(aurx::udp::kAddressValue, "localhost"); }},
+        {"address as a number", [&] { SetDword(aurx::udp::kPortValue, port); SetDword(aurx::udp::kAddressValue, 1); }},
+    };
+    Sender send(port);
+    for (const auto& c : cases) {
+        DeleteConfig();
+        c.set();
+        Load();
+        HMDData h;
+        EXPECT_EQ(Read(&h), AURX_NO_DEVICE) << c.what;
+        send.Pose(1, 0, 0, 0, 0, 0);
+        Sleep(100);
+        EXPECT_EQ(Read(&h), AURX_NO_DEVICE) << c.what;
+        EXPECT_FALSE(Receiving(port)) << c.what;
+        udp_.reset();
+    }
+}
+
+// A program that is not Udp holds the port: no device, the block says why,
+// and the port is taken as soon as it is free.
+TEST_F(UdpDriver, AForeignProgramOnThePortMeansNoDevice)
+{
+    Configure(kPortBase + 6);
+    SOCKET foreign = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    sockaddr_in addr = {};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(port_);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(foreign, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    Load();
+    HMDData h;
+    Read(&h);
+    aurx::udp::BlockStatus s = {};
+    EXPECT_TRUE(WaitUntil(
+        [&] { return BlockStatusOf(port_, &s) && s.State == aurx::udp::ReceiverState::PortInUse; }, 5000));
+    EXPECT_EQ(s.SocketError, static_cast<uint32_t>(WSAEADDRINUSE));
+    Sender send(port_);
+    send.Pose(1, 0, 0, 0, 0, 0);
+    Sleep(100);
+    EXPECT_EQ(Read(&h), AURX_NO_DEVICE);
+
+    closesocket(foreign);
+    EXPECT_TRUE(WaitUntil([&] { return Receiving(port_); }, 5000));
+    send.Pose(2, 0, 0, 0, 0, 0);
+    EXPECT_TRUE(ReadsPresent([](const HMDData& r) { return r.X == -0.02; }));
+}
+
+// 100,000 datagrams within about a second: the reading only moves forwards,
+// ends at the last one, and the process keeps its handles and memory.
+TEST_F(UdpDriver, AFloodEndsAtTheNewestDatagram)
+{
+    Configure(kPortBase + 7);
+    Load();
+    HMDData h;
+    Read(&h);
+    ASSERT_TRUE(WaitUntil([&] { return Receiving(port_); }, 5000));
+    Sender send(port_);
+    send.Pose(0, 0, 0, 0, 0, 0);
+    ASSERT_TRUE(ReadsPresent([](const HMDData&) { return true; }));
+
+    auto counters = [] {
+        PROCESS_MEMORY_COUNTERS_EX m = {};
+        GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&m), sizeof m);
+        DWORD handles = 0;
+        GetProcessHandleCount(GetCurrentProcess(), &handles);
+        return std::make_pair(m.PrivateUsage, handles);
+    };
+    const auto before = counters();
+    HANDLE sender = CreateThread(nullptr, 0, Flood, &send, 0, nullptr);
+    double last = 0;
+    bool backwards = false;
+    long reads = 0;
+    while (WaitForSingleObject(sender, 0) == WAIT_TIMEOUT && reads < 100000000) {
+        if (Read(&h) == AURX_OK) {
+            backwards = backwards || -h.X < last;
+            last = -h.X;
+        }
+        ++reads;
+    }
+    WaitForSingleObject(sender, 30000);
+    CloseHandle(sender);
+    EXPECT_FALSE(backwards);
+    EXPECT_TRUE(ReadsPresent([](const HMDData& r) { return r.X == -0.01 * kCount; }))
+        << "last read " << h.X;
+    aurx::udp::BlockStatus s = {};
+    ASSERT_TRUE(BlockStatusOf(port_, &s));
+    std::printf("accepted %u of %d datagrams (the rest dropped by the socket's buffer)\n", s.Accepted, kCount);
+    const auto after = counters();
+    EXPECT_LE(after.second, before.second + 4);  // the sender thread's handle has been closed
+    EXPECT_LT(after.first, before.first + 4 * 1024 * 1024);
+}
+
+// Unloading while datagrams arrive returns; 50 load-read-unload cycles
+// neither hang (a watchdog thread) nor leak handles.
+TEST_F(UdpDriver, UnloadsWhileReceivingFiftyTimes)
+{
+    Configure(kPortBase + 8);
+    Stream shared{port_};
+    HANDLE flood = CreateThread(nullptr, 0, SteadyStream, &shared, 0, nullptr);
+    DWORD handlesAfterFirst = 0;
+    std::atomic<int> cycles{0};
+    CycleWork work{&cycles, &handlesAfterFirst, 0};
+    HANDLE runner = CreateThread(nullptr, 0, Cycles, &work, 0, nullptr);
+    // The watchdog: a hang at unload ends the test instead of the run.
+    const bool finished = WaitForSingleObject(runner, 90000) == WAIT_OBJECT_0;
+    shared.stop = true;
+    WaitForSingleObject(flood, 10000);
+    CloseHandle(flood);
+    if (!finished) {
+        ADD_FAILURE() << "unload hung in cycle " << cycles.load();
+        std::fflush(stdout);
+        TerminateProcess(GetCurrentProcess(), 3);
+    }
+    CloseHandle(runner);
+    EXPECT_EQ(cycles.load(), 50);
+    EXPECT_GE(work.present, 45);  // each cycle hears the flood; a few may lose the port's hand-over race
+    DWORD handles = 0;
+    GetProcessHandleCount(GetCurrentProcess(), &handles);
+    EXPECT_LE(handles, handlesAfterFirst + 5);
+}
+
+// Several processes, one port: the first receives and the other reads the
+// block; when the receiver goes (killed, or unloading at its end) the other
+// takes the port over within a second and goes on.
+TEST(UdpProcesses, TheOtherInstanceTakesOverWhenTheReceiverGoes)
+{
+    Winsock winsock;
+    const std::wstring child = WideFromAnsi(BinPath("udp_child.exe"));
+    for (int killed = 0; killed < 2; ++killed) {
+        const unsigned short port = kPortBase + 10 + killed;
+        Child a(L"\"" + child + L"\" read " + std::to_wstring(port) + (killed ? L" 60" : L" 4"));
+        ASSERT_TRUE(a.WaitForOutput("ready", 20000));
+        ASSERT_TRUE(WaitUntil([&] { return Receiving(port, a.pid()); }, 5000));
+        Child b(L"\"" + child + L"\" read " + std::to_wstring(port) + L" 60");
+        ASSERT_TRUE(b.WaitForOutput("ready", 20000));
+        Sender send(port);
+        send.Pose(1, 0, 0, 0, 0, 0);
+        EXPECT_TRUE(a.WaitForOutput("hmd 0 -0.01", 5000)) << a.Output();
+        EXPECT_TRUE(b.WaitForOutput("hmd 0 -0.01", 5000)) << b.Output();
+        EXPECT_TRUE(Receiving(port, a.pid()));
+
+        if (killed)
+            a.Kill();
+        else
+            EXPECT_TRUE(a.WaitForOutput("unloaded", 20000));
+        ASSERT_TRUE(a.Wait(20000));
+        const ULONGLONG gone = GetTickCount64();
+        EXPECT_TRUE(WaitUntil([&] { return Receiving(port, b.pid()); }, 5000));
+        const ULONGLONG took = GetTickCount64() - gone;
+        std::printf("%s: port taken over in %llu ms\n", killed ? "killed" : "unloaded", took);
+        EXPECT_LT(took, 1000u);
+        send.Pose(2, 0, 0, 0, 0, 0);
+        EXPECT_TRUE(b.WaitForOutput("hmd 0 -0.02", 5000)) << b.Output();
+    }
+}
+
+// A process that ends with Udp loaded and its receiver waiting ends at once.
+TEST(UdpProcesses, AProcessEndsWithTheReceiverRunning)
+{
+    Winsock winsock;
+    const unsigned short port = kPortBase + 12;
+    Child c(L"\"" + WideFromAnsi(BinPath("udp_child.exe")) + L"\" exit " + std::to_wstring(port));
+    EXPECT_TRUE(c.WaitForOutput("receiving", 20000)) << c.Output();
+    EXPECT_TRUE(c.Wait(20000));
+    EXPECT_EQ(c.ExitCode(), 0u);
+}
