@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "settings.h"
+#include "udp_settings.h"
 #include "shared_block.h"
 
 namespace aurx::udp {

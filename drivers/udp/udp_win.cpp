@@ -20,7 +20,7 @@
 #include "aurx.h"
 #include "receiver_win.h"
 #include "records.h"
-#include "settings_win.h"
+#include "udp_settings_win.h"
 
 namespace {
 

@@ -22,6 +22,7 @@ struct CommandSpec {
     bool takesForce;      // --force
     const char* usage;    // "set-driver FOLDER FILE  choose the driver ..."
     int (*run)(const Command&);
+    bool rawArgs = false;  // every argument, options too, reaches run in args as given
 };
 
 struct Command {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "probe_win.h"
+#include "send_win.h"
 #include "settings_win.h"
 
 using namespace aurxconf;
@@ -20,6 +21,7 @@ const CommandSpec* const kCommands[] = {
     &kListCommand,        // list_win.cpp
     &kWatchCommand,       // watch_win.cpp
     &kCheckCommand,       // check_win.cpp
+    &kSendCommand,        // send_win.cpp
 };
 constexpr size_t kCommandCount = sizeof kCommands / sizeof kCommands[0];
 

@@ -10,6 +10,7 @@
 #include "names.h"
 #include "probe_win.h"
 #include "registry_win.h"
+#include "send_win.h"
 #include "settings_win.h"
 #include "win_owners.h"
 
@@ -258,6 +259,7 @@ int Status(const Command&)
         examined = ExamineDriver(choice, drivers, problems);
     }
 
+    ReportUdp(problems);  // before the read through Aurx, whose probe may take Udp's port for a moment
     if (!examined.readThroughAurx)
         PrintLine("Aurx: not called, since loading it would meet the trouble above");
     else

@@ -8,7 +8,7 @@
 
 #include "datagram.h"
 #include "opentrack_pose.h"
-#include "settings.h"
+#include "udp_settings.h"
 
 using namespace aurx;
 using namespace aurx::udp;

@@ -10,7 +10,7 @@
 #include "aurx.h"
 #include "datagram.h"
 #include "receiver_win.h"
-#include "settings.h"
+#include "udp_settings.h"
 #include "shared_block.h"
 #include "wine_test.h"
 

@@ -1,4 +1,4 @@
-#include "settings.h"
+#include "udp_settings.h"
 
 namespace aurx::udp {
 

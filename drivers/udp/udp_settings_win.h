@@ -1,7 +1,7 @@
 // The driver's registry values through the shared registry code of Aurx:
 // the same reads for the driver and for Aurxconf.
 #pragma once
-#include "settings.h"
+#include "udp_settings.h"
 
 namespace aurx::udp {
 

@@ -1,4 +1,4 @@
-#include "settings_win.h"
+#include "udp_settings_win.h"
 
 #include "registry_win.h"
 

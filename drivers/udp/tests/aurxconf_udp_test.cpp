@@ -1,0 +1,167 @@
+// Aurxconf's send command and its Udp status lines, against the prefix's
+// real HKCU, with Udp and plain sockets on 127.0.0.1.
+#include "udp_test_support.h"  // winsock2.h before windows.h
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+#include "opentrack_pose.h"
+
+using namespace winetest;
+using namespace udptest;
+
+namespace {
+
+RunResult Aurxconf(const std::string& arguments, DWORD timeoutMs = 30000)
+{
+    return Run(L"\"" + WideFromAnsi(BinPath("Aurxconf.exe")) + L"\" " + WideFromAnsi(arguments), timeoutMs);
+}
+
+std::string Endpoint(unsigned short port)
+{
+    return "127.0.0.1:" + std::to_string(port);
+}
+
+// A plain socket on 127.0.0.1:port, as opentrack's UDP input would have.
+struct Listener {
+    explicit Listener(unsigned short port) : sock(socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP))
+    {
+        sockaddr_in a = {};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bound = bind(sock, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        DWORD timeout = 200;
+        setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout);
+    }
+    ~Listener() { closesocket(sock); }
+    // Every datagram until none has come for 200 ms (at most 10,000).
+    std::vector<std::string> Drain() const
+    {
+        std::vector<std::string> got;
+        char buf[256];
+        for (int n; got.size() < 10000 && (n = recv(sock, buf, sizeof buf, 0)) >= 0;)
+            got.emplace_back(buf, n);
+        return got;
+    }
+    SOCKET sock;
+    bool bound = false;
+};
+
+struct Config : ::testing::Test {
+    void SetUp() override { DeleteConfig(); }
+    void TearDown() override { DeleteConfig(); }
+    Winsock winsock;
+};
+
+}  // namespace
+
+// A driver that answers 1 gives nothing to send; the count says so.
+TEST_F(Config, SendSendsNothingWhileTheHmdIsAbsent)
+{
+    const unsigned short port = kPortBase + 30;
+    ConfigureBuiltDriver(kUdpFile);  // listening on a port nobody sends to
+    SetDword(aurx::udp::kPortValue, port + 1);
+    Listener opentrack(port);
+    ASSERT_TRUE(opentrack.bound);
+    RunResult r = Aurxconf("send " + Endpoint(port) + " --frames 50");
+    EXPECT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, 0u) << r.out;
+    EXPECT_NE(r.out.find("Sent 0 packets"), std::string::npos) << r.out;
+    EXPECT_TRUE(opentrack.Drain().empty());
+}
+
+// Sending into the port the chosen Udp listens on would feed every pose
+// back to itself.
+TEST_F(Config, SendRefusesToFeedItsOwnUdpDriver)
+{
+    const unsigned short port = kPortBase + 31;
+    ConfigureBuiltDriver(kUdpFile);
+    SetDword(aurx::udp::kPortValue, port);
+    for (const std::string& to : {Endpoint(port), "localhost:" + std::to_string(port)}) {
+        RunResult r = Aurxconf("send " + to + " --frames 5");
+        EXPECT_EQ(r.exitCode, 2u) << to;
+        EXPECT_NE(r.out.find("will not send"), std::string::npos) << r.out;
+    }
+    RunResult usage = Aurxconf("send 127.0.0.1:0");
+    EXPECT_EQ(usage.exitCode, 2u);
+    EXPECT_NE(usage.out.find("from 1 to 65535"), std::string::npos) << usage.out;
+}
+
+TEST_F(Config, StatusNamesAMalformedUdpValueAndAPortInUse)
+{
+    const unsigned short port = kPortBase + 32;
+    ConfigureBuiltDriver(kUdpFile);
+    SetString(aurx::udp::kPortValue, "4242");
+    RunResult r = Aurxconf("status");
+    EXPECT_NE(r.out.find("Problem: UdpPort is not a 4-byte REG_DWORD"), std::string::npos) << r.out;
+
+    SetDword(aurx::udp::kPortValue, port);
+    SetString(aurx::udp::kAddressValue, "192.168.001.2");
+    r = Aurxconf("status");
+    EXPECT_NE(r.out.find("Problem: UdpAddress is not a dotted IPv4 address"), std::string::npos) << r.out;
+
+    SetString(aurx::udp::kAddressValue, "127.0.0.1");
+    {
+        Listener foreign(port);
+        ASSERT_TRUE(foreign.bound);
+        r = Aurxconf("status");
+        EXPECT_NE(r.out.find("Problem: Port 127.0.0.1:" + std::to_string(port) + " is in use by another program"),
+                  std::string::npos)
+            << r.out;
+    }
+    r = Aurxconf("status");
+    EXPECT_NE(r.out.find("port 127.0.0.1:" + std::to_string(port) + ": free"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Problem: Port"), std::string::npos) << r.out;
+}
+
+#ifdef _WIN64  // Fake, a driver with a pose, is built for x64 only
+// Fake's fixed pose, sent by one process and read through Udp by another:
+// exactly what the mapping gives, to the last bit, and paced.
+TEST_F(Config, SendToUdpInAnotherProcessRoundTripsToTheLastBit)
+{
+    const unsigned short port = kPortBase + 33;
+    ConfigureBuiltDriver("Fake.dll");
+    const HMDData fake = {0.015, 0.06, 0.037, 45.0, -25.0, -10.0};
+    double pose[6];
+    aurx::opentrack::FromHmd(fake, pose);
+    HMDData expected;
+    aurx::opentrack::ToHmd(pose, &expected);
+    EXPECT_EQ(expected.Yaw, 45.0);
+    EXPECT_EQ(expected.Pitch, -25.0);
+    EXPECT_EQ(expected.Roll, -10.0);
+
+    {
+        Listener opentrack(port);
+        ASSERT_TRUE(opentrack.bound);
+        const ULONGLONG start = GetTickCount64();
+        RunResult r = Aurxconf("send " + Endpoint(port) + " --frames 50 --rate 100");
+        const ULONGLONG took = GetTickCount64() - start;
+        EXPECT_EQ(r.exitCode, 0u) << r.out;
+        EXPECT_NE(r.out.find("Sent 50 packets"), std::string::npos) << r.out;
+        EXPECT_GE(took, 490u);  // 50 frames at 100 Hz cannot go faster
+        const auto got = opentrack.Drain();
+        ASSERT_EQ(got.size(), 50u);
+        for (const auto& d : got) {
+            ASSERT_EQ(d.size(), 48u);
+            EXPECT_EQ(std::memcmp(d.data(), pose, 48), 0);
+        }
+    }
+
+    PrivateHKCU hkcu;  // this process's Udp on the port; Aurxconf keeps the real key
+    SetDword(aurx::udp::kPortValue, port);
+    Module udp(BinPath(kUdpFile));
+    auto get = udp.Get<AurxGetHMDData>("GetHMDData");
+    ASSERT_TRUE(get);
+    HMDData h;
+    get(&h);
+    ASSERT_TRUE(WaitUntil([&] { return Receiving(port, GetCurrentProcessId()); }, 5000));
+    Child sender(L"\"" + WideFromAnsi(BinPath("Aurxconf.exe")) + L"\" send " + WideFromAnsi(Endpoint(port)) + L" --frames 2500");
+    EXPECT_TRUE(WaitUntil([&] { return get(&h) == AURX_OK; }, 10000)) << sender.Output();
+    EXPECT_EQ(std::memcmp(&h, &expected, sizeof h), 0)
+        << h.X << " " << h.Y << " " << h.Z << " " << h.Yaw << " " << h.Pitch << " " << h.Roll;
+    sender.Kill();
+}
+#endif
