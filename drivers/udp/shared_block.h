@@ -33,7 +33,9 @@ struct SharedBlock {
     struct alignas(64) Slot {
         std::atomic<std::uint32_t> Sequence;
         std::atomic<std::uint32_t> Fresh;  // 1: newest valid datagram at most 500 ms old
-        std::atomic<std::uint32_t> Words[12];  // the HMDData record
+        // The HMDData record, a double per word: whole 8-byte loads and
+        // stores, so a reader's copy forwards to the caller's 8-byte loads.
+        std::atomic<std::uint64_t> Words[6];
     };
     std::atomic<std::uint32_t> Magic;  // written last by InitBlock
     std::atomic<std::uint32_t> Version;
@@ -60,7 +62,8 @@ enum class BlockRead {
     Busy,     // the writer kept overtaking the reader
 };
 
-// Any process; hmd is written only for Fresh.
+// Any process; hmd holds the pose only for Fresh (it is written while
+// reading, and is whatever the last try left otherwise).
 BlockRead ReadPose(const SharedBlock& b, HMDData* hmd);
 bool IsKnown(const SharedBlock& b);
 
