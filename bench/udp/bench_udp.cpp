@@ -78,6 +78,7 @@ double CpuSeconds()
     return s(kernel) + s(user);
 }
 
+#ifdef _WIN64  // Emulation, the yardstick, is built for x64 only
 // Keeps the pose fresh while reads are timed.
 struct Refresher {
     unsigned short port;
@@ -99,6 +100,7 @@ double NsPerRead(AurxGetHMDData get)
     HMDData h;
     return BestNs(1000000, 7, [&](int) { get(&h); });
 }
+#endif
 
 }  // namespace
 
@@ -154,7 +156,7 @@ int main()
         receiver.Kill();
     }
 
-#ifdef _WIN64  // Emulation is built for x64 only
+#ifdef _WIN64
     // Read cost through Aurx: Udp (fresh pose) and Emulation, alternately.
     Refresher refresher{kPort + 1};
     SetDword(aurx::udp::kPortValue, kPort + 1);

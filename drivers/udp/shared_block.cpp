@@ -54,14 +54,16 @@ void Publish(SharedBlock& b, const HMDData& hmd, bool fresh)
     std::memcpy(words, fields, sizeof words);
     const std::uint32_t next = b.Latest.load(relaxed) + 1;
     SharedBlock::Slot& slot = b.Slots[next % kSlots];
-    const std::uint32_t seq = slot.Sequence.load(relaxed);
-    slot.Sequence.store(seq + 1, relaxed);
+    // Odd while writing, even after; a slot a killed receiver left odd
+    // becomes even again here.
+    const std::uint32_t begin = (slot.Sequence.load(relaxed) + 1) | 1u;
+    slot.Sequence.store(begin, relaxed);
     // Orders the odd sequence before the words for any reader that sees a word.
     std::atomic_thread_fence(std::memory_order_release);
     slot.Fresh.store(fresh ? 1u : 0u, relaxed);
     for (int i = 0; i < 6; ++i)
         slot.Words[i].store(words[i], relaxed);
-    slot.Sequence.store(seq + 2, std::memory_order_release);
+    slot.Sequence.store(begin + 1, std::memory_order_release);
     b.Latest.store(next, std::memory_order_release);
 }
 

@@ -58,6 +58,14 @@ TEST(SharedBlock, AReaderNeverWaitsForAnOddSequence)
         slot.Sequence.store(1);
     HMDData h;
     EXPECT_EQ(ReadPose(m.b, &h), BlockRead::Busy);
+
+    // The next receiver's publications make every slot readable again.
+    for (int i = 1; i <= 4; ++i) {
+        const double v = i;
+        Publish(m.b, HMDData{v, v, v, v, v, v}, true);
+        ASSERT_EQ(ReadPose(m.b, &h), BlockRead::Fresh) << i;
+        EXPECT_EQ(h.X, v);
+    }
 }
 
 TEST(SharedBlock, CountsAndStateForStatus)

@@ -381,24 +381,26 @@ TEST_F(UdpDriver, UnloadsWhileReceivingFiftyTimes)
     EXPECT_LE(handles, handlesAfterFirst + 5);
 }
 
-// Several processes, one port: the first receives and the other reads the
-// block; when the receiver goes (killed, or unloading at its end) the other
-// takes the port over within a second and goes on.
-TEST(UdpProcesses, TheOtherInstanceTakesOverWhenTheReceiverGoes)
+// Several processes, one port: the first receives and two others read the
+// block; when the receiver goes (killed, or unloading at its end) one of
+// the others takes the port over within a second and both go on.
+TEST(UdpProcesses, AnotherInstanceTakesOverWhenTheReceiverGoes)
 {
     Winsock winsock;
-    const std::wstring child = WideFromAnsi(BinPath("udp_child.exe"));
+    const std::wstring child = L"\"" + WideFromAnsi(BinPath("udp_child.exe")) + L"\" read ";
     for (int killed = 0; killed < 2; ++killed) {
         const unsigned short port = kPortBase + 10 + killed;
-        Child a(L"\"" + child + L"\" read " + std::to_wstring(port) + (killed ? L" 60" : L" 4"));
+        const std::wstring args = std::to_wstring(port);
+        Child a(child + args + (killed ? L" 60" : L" 4"));
         ASSERT_TRUE(a.WaitForOutput("ready", 20000));
         ASSERT_TRUE(WaitUntil([&] { return Receiving(port, a.pid()); }, 5000));
-        Child b(L"\"" + child + L"\" read " + std::to_wstring(port) + L" 60");
+        Child b(child + args + L" 60"), c(child + args + L" 60");
         ASSERT_TRUE(b.WaitForOutput("ready", 20000));
+        ASSERT_TRUE(c.WaitForOutput("ready", 20000));
         Sender send(port);
         send.Pose(1, 0, 0, 0, 0, 0);
-        EXPECT_TRUE(a.WaitForOutput("hmd 0 -0.01", 5000)) << a.Output();
-        EXPECT_TRUE(b.WaitForOutput("hmd 0 -0.01", 5000)) << b.Output();
+        for (Child* p : {&a, &b, &c})
+            EXPECT_TRUE(p->WaitForOutput("hmd 0 -0.01", 5000)) << p->Output();
         EXPECT_TRUE(Receiving(port, a.pid()));
 
         if (killed)
@@ -407,14 +409,41 @@ TEST(UdpProcesses, TheOtherInstanceTakesOverWhenTheReceiverGoes)
             EXPECT_TRUE(a.WaitForOutput("unloaded", 20000));
         ASSERT_TRUE(a.Wait(20000));
         const ULONGLONG gone = GetTickCount64();
-        EXPECT_TRUE(WaitUntil([&] { return Receiving(port, b.pid()); }, 5000));
+        EXPECT_TRUE(WaitUntil([&] { return Receiving(port, b.pid()) || Receiving(port, c.pid()); }, 5000));
         const ULONGLONG took = GetTickCount64() - gone;
         std::printf("%s: port taken over in %llu ms\n", killed ? "killed" : "unloaded", took);
         EXPECT_LT(took, 1000u);
         send.Pose(2, 0, 0, 0, 0, 0);
-        EXPECT_TRUE(b.WaitForOutput("hmd 0 -0.02", 5000)) << b.Output();
+        for (Child* p : {&b, &c})
+            EXPECT_TRUE(p->WaitForOutput("hmd 0 -0.02", 5000)) << p->Output();
     }
 }
+
+#ifdef _WIN64
+// One block for both builds: an x86 Udp32 (of the sibling win32 tree) reads
+// what this x64 process receives.
+TEST(UdpProcesses, AnX86InstanceReadsTheStreamOfAnX64Receiver)
+{
+    const std::string x86Child = BinDir() + "..\\..\\win32\\bin\\udp_child.exe";
+    if (GetFileAttributesA(x86Child.c_str()) == INVALID_FILE_ATTRIBUTES)
+        GTEST_SKIP() << "build the win32 tree too: " << x86Child;
+    Winsock winsock;
+    const unsigned short port = kPortBase + 13;
+    PrivateHKCU hkcu;
+    SetDword(aurx::udp::kPortValue, port);
+    Module udp(BinPath(kUdpFile));
+    auto get = udp.Get<AurxGetHMDData>("GetHMDData");
+    ASSERT_TRUE(get);
+    HMDData h;
+    get(&h);
+    ASSERT_TRUE(WaitUntil([&] { return Receiving(port, GetCurrentProcessId()); }, 5000));
+    Child reader(L"\"" + WideFromAnsi(x86Child) + L"\" read " + std::to_wstring(port) + L" 30");
+    ASSERT_TRUE(reader.WaitForOutput("ready", 20000)) << reader.Output();
+    Sender send(port);
+    send.Pose(-250, 0, 0, 0, 0, 0);
+    EXPECT_TRUE(reader.WaitForOutput("hmd 0 2.5", 5000)) << reader.Output();
+}
+#endif
 
 // A process that ends with Udp loaded and its receiver waiting ends at once.
 TEST(UdpProcesses, AProcessEndsWithTheReceiverRunning)
