@@ -15,80 +15,100 @@ namespace {
 
 constexpr ULONGLONG kFreshMs = 500;
 constexpr DWORD kRetryMs = 250;
-// Datagrams handled per wake-up; the rest of a flood on the next one, so the
-// stop event is seen even then.
-constexpr int kDrainLimit = 4096;
 
 std::wstring WideName(const std::string& name)
 {
     return std::wstring(name.begin(), name.end());  // ASCII by construction
 }
 
+// Takes one datagram: counted by its verdict, and published at once when
+// valid, so a reader never waits for the rest of a burst.
+void Take(SharedBlock& b, const unsigned char* data, DWORD size, bool* fresh, ULONGLONG* staleAt)
+{
+    double pose[opentrack::kPoseValues];
+    const DatagramVerdict v = ParseDatagram(data, size, pose);
+    CountDatagram(b, v);
+    if (v != DatagramVerdict::Accepted)
+        return;
+    HMDData hmd;
+    opentrack::ToHmd(pose, &hmd);
+    Publish(b, hmd, true);
+    *fresh = true;
+    *staleAt = GetTickCount64() + kFreshMs;
+}
+
 // Returns when stop is set; with the socket bound, publishes every newest
-// valid pose and marks it stale kFreshMs after it came.
+// valid pose and marks it stale kFreshMs after it came. One overlapped
+// receive at a time: its completion wakes the thread with the datagram
+// already in the buffer, and the stop event wakes it as well.
 void Receive(const ReceiverContext& c, SOCKET sock)
 {
     SharedBlock& b = *c.Block;
-    WSAEVENT readable = WSACreateEvent();
-    if (readable == WSA_INVALID_EVENT || WSAEventSelect(sock, readable, FD_READ) != 0) {
+    WSAEVENT done = WSACreateEvent();
+    if (done == WSA_INVALID_EVENT) {
         SetReceiverState(b, ReceiverState::NoSocket, WSAGetLastError());
-        if (readable != WSA_INVALID_EVENT)
-            WSACloseEvent(readable);
         WaitForSingleObject(c.Stop, INFINITE);
         return;
     }
     SetReceiverState(b, ReceiverState::Receiving, 0);
-    const HANDLE handles[2] = {c.Stop, readable};
-    HMDData latest = {};
-    bool fresh = false;
+    const HANDLE handles[2] = {c.Stop, done};
+    // One byte more than a datagram, so a longer one is seen as such.
+    unsigned char data[kDatagramBytes + 1];
+    WSABUF buf = {sizeof data, reinterpret_cast<char*>(data)};
+    WSAOVERLAPPED ov = {};
+    ov.hEvent = done;
+    bool fresh = false, pending = false;
     ULONGLONG staleAt = 0;
-    for (;;) {
-        DWORD timeout = INFINITE;
-        if (fresh) {
-            const ULONGLONG now = GetTickCount64();
-            if (now >= staleAt) {
-                fresh = false;
-                Publish(b, HMDData{}, false);
-                continue;
+    for (int burst = 0;; ++burst) {
+        DWORD got = 0, flags = 0;
+        int error = 0;
+        if (!pending) {
+            // A flood completes every receive at once: look at stop now and then.
+            if (burst % 256 == 255 && WaitForSingleObject(c.Stop, 0) != WAIT_TIMEOUT)
+                break;
+            WSAResetEvent(done);
+            if (WSARecv(sock, &buf, 1, &got, &flags, &ov, nullptr) != 0) {
+                error = WSAGetLastError();
+                pending = error == WSA_IO_PENDING;
             }
-            timeout = static_cast<DWORD>(staleAt - now);
         }
-        const DWORD r = WaitForMultipleObjects(2, handles, FALSE, timeout);
-        if (r == WAIT_TIMEOUT)
-            continue;
-        if (r != WAIT_OBJECT_0 + 1)
-            break;  // stop, or a wait that failed
-        WSANETWORKEVENTS events;
-        WSAEnumNetworkEvents(sock, readable, &events);  // resets the event
-        double pose[opentrack::kPoseValues];
-        bool got = false;
-        for (int i = 0; i < kDrainLimit; ++i) {
-            // One byte more than a datagram, so a longer one is seen as such.
-            unsigned char buf[kDatagramBytes + 1];
-            int n = recv(sock, reinterpret_cast<char*>(buf), sizeof buf, 0);
-            if (n == SOCKET_ERROR) {
-                const int error = WSAGetLastError();
-                if (error == WSAEMSGSIZE) {
-                    CountDatagram(b, DatagramVerdict::WrongSize);
-                    continue;
+        if (pending) {
+            DWORD timeout = INFINITE;
+            if (fresh) {
+                const ULONGLONG now = GetTickCount64();
+                if (now >= staleAt) {
+                    fresh = false;
+                    Publish(b, HMDData{}, false);
+                    continue;  // the receive stays posted
                 }
-                if (error == WSAECONNRESET)
-                    continue;  // an ICMP report of an earlier datagram
-                break;         // WSAEWOULDBLOCK: drained
+                timeout = static_cast<DWORD>(staleAt - now);
             }
-            const DatagramVerdict v = ParseDatagram(buf, static_cast<size_t>(n), pose);
-            CountDatagram(b, v);
-            got = got || v == DatagramVerdict::Accepted;
-            if (v == DatagramVerdict::Accepted)
-                opentrack::ToHmd(pose, &latest);
+            const DWORD r = WaitForMultipleObjects(2, handles, FALSE, timeout);
+            if (r == WAIT_TIMEOUT)
+                continue;
+            if (r != WAIT_OBJECT_0 + 1)
+                break;  // stop, or a wait that failed
+            pending = false;
+            burst = 0;
+            error = WSAGetOverlappedResult(sock, &ov, &got, FALSE, &flags) ? 0 : WSAGetLastError();
         }
-        if (got) {
-            Publish(b, latest, true);
-            fresh = true;
-            staleAt = GetTickCount64() + kFreshMs;
+        if (error == 0)
+            Take(b, data, got, &fresh, &staleAt);
+        else if (error == WSAEMSGSIZE)
+            CountDatagram(b, DatagramVerdict::WrongSize);
+        else if (error != WSAECONNRESET) {  // that one reports an earlier datagram; anything else ends the socket
+            SetReceiverState(b, ReceiverState::NoSocket, static_cast<uint32_t>(error));
+            WaitForSingleObject(c.Stop, INFINITE);
+            break;
         }
     }
-    WSACloseEvent(readable);
+    if (pending) {
+        // The buffer must outlive the receive: cancel it and wait until it has ended.
+        DWORD got = 0, flags = 0;
+        CancelIoEx(reinterpret_cast<HANDLE>(sock), &ov);
+        WSAGetOverlappedResult(sock, &ov, &got, TRUE, &flags);
+    }
+    WSACloseEvent(done);
 }
 
 }  // namespace
