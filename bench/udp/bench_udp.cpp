@@ -78,7 +78,6 @@ double CpuSeconds()
     return s(kernel) + s(user);
 }
 
-#ifdef _WIN64  // Emulation, the yardstick, is built for x64 only
 // Keeps the pose fresh while reads are timed.
 struct Refresher {
     unsigned short port;
@@ -100,7 +99,6 @@ double NsPerRead(AurxGetHMDData get)
     HMDData h;
     return BestNs(1000000, 7, [&](int) { get(&h); });
 }
-#endif
 
 }  // namespace
 
@@ -156,7 +154,6 @@ int main()
         receiver.Kill();
     }
 
-#ifdef _WIN64
     // Read cost through Aurx: Udp (fresh pose) and Emulation, alternately.
     Refresher refresher{kPort + 1};
     SetDword(aurx::udp::kPortValue, kPort + 1);
@@ -173,7 +170,7 @@ int main()
             }
             viaUdp = std::min(viaUdp, NsPerRead(aurx.GetHMDData));
         }
-        ConfigureBuiltDriver("Emulation.dll");
+        ConfigureBuiltDriver(DriverFile("Emulation"));
         {
             winetest::Aurx aurx;
             viaEmulation = std::min(viaEmulation, NsPerRead(aurx.GetHMDData));
@@ -185,6 +182,5 @@ int main()
     std::printf("GetHMDData through Aurx, Udp:       %.2f ns/call\n", viaUdp);
     std::printf("GetHMDData through Aurx, Emulation: %.2f ns/call\n", viaEmulation);
     std::printf("ratio Udp / Emulation:              %.2f (goal <= 2)\n", viaUdp / viaEmulation);
-#endif
     return 0;
 }

@@ -13,6 +13,10 @@
 #include <atomic>
 #include <cstdint>
 
+#if defined(__i386__) || defined(_M_IX86)
+#include <emmintrin.h>  // SSE2, which the x86 builds require
+#endif
+
 #include "aurx.h"
 #include "datagram.h"
 
@@ -33,9 +37,9 @@ struct SharedBlock {
     struct alignas(64) Slot {
         std::atomic<std::uint32_t> Sequence;
         std::atomic<std::uint32_t> Fresh;  // 1: newest valid datagram at most 500 ms old
-        // The HMDData record, a double per word: whole 8-byte loads and
-        // stores, so a reader's copy forwards to the caller's 8-byte loads.
-        std::atomic<std::uint64_t> Words[6];
+        // The HMDData record's six doubles: whole 8-byte loads and stores,
+        // so a reader's copy forwards to the caller's 8-byte loads.
+        std::atomic<double> Fields[6];
     };
     std::atomic<std::uint32_t> Magic;  // written last by InitBlock
     std::atomic<std::uint32_t> Version;
@@ -62,10 +66,63 @@ enum class BlockRead {
     Busy,     // the writer kept overtaking the reader
 };
 
+bool IsKnown(const SharedBlock& b);
+
+// The read, inline: it is all the work of every GetHMDData.
+namespace detail {
+
+constexpr int kReadTries = 64;
+
+inline bool Known(const SharedBlock& b)
+{
+    return b.Magic.load(std::memory_order_acquire) == kBlockMagic &&
+           b.Version.load(std::memory_order_relaxed) == kBlockVersion &&
+           b.Size.load(std::memory_order_relaxed) == sizeof(SharedBlock);
+}
+
+// One field from the slot into the record, as one 8-byte load and one
+// 8-byte store. x86 compilers move an atomic double through two 4-byte
+// halves, which the caller's 8-byte reads of the record then wait for; an
+// aligned SSE2 movq is the same single atomic load, and stores whole.
+inline void CopyField(const SharedBlock::Slot& slot, int i, double* to)
+{
+#if defined(__i386__) || defined(_M_IX86)
+    static_assert(alignof(std::atomic<double>) == 8, "one aligned quadword");
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(to), _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&slot.Fields[i])));
+#else
+    *to = slot.Fields[i].load(std::memory_order_relaxed);
+#endif
+}
+
+}  // namespace detail
+
 // Any process; hmd holds the pose only for Fresh (it is written while
 // reading, and is whatever the last try left otherwise).
-BlockRead ReadPose(const SharedBlock& b, HMDData* hmd);
-bool IsKnown(const SharedBlock& b);
+inline BlockRead ReadPose(const SharedBlock& b, HMDData* hmd)
+{
+    if (!detail::Known(b))
+        return BlockRead::Unknown;
+    for (int tries = 0; tries < detail::kReadTries; ++tries) {
+        const SharedBlock::Slot& slot = b.Slots[b.Latest.load(std::memory_order_acquire) % 4];
+        const std::uint32_t before = slot.Sequence.load(std::memory_order_acquire);
+        if (before & 1u)
+            continue;
+        const std::uint32_t fresh = slot.Fresh.load(std::memory_order_relaxed);
+        // Straight into the record, one 8-byte store per field.
+        detail::CopyField(slot, 0, &hmd->X);
+        detail::CopyField(slot, 1, &hmd->Y);
+        detail::CopyField(slot, 2, &hmd->Z);
+        detail::CopyField(slot, 3, &hmd->Yaw);
+        detail::CopyField(slot, 4, &hmd->Pitch);
+        detail::CopyField(slot, 5, &hmd->Roll);
+        // Orders the loads above before the second look at the sequence.
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (slot.Sequence.load(std::memory_order_relaxed) != before)
+            continue;
+        return fresh == 1u ? BlockRead::Fresh : BlockRead::Stale;
+    }
+    return BlockRead::Busy;
+}
 
 struct BlockStatus {
     ReceiverState State;

@@ -79,18 +79,29 @@ void SetUp()
         g_block = block;
 }
 
-void EnsureSetUp()
+#ifdef _MSC_VER
+#define UDP_NOINLINE __declspec(noinline)
+#else
+#define UDP_NOINLINE __attribute__((noinline))
+#endif
+
+// Out of line, so that the read path carries none of its stack frame.
+UDP_NOINLINE void SetUpOnce()
 {
-    int state = g_setUpState.load(std::memory_order_acquire);
-    if (state == 2)
-        return;
-    if (state == 0 && g_setUpState.compare_exchange_strong(state, 1, std::memory_order_acquire)) {
+    int state = 0;
+    if (g_setUpState.compare_exchange_strong(state, 1, std::memory_order_acquire)) {
         SetUp();
         g_setUpState.store(2, std::memory_order_release);
         return;
     }
     while (g_setUpState.load(std::memory_order_acquire) != 2)
         Sleep(1);
+}
+
+inline void EnsureSetUp()
+{
+    if (g_setUpState.load(std::memory_order_acquire) != 2)
+        SetUpOnce();
 }
 
 void TearDown()

@@ -117,13 +117,12 @@ TEST_F(Config, StatusNamesAMalformedUdpValueAndAPortInUse)
     EXPECT_EQ(r.out.find("Problem: Port"), std::string::npos) << r.out;
 }
 
-#ifdef _WIN64  // Fake, a driver with a pose, is built for x64 only
 // Fake's fixed pose, sent by one process and read through Udp by another:
 // exactly what the mapping gives, to the last bit, and paced.
 TEST_F(Config, SendToUdpInAnotherProcessRoundTripsToTheLastBit)
 {
     const unsigned short port = kPortBase + 33;
-    ConfigureBuiltDriver("Fake.dll");
+    ConfigureBuiltDriver(DriverFile("Fake"));
     const HMDData fake = {0.015, 0.06, 0.037, 45.0, -25.0, -10.0};
     double pose[6];
     aurx::opentrack::FromHmd(fake, pose);
@@ -164,4 +163,3 @@ TEST_F(Config, SendToUdpInAnotherProcessRoundTripsToTheLastBit)
         << h.X << " " << h.Y << " " << h.Z << " " << h.Yaw << " " << h.Pitch << " " << h.Roll;
     sender.Kill();
 }
-#endif
