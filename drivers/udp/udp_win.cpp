@@ -2,8 +2,8 @@
 // thread.
 //
 // Set-up waits for the first GetHMDData: the registry values, the session's
-// shared block and mutex, and one thread-pool callback that runs the
-// receiver (receiver_win.cpp), with its own WSAStartup. Every read only
+// shared block and mutex, Winsock, and one thread-pool callback that runs
+// the receiver (receiver_win.cpp). Every read only
 // copies the latest pose out of the block. As in Orbsense, the thread is a
 // pool callback, not a thread of ours: at FreeLibrary, DLL_PROCESS_DETACH
 // sets the stop event and waits for the callback to return, which needs no
@@ -39,11 +39,7 @@ VOID CALLBACK ReceiverCallback(PTP_CALLBACK_INSTANCE instance, PVOID)
     SetEventWhenCallbackReturns(instance, g_done);
     DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &g_worker, SYNCHRONIZE, FALSE, 0);
     SetEvent(g_started);
-    WSADATA wsa;
-    if (WSAStartup(MAKEWORD(2, 2), &wsa) != 0)
-        return;
     RunReceiver(g_context);
-    WSACleanup();
 }
 
 bool StartReceiver()
@@ -62,11 +58,29 @@ bool StartReceiver()
     return submitted;
 }
 
+// Winsock starts here, on the caller's thread, and is never cleaned up: the
+// first socket loads the transport provider DLLs, and a WSACleanup would
+// unload them, and either needs the loader lock, which DLL_PROCESS_DETACH
+// holds while it waits for the receiver's thread.
+bool StartWinsock()
+{
+    WSADATA wsa;
+    if (WSAStartup(MAKEWORD(2, 2), &wsa) != 0)
+        return false;
+    SOCKET warm = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    if (warm == INVALID_SOCKET)
+        return false;
+    closesocket(warm);
+    return true;
+}
+
 void SetUp()
 {
     const SettingsReading settings = ReadSettings();
     if (!settings.Ok())
         return;  // a malformed value: no device; Aurxconf status says which
+    if (!StartWinsock())
+        return;
     g_context.Values = settings.Values;
     SharedBlock* block = OpenBlock(settings.Values, &g_mapping, true);
     if (!block)

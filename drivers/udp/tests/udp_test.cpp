@@ -134,7 +134,11 @@ DWORD WINAPI Cycles(LPVOID p)
         HMODULE m = LoadLibraryA(BinPath(kUdpFile).c_str());
         auto get = reinterpret_cast<AurxGetHMDData>(reinterpret_cast<void*>(GetProcAddress(m, "GetHMDData")));
         HMDData h;
-        if (get && WaitUntil([&] { return get(&h) == AURX_OK; }, 2000))
+        // Every other cycle unloads right after the first read, while the
+        // receiver's thread is still starting.
+        if (i % 2 == 1 && get)
+            get(&h);
+        else if (get && WaitUntil([&] { return get(&h) == AURX_OK; }, 2000))
             ++w.present;
         FreeLibrary(m);
         if (i == 0)
@@ -357,8 +361,9 @@ TEST_F(UdpDriver, AFloodEndsAtTheNewestDatagram)
     EXPECT_LT(after.first, before.first + 4 * 1024 * 1024);
 }
 
-// Unloading while datagrams arrive returns; 50 load-read-unload cycles
-// neither hang (a watchdog thread) nor leak handles.
+// Unloading while datagrams arrive returns, also right after the first
+// read; 50 load-read-unload cycles neither hang (a watchdog thread) nor
+// leak handles.
 TEST_F(UdpDriver, UnloadsWhileReceivingFiftyTimes)
 {
     Configure(kPortBase + 8);
@@ -380,7 +385,7 @@ TEST_F(UdpDriver, UnloadsWhileReceivingFiftyTimes)
     }
     CloseHandle(runner);
     EXPECT_EQ(cycles.load(), 50);
-    EXPECT_GE(work.present, 45);  // each cycle hears the flood; a few may lose the port's hand-over race
+    EXPECT_GE(work.present, 22);  // of 25 waiting cycles: a few may lose the port's hand-over race
     DWORD handles = 0;
     GetProcessHandleCount(GetCurrentProcess(), &handles);
     EXPECT_LE(handles, handlesAfterFirst + 5);
