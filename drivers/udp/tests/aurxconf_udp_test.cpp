@@ -73,6 +73,17 @@ TEST_F(Config, SendSendsNothingWhileTheHmdIsAbsent)
     EXPECT_TRUE(opentrack.Drain().empty());
 }
 
+// The driver checker passes Udp: results, zeroed records, any order, unload
+// (and on x86 the stack), on a port of the test's own.
+TEST_F(Config, TheDriverCheckerPassesUdp)
+{
+    SetDword(aurx::udp::kPortValue, kPortBase + 34);
+    RunResult r = Aurxconf("check \"" + BinPath(kUdpFile) + "\"", 60000);
+    EXPECT_EQ(r.exitCode, 0u) << r.out;
+    EXPECT_EQ(r.out.find("FAIL"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Result: PASSED"), std::string::npos) << r.out;
+}
+
 // Sending into the port the chosen Udp listens on would feed every pose
 // back to itself.
 TEST_F(Config, SendRefusesToFeedItsOwnUdpDriver)
