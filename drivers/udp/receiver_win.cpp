@@ -3,8 +3,8 @@
 // the mutex receives and publishes into the block; every other instance
 // waits on the mutex, blocked, and gets it the moment the receiver releases
 // it or its process ends (an abandoned mutex is handed on too), so the port
-// changes hands at once. A bind that fails (another program on the port) is
-// retried four times a second.
+// changes hands at once. A bind that fails (another program on the port),
+// or a socket that fails later, is tried anew four times a second.
 #include "receiver_win.h"
 
 #include "opentrack_pose.h"
@@ -37,18 +37,18 @@ void Take(SharedBlock& b, const unsigned char* data, DWORD size, bool* fresh, UL
     *staleAt = GetTickCount64() + kFreshMs;
 }
 
-// Returns when stop is set; with the socket bound, publishes every newest
-// valid pose and marks it stale kFreshMs after it came. One overlapped
+// With the socket bound, publishes every newest valid pose and marks it
+// stale kFreshMs after it came. Returns true when stop is set, false when
+// the socket failed (it is then closed and bound anew). One overlapped
 // receive at a time: its completion wakes the thread with the datagram
 // already in the buffer, and the stop event wakes it as well.
-void Receive(const ReceiverContext& c, SOCKET sock)
+bool Receive(const ReceiverContext& c, SOCKET sock)
 {
     SharedBlock& b = *c.Block;
     WSAEVENT done = WSACreateEvent();
     if (done == WSA_INVALID_EVENT) {
         SetReceiverState(b, ReceiverState::NoSocket, WSAGetLastError());
-        WaitForSingleObject(c.Stop, INFINITE);
-        return;
+        return false;
     }
     SetReceiverState(b, ReceiverState::Receiving, 0);
     const HANDLE handles[2] = {c.Stop, done};
@@ -57,7 +57,7 @@ void Receive(const ReceiverContext& c, SOCKET sock)
     WSABUF buf = {sizeof data, reinterpret_cast<char*>(data)};
     WSAOVERLAPPED ov = {};
     ov.hEvent = done;
-    bool fresh = false, pending = false;
+    bool fresh = false, pending = false, stopped = true;
     ULONGLONG staleAt = 0;
     for (int burst = 0;; ++burst) {
         DWORD got = 0, flags = 0;
@@ -98,7 +98,7 @@ void Receive(const ReceiverContext& c, SOCKET sock)
             CountDatagram(b, DatagramVerdict::WrongSize);
         else if (error != WSAECONNRESET) {  // that one reports an earlier datagram; anything else ends the socket
             SetReceiverState(b, ReceiverState::NoSocket, static_cast<uint32_t>(error));
-            WaitForSingleObject(c.Stop, INFINITE);
+            stopped = false;
             break;
         }
     }
@@ -109,6 +109,9 @@ void Receive(const ReceiverContext& c, SOCKET sock)
         WSAGetOverlappedResult(sock, &ov, &got, TRUE, &flags);
     }
     WSACloseEvent(done);
+    if (fresh)
+        Publish(b, HMDData{}, false);
+    return stopped;
 }
 
 }  // namespace
@@ -162,20 +165,20 @@ void RunReceiver(const ReceiverContext& c)
     SharedBlock& b = *c.Block;
     InitBlock(b, GetCurrentProcessId());
     Publish(b, HMDData{}, false);  // whatever the last receiver left is old
-    SOCKET sock = INVALID_SOCKET;
-    for (;;) {
+    for (bool stopped = false; !stopped;) {
         int error = 0;
-        sock = BindReceiver(c.Values, &error);
-        if (sock != INVALID_SOCKET)
-            break;
-        const bool inUse = error == WSAEADDRINUSE || error == WSAEACCES;
-        SetReceiverState(b, inUse ? ReceiverState::PortInUse : ReceiverState::NoSocket, static_cast<uint32_t>(error));
-        if (WaitForSingleObject(c.Stop, kRetryMs) != WAIT_TIMEOUT)
-            break;
-    }
-    if (sock != INVALID_SOCKET) {
-        Receive(c, sock);
-        closesocket(sock);  // before the mutex, so the next receiver can bind
+        SOCKET sock = BindReceiver(c.Values, &error);
+        if (sock != INVALID_SOCKET) {
+            stopped = Receive(c, sock);
+            closesocket(sock);  // before the mutex, so the next receiver can bind
+            if (stopped)
+                break;
+        } else {
+            const bool inUse = error == WSAEADDRINUSE || error == WSAEACCES;
+            SetReceiverState(b, inUse ? ReceiverState::PortInUse : ReceiverState::NoSocket,
+                             static_cast<uint32_t>(error));
+        }
+        stopped = WaitForSingleObject(c.Stop, kRetryMs) != WAIT_TIMEOUT;
     }
     Publish(b, HMDData{}, false);
     SetReceiverState(b, ReceiverState::None, 0);
