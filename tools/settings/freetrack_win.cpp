@@ -1,0 +1,275 @@
+// Aurxconf freetrack: reads the HMD through Aurx at a steady rate and writes
+// each pose into the FreeTrack mapping, where games read it through their
+// FreeTrack client library.
+#define AURX_NO_PROTOTYPES
+#include "freetrack_win.h"
+
+#include <windows.h>
+#include <mmsystem.h>
+
+#include <cwchar>
+
+#include "aurx.h"
+#include "freetrack.h"
+#include "ft_frame.h"
+#include "ft_shared_win.h"
+#include "registry_win.h"
+#include "settings_win.h"
+
+using namespace aurx::freetrack;
+
+namespace aurxconf {
+
+namespace {
+
+// Held while a publisher of ours runs: a second one, and Aurxconf status,
+// find it by name.
+const wchar_t* const kPublisherName = L"AurivexFreeTrackPublisher";
+const wchar_t* const kClientKey = L"Software\\Freetrack\\FreetrackClient";
+constexpr DWORD kMutexWaitMs = 5;
+
+volatile LONG g_stop = 0;
+
+BOOL WINAPI OnCtrl(DWORD)
+{
+    InterlockedExchange(&g_stop, 1);
+    return TRUE;
+}
+
+class Handle {
+public:
+    explicit Handle(HANDLE h = nullptr) : h_(h) {}
+    ~Handle()
+    {
+        if (h_)
+            CloseHandle(h_);
+    }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    HANDLE get() const { return h_; }
+
+private:
+    HANDLE h_;
+};
+
+class Shared {
+public:
+    ~Shared() { CloseSharedHeap(&s); }
+    SharedHeap s;
+};
+
+double Seconds()
+{
+    static const double frequency = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return static_cast<double>(f.QuadPart);
+    }();
+    LARGE_INTEGER t;
+    QueryPerformanceCounter(&t);
+    return static_cast<double>(t.QuadPart) / frequency;
+}
+
+// Whether DataID moves within about ms milliseconds: someone writes frames.
+bool SomeoneWrites(const FTHeap* heap, int ms)
+{
+    const uint32_t first = LoadDataId(heap);
+    for (int waited = 0; waited < ms; waited += 10) {
+        Sleep(10);
+        if (LoadDataId(heap) != first)
+            return true;
+    }
+    return false;
+}
+
+std::wstring ExeFolder()
+{
+    wchar_t path[MAX_PATH];
+    const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring dir(path, n);
+    return dir.substr(0, dir.find_last_of(L'\\') + 1);
+}
+
+// The Aurx a client of this build uses: Library64 (Library), else the one
+// beside this program.
+HMODULE LoadClientAurx(std::wstring* used)
+{
+    HKEY key;
+    used->clear();
+    if (aurx::OpenConfigKey(&key) == ERROR_SUCCESS) {
+        wchar_t buf[aurx::kWideBufferBytes / 2];
+#ifdef _WIN64
+        const wchar_t* name = L"Library64";
+#else
+        const wchar_t* name = L"Library";
+#endif
+        if (aurx::QueryWide(key, name, buf) == 0 && buf[0] && GetFileAttributesW(buf) != INVALID_FILE_ATTRIBUTES)
+            *used = buf;
+        RegCloseKey(key);
+    }
+    if (used->empty())
+        *used = ExeFolder() + L"Aurx.dll";
+    return LoadLibraryW(used->c_str());
+}
+
+const char* const kForeign =
+    "another program (opentrack, FreeTrack or a similar tracker) is publishing head poses to games through "
+    "FreeTrack";
+
+}  // namespace
+
+int RunFreeTrack(const std::vector<std::string>& args)
+{
+    FreeTrackOptions options;
+    std::string error;
+    if (!ParseFreeTrackOptions(args, &options, &error)) {
+        PrintLine("Error: " + error);
+        return 2;
+    }
+    Handle publisher(CreateMutexW(nullptr, FALSE, kPublisherName));
+    if (!publisher.get() || GetLastError() == ERROR_ALREADY_EXISTS) {
+        PrintLine("Error: another Aurxconf freetrack is already publishing to games; one is enough. Stop it with "
+                  "Ctrl+C in its window first to start a new one.");
+        return 3;
+    }
+    std::wstring aurxPath;
+    HMODULE aurxModule = LoadClientAurx(&aurxPath);
+    auto getHMD = aurxModule ? reinterpret_cast<AurxGetHMDData>(
+                                   reinterpret_cast<void*>(GetProcAddress(aurxModule, "GetHMDData")))
+                             : nullptr;
+    if (!getHMD) {
+        PrintLine("Error: no usable Aurx at " + Utf8(aurxPath) + ": run Aurxconf set-library PATH (the " +
+                  kOwnArch + " build).");
+        return 1;
+    }
+
+    Shared shared;
+    const DWORD opened = OpenSharedHeap(OpenMode::kCreate, &shared.s);
+    if (opened != ERROR_SUCCESS) {
+        PrintLine("Error: cannot create the FreeTrack mapping " + std::string(kMappingName) + " (" +
+                  SystemMessage(opened) + ").");
+        return 3;
+    }
+    FTHeap* heap = shared.s.Heap;
+    // A game's client library may have made the mapping already; a tracker
+    // that owns it writes frames all the time.
+    if (shared.s.Existed && SomeoneWrites(heap, 300)) {
+        PrintLine(std::string("Error: ") + kForeign +
+                  ". Stop its tracking (or its FreeTrack output), then run Aurxconf freetrack again.");
+        return 3;
+    }
+    uint32_t written;
+    int32_t gameId = 0;
+    {
+        MutexHold hold(shared.s.Mutex, 1000);
+        written = LoadDataId(heap) & ~kBusyBit;
+        // No per-game table: games read the pose plainly.
+        for (uint8_t& b : heap->Table)
+            *static_cast<volatile uint8_t*>(&b) = 0;
+        InterlockedExchange(reinterpret_cast<volatile LONG*>(&heap->GameID2), 0);
+    }
+
+    SetConsoleCtrlHandler(OnCtrl, TRUE);
+    timeBeginPeriod(1);
+    PrintLine("Publishing the HMD to FreeTrack games at " + std::to_string(options.rate) + " Hz through " +
+              Utf8(aurxPath) + (options.frames ? "" : "; Ctrl+C stops"));
+    const double period = 1.0 / static_cast<double>(options.rate);
+    double due = Seconds();
+    bool absent = false;
+    long published = 0;
+    int result = 0;
+    for (long tick = 0; !g_stop && (options.frames == 0 || tick < options.frames); ++tick) {
+        HMDData hmd = {};
+        const int32_t r = getHMD(&hmd);
+        if (r != AURX_OK) {
+            if (!absent)
+                PrintLine("HMD absent (Aurx answers " + std::to_string(r) + "): games keep the last frame; Aurxconf status tells why.");
+            absent = true;
+        } else {
+            if (absent)
+                PrintLine("HMD present again.");
+            absent = false;
+            MutexHold hold(shared.s.Mutex, kMutexWaitMs);
+            if (hold.held()) {
+                if (LoadDataId(heap) != written) {
+                    PrintLine(std::string("Error: ") + kForeign + " as well; stopping, so that games get one "
+                              "tracker's frames. Stop the other one, then run Aurxconf freetrack again.");
+                    result = 3;
+                    break;
+                }
+                written = NextDataId(written);
+                WriteFrame(heap, FromHmd(hmd), written);
+                ++published;
+            }
+        }
+        const int32_t id = InterlockedCompareExchange(reinterpret_cast<volatile LONG*>(&heap->GameID), 0, 0);
+        if (id != gameId) {
+            gameId = id;
+            InterlockedExchange(reinterpret_cast<volatile LONG*>(&heap->GameID2), id);
+            PrintLine(id ? "Game registered: FreeTrack game number " + std::to_string(id) + "."
+                         : std::string("Game registration cleared."));
+        }
+        // Paced from the start; after a stall (a slow driver) it starts
+        // afresh instead of hurrying through the missed frames.
+        due += period;
+        const double now = Seconds();
+        if (due < now - period)
+            due = now;
+        else if (due > now && (options.frames == 0 || tick + 1 < options.frames))
+            Sleep(static_cast<DWORD>((due - now) * 1000.0));
+    }
+    timeEndPeriod(1);
+    SetConsoleCtrlHandler(OnCtrl, FALSE);
+    if (result == 0)
+        PrintLine("Stopped after " + std::to_string(published) + " frames; games keep the last one.");
+    return result;
+}
+
+std::string FreeTrackStatusLine()
+{
+    std::string line = "FreeTrack: ";
+    wchar_t path[MAX_PATH + 1] = {};
+    DWORD size = sizeof(path) - sizeof(wchar_t);
+    const LONG r = RegGetValueW(HKEY_CURRENT_USER, kClientKey, L"Path", RRF_RT_REG_SZ, nullptr, path, &size);
+    if (r != ERROR_SUCCESS || !path[0]) {
+        line += std::string("no client folder registered (HKEY_CURRENT_USER\\Software\\Freetrack\\FreetrackClient, "
+                            "Path ") + (r == ERROR_SUCCESS ? "empty" : "missing") + "), so games find no tracker";
+    } else {
+        std::wstring folder = path;
+        if (folder.back() != L'\\' && folder.back() != L'/')
+            folder += L'\\';
+        line += "games load from " + Utf8(folder) + ":";
+        const wchar_t* files[] = {L"FreeTrackClient64.dll", L"FreeTrackClient.dll"};
+        for (const wchar_t* file : files) {
+            const std::wstring full = folder + file;
+            std::string owner = "missing";
+            if (GetFileAttributesW(full.c_str()) != INVALID_FILE_ATTRIBUTES) {
+                owner = "another tracker's";
+                DWORD ignored = 0;
+                const DWORD n = GetFileVersionInfoSizeW(full.c_str(), &ignored);
+                std::vector<unsigned char> info(n);
+                wchar_t* product = nullptr;
+                UINT length = 0;
+                if (n && GetFileVersionInfoW(full.c_str(), 0, n, info.data()) &&
+                    VerQueryValueW(info.data(), L"\\StringFileInfo\\040904b0\\ProductName",
+                                   reinterpret_cast<void**>(&product), &length) &&
+                    product && std::wcscmp(product, L"Aurivex") == 0)
+                    owner = "Aurivex's";
+            }
+            line += " " + Utf8(file) + " " + owner + (file == files[0] ? "," : ";");
+        }
+    }
+    Handle ours(OpenMutexW(SYNCHRONIZE, FALSE, kPublisherName));
+    if (ours.get()) {
+        line += " publisher: Aurxconf freetrack runs";
+    } else {
+        Shared shared;
+        if (OpenSharedHeap(OpenMode::kExisting, &shared.s) == ERROR_SUCCESS && SomeoneWrites(shared.s.Heap, 100))
+            line += " publisher: another program runs";
+        else
+            line += " publisher: none runs (start Aurxconf freetrack)";
+    }
+    return line;
+}
+
+}  // namespace aurxconf
