@@ -183,7 +183,8 @@ int RunFreeTrack(const std::vector<std::string>& args)
         const int32_t r = getHMD(&hmd);
         if (r != AURX_OK) {
             if (!absent)
-                PrintLine("HMD absent (Aurx answers " + std::to_string(r) + "): games keep the last frame; Aurxconf status tells why.");
+                PrintLine("HMD absent (Aurx answers " + std::to_string(r) +
+                          "): games keep the last frame; Aurxconf status tells why.");
             absent = true;
         } else {
             if (absent)
