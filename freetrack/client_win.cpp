@@ -18,10 +18,10 @@ namespace {
 constexpr DWORD kMutexWaitMs = 2;
 
 SRWLOCK g_openLock = SRWLOCK_INIT;
-SharedHeap g_shared;                      // written once, under g_openLock
-std::atomic<FTHeap*> g_heap{nullptr};     // published after g_shared is complete
-std::atomic<uint32_t> g_lastDataId{0};    // the frame this process last got
-std::atomic<int32_t> g_gameId{0};         // as the game reported it; 0 none
+SharedHeap g_shared;                    // written once, under g_openLock
+std::atomic<FTHeap*> g_heap{nullptr};   // published after g_shared is complete
+std::atomic<uint32_t> g_lastDataId{0};  // the frame this process last got
+std::atomic<int32_t> g_gameId{0};       // as the game reported it; 0 none
 
 // The mapping is the tracker's: a game started first retries on each call
 // until one runs, and keeps it open from then on.

@@ -39,9 +39,9 @@ uint32_t LoadDataId(const FTHeap* heap);
 void WriteFrame(FTHeap* heap, const FramePose& pose, uint32_t id);
 
 enum class ReadResult {
-    kSame,     // DataID is last: no new frame, nothing copied
-    kCopied,   // *out holds a whole frame
-    kContended // being written, or changed during the copy: take the mutex
+    kSame,      // DataID is last: no new frame, nothing copied
+    kCopied,    // *out holds a whole frame
+    kContended  // being written, or changed during the copy: take the mutex
 };
 // Copies the frame without the mutex when it is new and whole.
 ReadResult TryReadFrame(const FTHeap* heap, uint32_t last, FTData* out);

@@ -22,9 +22,9 @@ struct FTData {
 
 struct FTHeap {
     FTData Data;
-    int32_t GameID;     // written by the game's client library
-    uint8_t Table[8];   // per-game table of the TrackIR-style protocols; zero here
-    int32_t GameID2;    // the tracker's acknowledgement of GameID
+    int32_t GameID;    // written by the game's client library
+    uint8_t Table[8];  // per-game table of the TrackIR-style protocols; zero here
+    int32_t GameID2;   // the tracker's acknowledgement of GameID
 };
 
 static_assert(sizeof(FTData) == 92, "FTData is 92 bytes");

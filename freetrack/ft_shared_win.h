@@ -14,7 +14,10 @@ struct SharedHeap {
     bool Existed = false;  // the mapping was there before this process opened it
 };
 
-enum class OpenMode { kExisting, kCreate };
+enum class OpenMode {
+    kExisting,
+    kCreate
+};
 
 // Opens (or creates) the mapping, its view and the mutex. On failure
 // returns the error and leaves shared empty.

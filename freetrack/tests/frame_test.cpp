@@ -44,7 +44,7 @@ TEST(FreeTrackFrame, DataIdNeverZeroNorBusyAndBelowTheLimitOthersReset)
     EXPECT_EQ(NextDataId(41), 42u);
     EXPECT_EQ(NextDataId(kDataIdLimit - 2), kDataIdLimit - 1);
     EXPECT_EQ(NextDataId(kDataIdLimit - 1), 1u);
-    EXPECT_EQ(NextDataId(7 | kBusyBit), 8u);         // a writer that died mid-frame
+    EXPECT_EQ(NextDataId(7 | kBusyBit), 8u);             // a writer that died mid-frame
     EXPECT_EQ(NextDataId(0xFFFFFFFFu & ~kBusyBit), 1u);  // left huge by another tracker
 }
 
@@ -103,7 +103,7 @@ TEST(FreeTrackFrame, ReaderNeverKeepsAHalfWrittenFrame)
         ++copied;
         last = out.DataID;
         const float v = float(out.DataID % 4096);
-        const float all[] = {out.Yaw, out.Pitch, out.Roll, out.X, out.Y, out.Z,
+        const float all[] = {out.Yaw,    out.Pitch,    out.Roll,    out.X,    out.Y,    out.Z,
                              out.RawYaw, out.RawPitch, out.RawRoll, out.RawX, out.RawY, out.RawZ};
         for (float f : all)
             torn += f != v;

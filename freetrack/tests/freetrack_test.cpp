@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -18,7 +19,7 @@
 #include "ft_shared_win.h"
 #include "wine_test.h"
 
-namespace wt = bench;
+namespace wt = winetest;
 using namespace aurx::freetrack;
 
 namespace {
@@ -80,7 +81,7 @@ void SetClientPath(const std::string& folder)
 {
     HKEY key;
     ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kClientKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr), 0);
-    const std::wstring w = wt::Widen(folder);
+    const std::wstring w = wt::WideFromAnsi(folder);
     RegSetValueExW(key, L"Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(w.c_str()),
                    static_cast<DWORD>((w.size() + 1) * sizeof(wchar_t)));
     RegCloseKey(key);
@@ -147,12 +148,12 @@ public:
 private:
     SharedHeap shared_;
     std::thread thread_;
-    volatile bool stop_ = false;
+    std::atomic<bool> stop_{false};
 };
 
 std::wstring AurxconfCommand(const std::string& arguments)
 {
-    return L"\"" + wt::Widen(wt::BinPath("Aurxconf.exe")) + L"\" " + wt::Widen(arguments);
+    return L"\"" + wt::WideFromAnsi(wt::BinPath("Aurxconf.exe")) + L"\" " + wt::WideFromAnsi(arguments);
 }
 
 // Aurxconf freetrack as a child, started and seen publishing.
@@ -178,8 +179,9 @@ GameRun RunGame(int ms, int gameId = 0, const char* ending = "")
 {
     char args[64];
     std::snprintf(args, sizeof args, " %d %d %s", ms, gameId, ending);
-    wt::RunResult r = wt::Run(L"\"" + wt::Widen(wt::BinPath("FreeTrackGame.exe")) + L"\"" + wt::Widen(args),
-                              static_cast<DWORD>(ms) + 30000);
+    wt::RunResult r =
+        wt::Run(L"\"" + wt::WideFromAnsi(wt::BinPath("FreeTrackGame.exe")) + L"\"" + wt::WideFromAnsi(args),
+                static_cast<DWORD>(ms) + 30000);
     GameRun g;
     g.finished = r.finished;
     g.exitCode = r.exitCode;
@@ -265,8 +267,7 @@ TEST_F(FreeTrack, AGameSeesNothingUntilAPublisherRunsThenFramesUntilTheHmdGoes)
     ASSERT_TRUE(waitFor(true, 10000)) << publisher->Output();
     EXPECT_NE(frame.DataID, 0u);
     ExpectPose(FromHmd(kFixedPose), frame.Yaw, frame.Pitch, frame.Roll, frame.X, frame.Y, frame.Z);
-    EXPECT_TRUE(publisher->WaitForOutput("Game registered: FreeTrack game number 4711.", 10000))
-        << publisher->Output();
+    EXPECT_TRUE(publisher->WaitForOutput("Game registered: FreeTrack game number 4711.", 10000)) << publisher->Output();
 
     feed.Set(AURX_NO_DEVICE, kFixedPose);
     ASSERT_TRUE(publisher->WaitForOutput("HMD absent (Aurx answers 1)", 10000)) << publisher->Output();
@@ -382,7 +383,7 @@ TEST_F(FreeTrack, NoSideWaitsForTheOther)
         EXPECT_GT(game.frames, 0) << game.out;
     }
     // The publisher dies while a game polls.
-    wt::Child game(L"\"" + wt::Widen(wt::BinPath("FreeTrackGame.exe")) + L"\" 1500");
+    wt::Child game(L"\"" + wt::WideFromAnsi(wt::BinPath("FreeTrackGame.exe")) + L"\" 1500");
     Sleep(500);
     publisher->Kill();
     ASSERT_TRUE(game.Wait(30000)) << game.Output();
@@ -411,11 +412,14 @@ TEST_F(FreeTrack, StatusNamesTheClientGamesLoadAndThePublisher)
     std::unique_ptr<wt::Child> publisher;
     std::unique_ptr<ForeignTracker> other;
     const Case cases[] = {
-        {"no Path", [] { DeleteClientPath(); },
+        {"no Path",
+         [] { DeleteClientPath(); },
          {"FreeTrack: no client folder registered", "Path missing", "publisher: none runs"}},
         {"empty Path", [] { SetClientPath(""); }, {"Path empty"}},
-        {"ours", [] { SetClientPath(wt::BinDir()); },
-         {"games load from " + wt::BinDir(), std::string(kClient) + " Aurivex's", std::string(kOtherClient) + " missing"}},
+        {"ours",
+         [] { SetClientPath(wt::BinDir()); },
+         {"games load from " + wt::BinDir(), std::string(kClient) + " Aurivex's",
+          std::string(kOtherClient) + " missing"}},
         {"another tracker's", [&] { SetClientPath(foreignDir); }, {std::string(kClient) + " another tracker's"}},
         {"our publisher", [&] { publisher = StartPublisher(); }, {"publisher: Aurxconf freetrack runs"}},
         {"another publisher",

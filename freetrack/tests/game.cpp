@@ -100,13 +100,13 @@ int main(int argc, char** argv)
         ++calls;
         Sleep(1);
     }
-    std::printf("first=%d calls=%ld frames=%ld ids=%u..%u yaw=%.6f pitch=%.6f roll=%.6f x=%.4f y=%.4f z=%.4f "
-                "raw=%d version=%s provider=%s\n",
-                first ? 1 : 0, calls, frames, firstId, last.DataID, last.Yaw, last.Pitch, last.Roll, last.X, last.Y,
-                last.Z,
-                last.RawYaw == last.Yaw && last.RawPitch == last.Pitch && last.RawRoll == last.Roll &&
-                    last.RawX == last.X && last.RawY == last.Y && last.RawZ == last.Z,
-                version(), provider());
+    std::printf(
+        "first=%d calls=%ld frames=%ld ids=%u..%u yaw=%.6f pitch=%.6f roll=%.6f x=%.4f y=%.4f z=%.4f "
+        "raw=%d version=%s provider=%s\n",
+        first ? 1 : 0, calls, frames, firstId, last.DataID, last.Yaw, last.Pitch, last.Roll, last.X, last.Y, last.Z,
+        last.RawYaw == last.Yaw && last.RawPitch == last.Pitch && last.RawRoll == last.Roll && last.RawX == last.X &&
+            last.RawY == last.Y && last.RawZ == last.Z,
+        version(), provider());
     std::fflush(stdout);
     if (ending == "exit") {
         // Leaves with the library loaded and another thread inside it.

@@ -52,10 +52,9 @@ private:
     HANDLE h_;
 };
 
-class Shared {
-public:
-    ~Shared() { CloseSharedHeap(&s); }
-    SharedHeap s;
+struct OwnedHeap {
+    ~OwnedHeap() { CloseSharedHeap(&Shared); }
+    SharedHeap Shared;
 };
 
 double Seconds()
@@ -128,32 +127,33 @@ int RunFreeTrack(const std::vector<std::string>& args)
     }
     Handle publisher(CreateMutexW(nullptr, FALSE, kPublisherName));
     if (!publisher.get() || GetLastError() == ERROR_ALREADY_EXISTS) {
-        PrintLine("Error: another Aurxconf freetrack is already publishing to games; one is enough. Stop it with "
-                  "Ctrl+C in its window first to start a new one.");
+        PrintLine(
+            "Error: another Aurxconf freetrack is already publishing to games; one is enough. Stop it with "
+            "Ctrl+C in its window first to start a new one.");
         return 3;
     }
     std::wstring aurxPath;
     HMODULE aurxModule = LoadClientAurx(&aurxPath);
-    auto getHMD = aurxModule ? reinterpret_cast<AurxGetHMDData>(
-                                   reinterpret_cast<void*>(GetProcAddress(aurxModule, "GetHMDData")))
-                             : nullptr;
+    auto getHMD =
+        aurxModule ? reinterpret_cast<AurxGetHMDData>(reinterpret_cast<void*>(GetProcAddress(aurxModule, "GetHMDData")))
+                   : nullptr;
     if (!getHMD) {
-        PrintLine("Error: no usable Aurx at " + Utf8(aurxPath) + ": run Aurxconf set-library PATH (the " +
-                  kOwnArch + " build).");
+        PrintLine("Error: no usable Aurx at " + Utf8(aurxPath) + ": run Aurxconf set-library PATH (the " + kOwnArch +
+                  " build).");
         return 1;
     }
 
-    Shared shared;
-    const DWORD opened = OpenSharedHeap(OpenMode::kCreate, &shared.s);
+    OwnedHeap owned;
+    const DWORD opened = OpenSharedHeap(OpenMode::kCreate, &owned.Shared);
     if (opened != ERROR_SUCCESS) {
         PrintLine("Error: cannot create the FreeTrack mapping " + std::string(kMappingName) + " (" +
                   SystemMessage(opened) + ").");
         return 3;
     }
-    FTHeap* heap = shared.s.Heap;
+    FTHeap* heap = owned.Shared.Heap;
     // A game's client library may have made the mapping already; a tracker
     // that owns it writes frames all the time.
-    if (shared.s.Existed && SomeoneWrites(heap, 300)) {
+    if (owned.Shared.Existed && SomeoneWrites(heap, 300)) {
         PrintLine(std::string("Error: ") + kForeign +
                   ". Stop its tracking (or its FreeTrack output), then run Aurxconf freetrack again.");
         return 3;
@@ -161,7 +161,7 @@ int RunFreeTrack(const std::vector<std::string>& args)
     uint32_t written;
     int32_t gameId = 0;
     {
-        MutexHold hold(shared.s.Mutex, 1000);
+        MutexHold hold(owned.Shared.Mutex, 1000);
         written = LoadDataId(heap) & ~kBusyBit;
         // No per-game table: games read the pose plainly.
         for (uint8_t& b : heap->Table)
@@ -190,10 +190,11 @@ int RunFreeTrack(const std::vector<std::string>& args)
             if (absent)
                 PrintLine("HMD present again.");
             absent = false;
-            MutexHold hold(shared.s.Mutex, kMutexWaitMs);
+            MutexHold hold(owned.Shared.Mutex, kMutexWaitMs);
             if (hold.held()) {
                 if (LoadDataId(heap) != written) {
-                    PrintLine(std::string("Error: ") + kForeign + " as well; stopping, so that games get one "
+                    PrintLine(std::string("Error: ") + kForeign +
+                              " as well; stopping, so that games get one "
                               "tracker's frames. Stop the other one, then run Aurxconf freetrack again.");
                     result = 3;
                     break;
@@ -233,8 +234,10 @@ std::string FreeTrackStatusLine()
     DWORD size = sizeof(path) - sizeof(wchar_t);
     const LONG r = RegGetValueW(HKEY_CURRENT_USER, kClientKey, L"Path", RRF_RT_REG_SZ, nullptr, path, &size);
     if (r != ERROR_SUCCESS || !path[0]) {
-        line += std::string("no client folder registered (HKEY_CURRENT_USER\\Software\\Freetrack\\FreetrackClient, "
-                            "Path ") + (r == ERROR_SUCCESS ? "empty" : "missing") + "), so games find no tracker";
+        line += std::string(
+                    "no client folder registered (HKEY_CURRENT_USER\\Software\\Freetrack\\FreetrackClient, "
+                    "Path ") +
+                (r == ERROR_SUCCESS ? "empty" : "missing") + "), so games find no tracker";
     } else {
         std::wstring folder = path;
         if (folder.back() != L'\\' && folder.back() != L'/')
@@ -264,8 +267,9 @@ std::string FreeTrackStatusLine()
     if (ours.get()) {
         line += " publisher: Aurxconf freetrack runs";
     } else {
-        Shared shared;
-        if (OpenSharedHeap(OpenMode::kExisting, &shared.s) == ERROR_SUCCESS && SomeoneWrites(shared.s.Heap, 100))
+        OwnedHeap owned;
+        if (OpenSharedHeap(OpenMode::kExisting, &owned.Shared) == ERROR_SUCCESS &&
+            SomeoneWrites(owned.Shared.Heap, 100))
             line += " publisher: another program runs";
         else
             line += " publisher: none runs (start Aurxconf freetrack)";
