@@ -14,7 +14,7 @@
 #include <memory>
 #include <thread>
 
-#include "feed.h"
+#include "test_feed.h"
 #include "ft_frame.h"
 #include "ft_shared_win.h"
 #include "wine_test.h"

@@ -4,7 +4,7 @@
 #include <windows.h>
 
 #include "aurx.h"
-#include "feed.h"
+#include "test_feed.h"
 #include "records.h"
 
 namespace {
