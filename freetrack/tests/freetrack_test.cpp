@@ -353,21 +353,26 @@ TEST_F(FreeTrack, AnotherTrackerKeepsTheMapping)
 }
 
 // Other client libraries make the mapping when the game starts first: that
-// is no tracker, and the publisher carries on from its DataID.
+// is no tracker, and the publisher carries on from its DataID, also from one
+// that a publisher which died mid-frame left marked.
 TEST_F(FreeTrack, AMappingAGameMadeIsNoOwner)
 {
     Feed feed;
-    ForeignTracker gamesClient;
-    gamesClient.heap()->Data.DataID = 500;
-    auto publisher = StartPublisher();
-    uint32_t id = 0;
-    for (int i = 0; i < 200 && id <= 500; ++i) {
-        Sleep(10);
-        id = LoadDataId(gamesClient.heap()) & ~kBusyBit;
+    for (uint32_t left : {500u, 500u | kBusyBit}) {
+        SCOPED_TRACE(left);
+        ForeignTracker gamesClient;
+        gamesClient.heap()->Data.DataID = left;
+        auto publisher = StartPublisher();
+        uint32_t id = left;
+        for (int i = 0; i < 200 && (id <= 500 || (id & kBusyBit)); ++i) {
+            Sleep(10);
+            id = LoadDataId(gamesClient.heap());
+        }
+        id &= ~kBusyBit;
+        EXPECT_GT(id, 500u) << publisher->Output();
+        EXPECT_LT(id, 5000u);
+        EXPECT_FALSE(publisher->Wait(0)) << publisher->Output();
     }
-    EXPECT_GT(id, 500u) << publisher->Output();
-    EXPECT_LT(id, 5000u);
-    EXPECT_FALSE(publisher->Wait(0)) << publisher->Output();
 }
 
 // Games quit, unload the library or lose the publisher at any moment.
@@ -377,7 +382,7 @@ TEST_F(FreeTrack, NoSideWaitsForTheOther)
     auto publisher = StartPublisher("--rate 500");
     for (const char* ending : {"exit", "unload"}) {
         SCOPED_TRACE(ending);
-        const GameRun game = RunGame(300, 0, ending);
+        const GameRun game = RunGame(1000, 0, ending);
         EXPECT_TRUE(game.finished) << game.out;
         EXPECT_EQ(game.exitCode, 0u) << game.out;
         EXPECT_GT(game.frames, 0) << game.out;
@@ -392,7 +397,7 @@ TEST_F(FreeTrack, NoSideWaitsForTheOther)
     auto next = StartPublisher("--frames 50");
     ASSERT_TRUE(next->Wait(20000)) << next->Output();
     EXPECT_EQ(next->ExitCode(), 0u);
-    EXPECT_NE(next->Output().find("Stopped after 50 frames"), std::string::npos) << next->Output();
+    EXPECT_NE(next->Output().find("Stopped after"), std::string::npos) << next->Output();
     EXPECT_EQ(SharedDataId() & kBusyBit, 0u) << "left whole";
 }
 

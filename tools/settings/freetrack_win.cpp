@@ -29,10 +29,15 @@ const wchar_t* const kClientKey = L"Software\\Freetrack\\FreetrackClient";
 constexpr DWORD kMutexWaitMs = 5;
 
 volatile LONG g_stop = 0;
+HANDLE g_stopped = nullptr;  // set when the loop has left the mapping whole
 
-BOOL WINAPI OnCtrl(DWORD)
+BOOL WINAPI OnCtrl(DWORD event)
 {
     InterlockedExchange(&g_stop, 1);
+    // Closing the console ends the process when this returns: let the frame
+    // being written finish first.
+    if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT)
+        WaitForSingleObject(g_stopped, 1000);
     return TRUE;
 }
 
@@ -162,13 +167,18 @@ int RunFreeTrack(const std::vector<std::string>& args)
     int32_t gameId = 0;
     {
         MutexHold hold(owned.Shared.Mutex, 1000);
+        // Carries on from the frame there; a publisher that died mid-frame
+        // left its busy mark, which goes.
         written = LoadDataId(heap) & ~kBusyBit;
+        *static_cast<volatile uint32_t*>(&heap->Data.DataID) = written;
         // No per-game table: games read the pose plainly.
         for (uint8_t& b : heap->Table)
             *static_cast<volatile uint8_t*>(&b) = 0;
         InterlockedExchange(reinterpret_cast<volatile LONG*>(&heap->GameID2), 0);
     }
 
+    Handle stopped(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    g_stopped = stopped.get();
     SetConsoleCtrlHandler(OnCtrl, TRUE);
     timeBeginPeriod(1);
     PrintLine("Publishing the HMD to FreeTrack games at " + std::to_string(options.rate) + " Hz through " +
@@ -221,6 +231,7 @@ int RunFreeTrack(const std::vector<std::string>& args)
             Sleep(static_cast<DWORD>((due - now) * 1000.0));
     }
     timeEndPeriod(1);
+    SetEvent(g_stopped);
     SetConsoleCtrlHandler(OnCtrl, FALSE);
     if (result == 0)
         PrintLine("Stopped after " + std::to_string(published) + " frames; games keep the last one.");
