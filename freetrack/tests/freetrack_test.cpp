@@ -175,13 +175,12 @@ struct GameRun {
     char version[32] = {}, provider[32] = {};
 };
 
-GameRun RunGame(int ms, int gameId = 0, const char* ending = "")
+GameRun RunGame(int ms, int gameId = 0, const char* ending = "", const std::string& folder = wt::BinDir())
 {
     char args[64];
     std::snprintf(args, sizeof args, " %d %d %s", ms, gameId, ending);
-    wt::RunResult r =
-        wt::Run(L"\"" + wt::WideFromAnsi(wt::BinPath("FreeTrackGame.exe")) + L"\"" + wt::WideFromAnsi(args),
-                static_cast<DWORD>(ms) + 30000);
+    wt::RunResult r = wt::Run(L"\"" + wt::WideFromAnsi(folder + "FreeTrackGame.exe") + L"\"" + wt::WideFromAnsi(args),
+                              static_cast<DWORD>(ms) + 30000);
     GameRun g;
     g.finished = r.finished;
     g.exitCode = r.exitCode;
@@ -290,7 +289,9 @@ TEST_F(FreeTrack, AGameSeesNothingUntilAPublisherRunsThenFramesUntilTheHmdGoes)
     EXPECT_TRUE(publisher->WaitForOutput("HMD present again.", 10000));
 }
 
-// A game process of this bitness, through its own declaration of the record.
+// Game processes, through their own declaration of the record: of this
+// build, and from the x64 tree also the x86 game of the x86 tree, as most
+// FreeTrack games are.
 TEST_F(FreeTrack, AGameReadsTheDriversPoseAtThePublishersRate)
 {
     const char* drivers[] = {
@@ -298,24 +299,38 @@ TEST_F(FreeTrack, AGameReadsTheDriversPoseAtThePublishersRate)
         "Fake.dll",
 #endif
         "TestFeed.dll"};
+    struct Game {
+        const char* name;
+        std::string folder;  // of the game and the client library it loads
+    };
+    std::vector<Game> games = {{"this build's", wt::BinDir()}};
+#ifdef AURX_X86_BIN
+    if (GetFileAttributesA(AURX_X86_BIN "FreeTrackGame.exe") != INVALID_FILE_ATTRIBUTES &&
+        GetFileAttributesA(AURX_X86_BIN "FreeTrackClient.dll") != INVALID_FILE_ATTRIBUTES)
+        games.push_back({"x86, of the x86 tree", AURX_X86_BIN});
+    else
+        std::printf("No x86 tree built beside this one: the x86 game is left out.\n");
+#endif
     Feed feed;
-    for (const char* driver : drivers) {
-        SCOPED_TRACE(driver);
-        Use(driver);
-        auto publisher = StartPublisher("--rate 100");
-        const GameRun game = RunGame(2000);
-        ASSERT_TRUE(game.finished) << game.out;
-        ASSERT_GT(game.frames, 0) << game.out;
-        ExpectPose(FromHmd(kFixedPose), game.yaw, game.pitch, game.roll, game.x, game.y, game.z);
-        EXPECT_EQ(game.raw, 1) << "raw pose equals the pose";
-        EXPECT_STREQ(game.version, "1.0.0.0");
-        EXPECT_STREQ(game.provider, "FreeTrack");
-        // 2 s at 100 Hz: never faster; slower only on a loaded machine.
-        const long advanced = static_cast<long>(game.lastId - game.firstId);
-        EXPECT_GE(advanced, 40) << game.out;
-        EXPECT_LE(advanced, 230) << game.out;
-        EXPECT_LE(game.frames, advanced + 1) << "each frame once";
-    }
+    for (const char* driver : drivers)
+        for (const Game& g : games) {
+            SCOPED_TRACE(std::string(driver) + ", " + g.name + " game");
+            Use(driver);
+            SetClientPath(g.folder);
+            auto publisher = StartPublisher("--rate 100");
+            const GameRun game = RunGame(2000, 0, "", g.folder);
+            ASSERT_TRUE(game.finished) << game.out;
+            ASSERT_GT(game.frames, 0) << game.out;
+            ExpectPose(FromHmd(kFixedPose), game.yaw, game.pitch, game.roll, game.x, game.y, game.z);
+            EXPECT_EQ(game.raw, 1) << "raw pose equals the pose";
+            EXPECT_STREQ(game.version, "1.0.0.0");
+            EXPECT_STREQ(game.provider, "FreeTrack");
+            // 2 s at 100 Hz: never faster; slower only on a loaded machine.
+            const long advanced = static_cast<long>(game.lastId - game.firstId);
+            EXPECT_GE(advanced, 40) << game.out;
+            EXPECT_LE(advanced, 230) << game.out;
+            EXPECT_LE(game.frames, advanced + 1) << "each frame once";
+        }
 }
 
 TEST_F(FreeTrack, OnlyOnePublisherAtATime)
