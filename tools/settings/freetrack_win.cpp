@@ -116,6 +116,8 @@ HMODULE LoadClientAurx(std::wstring* used)
     return LoadLibraryW(used->c_str());
 }
 
+std::string ClientFolderText();
+
 const char* const kForeign =
     "another program (opentrack, FreeTrack or a similar tracker) is publishing head poses to games through "
     "FreeTrack";
@@ -181,6 +183,7 @@ int RunFreeTrack(const std::vector<std::string>& args)
     g_stopped = stopped.get();
     SetConsoleCtrlHandler(OnCtrl, TRUE);
     timeBeginPeriod(1);
+    PrintLine("FreeTrack: " + ClientFolderText() + ".");
     PrintLine("Publishing the HMD to FreeTrack games at " + std::to_string(options.rate) + " Hz through " +
               Utf8(aurxPath) + (options.frames ? "" : "; Ctrl+C stops"));
     const double period = 1.0 / static_cast<double>(options.rate);
@@ -238,9 +241,12 @@ int RunFreeTrack(const std::vector<std::string>& args)
     return result;
 }
 
-std::string FreeTrackStatusLine()
+namespace {
+
+// Where games find the client library, and whose the libraries there are.
+std::string ClientFolderText()
 {
-    std::string line = "FreeTrack: ";
+    std::string line;
     wchar_t path[MAX_PATH + 1] = {};
     DWORD size = sizeof(path) - sizeof(wchar_t);
     const LONG r = RegGetValueW(HKEY_CURRENT_USER, kClientKey, L"Path", RRF_RT_REG_SZ, nullptr, path, &size);
@@ -248,7 +254,9 @@ std::string FreeTrackStatusLine()
         line += std::string(
                     "no client folder registered (HKEY_CURRENT_USER\\Software\\Freetrack\\FreetrackClient, "
                     "Path ") +
-                (r == ERROR_SUCCESS ? "empty" : "missing") + "), so games find no tracker";
+                (r == ERROR_SUCCESS ? "empty" : "missing") +
+                "), so games find no tracker: install Aurivex, or name the folder of "
+                "FreeTrackClient.dll there";
     } else {
         std::wstring folder = path;
         if (folder.back() != L'\\' && folder.back() != L'/')
@@ -271,9 +279,17 @@ std::string FreeTrackStatusLine()
                     product && std::wcscmp(product, L"Aurivex") == 0)
                     owner = "Aurivex's";
             }
-            line += " " + Utf8(file) + " " + owner + (file == files[0] ? "," : ";");
+            line += " " + Utf8(file) + " " + owner + (file == files[0] ? "," : "");
         }
     }
+    return line;
+}
+
+}  // namespace
+
+std::string FreeTrackStatusLine()
+{
+    std::string line = "FreeTrack: " + ClientFolderText() + ";";
     Handle ours(OpenMutexW(SYNCHRONIZE, FALSE, kPublisherName));
     if (ours.get()) {
         line += " publisher: Aurxconf freetrack runs";
