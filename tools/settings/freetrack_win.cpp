@@ -254,7 +254,9 @@ std::string ClientFolderText()
         line += std::string(
                     "no client folder registered (HKEY_CURRENT_USER\\Software\\Freetrack\\FreetrackClient, "
                     "Path ") +
-                (r == ERROR_SUCCESS ? "empty" : "missing") +
+                (r == ERROR_SUCCESS          ? "empty"
+                 : r == ERROR_FILE_NOT_FOUND ? "missing"
+                                             : "not a readable folder name") +
                 "), so games find no tracker: install Aurivex, or name the folder of "
                 "FreeTrackClient.dll there";
     } else {
