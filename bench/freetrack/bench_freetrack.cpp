@@ -5,7 +5,9 @@
 //
 // The publisher here is a thread of this program that writes as Aurxconf
 // freetrack does (under the mutex, 250 frames a second); the game calls the
-// real library's export.
+// real library's export. Then end to end: the real Aurxconf freetrack reads
+// the TestFeed driver, and the time from a pose change in the driver to the
+// game's read of it, which includes the publisher's pacing.
 #include <windows.h>
 #include <mmsystem.h>
 
@@ -19,6 +21,7 @@
 #include "bench_clock.h"
 #include "ft_frame.h"
 #include "ft_shared_win.h"
+#include "test_feed.h"
 #include "wine_test.h"
 
 using namespace aurx::freetrack;
@@ -119,6 +122,58 @@ Latency PublishToRead(const SharedHeap& shared, GetDataFn getData, DWORD pollSle
     return {delays[delays.size() / 2], delays[delays.size() * 99 / 100], delays.size()};
 }
 
+void PrintEndToEnd(GetDataFn getData)
+{
+    HKEY existing;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Aurivex", 0, KEY_READ, &existing) == ERROR_SUCCESS) {
+        RegCloseKey(existing);
+        std::printf("end to end: left out, HKCU\\Software\\Aurivex is in use in this prefix\n");
+        return;
+    }
+    winetest::ConfigureBuiltDriver("TestFeed.dll");
+    HANDLE mapping =
+        CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(FeedRecord), kFeedName);
+    auto* feed = static_cast<FeedRecord*>(MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, sizeof(FeedRecord)));
+    feed->Hmd = HMDData{};
+    feed->Result = AURX_OK;
+    std::vector<double> delays;
+    {
+        winetest::Child publisher(L"\"" + winetest::WideFromAnsi(winetest::BinPath("Aurxconf.exe")) +
+                                  L"\" freetrack --rate 250");
+        FTData frame;
+        if (publisher.WaitForOutput("Publishing", 20000)) {
+            for (int i = 1; i <= 300; ++i) {
+                HMDData hmd = {};
+                hmd.Pitch = static_cast<double>(i % 170);
+                const float want = FromHmd(hmd).Yaw;
+                const double start = Now();
+                InterlockedExchange(reinterpret_cast<volatile LONG*>(&feed->Result), AURX_NO_DEVICE);
+                feed->Hmd = hmd;
+                InterlockedExchange(reinterpret_cast<volatile LONG*>(&feed->Result), AURX_OK);
+                bool seen = false;
+                while (!seen && Now() - start < 1.0) {
+                    seen = getData(&frame) && frame.Yaw == want;
+                    if (!seen)
+                        Sleep(0);
+                }
+                if (seen)
+                    delays.push_back((Now() - start) * 1e6);
+                Sleep(static_cast<DWORD>(i % 4));
+            }
+        }
+    }
+    UnmapViewOfFile(feed);
+    CloseHandle(mapping);
+    winetest::DeleteConfig();
+    std::sort(delays.begin(), delays.end());
+    if (delays.empty()) {
+        std::printf("end to end: Aurxconf freetrack published nothing\n");
+        return;
+    }
+    std::printf("driver pose to game, Aurxconf freetrack at 250 Hz: p50 %8.1f us, p99 %8.1f us (%zu changes)\n",
+                delays[delays.size() / 2], delays[delays.size() * 99 / 100], delays.size());
+}
+
 }  // namespace
 
 int main()
@@ -152,6 +207,7 @@ int main()
         std::printf("publish to read, game polling %s: p50 %8.1f us, p99 %8.1f us (%zu frames at 250 Hz)\n",
                     pause ? "every 1 ms" : "non-stop  ", l.p50Us, l.p99Us, l.frames);
     }
+    PrintEndToEnd(getData);
     timeEndPeriod(1);
     client.Free();
     CloseSharedHeap(&shared);
