@@ -73,6 +73,10 @@ bool ParseCommand(const std::vector<std::string>& args, const CommandSpec* const
         return false;
     }
     command->spec = spec;
+    if (spec->ownOptions) {
+        command->args.assign(args.begin() + 1, args.end());
+        return true;
+    }
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (spec->takesFrames && a == "--frames") {

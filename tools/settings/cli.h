@@ -22,6 +22,7 @@ struct CommandSpec {
     bool takesForce;      // --force
     const char* usage;    // "set-driver FOLDER FILE  choose the driver ..."
     int (*run)(const Command&);
+    bool ownOptions = false;  // every argument passed on in args, for the command to parse
 };
 
 struct Command {

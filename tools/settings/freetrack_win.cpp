@@ -10,11 +10,16 @@
 #include <cwchar>
 
 #include "aurx.h"
+#include "candidate_win.h"
+#include "cli.h"
+#include "contract.h"
+#include "driver_load_win.h"
 #include "freetrack.h"
 #include "ft_frame.h"
 #include "ft_shared_win.h"
-#include "registry_win.h"
+#include "names.h"
 #include "settings_win.h"
+#include "win_owners.h"
 
 using namespace aurx::freetrack;
 
@@ -31,31 +36,17 @@ constexpr DWORD kMutexWaitMs = 5;
 volatile LONG g_stop = 0;
 HANDLE g_stopped = nullptr;  // set when the loop has left the mapping whole
 
+// The first Ctrl+C ends the loop after its frame; a second one, when a
+// driver call does not come back, ends the program.
 BOOL WINAPI OnCtrl(DWORD event)
 {
-    InterlockedExchange(&g_stop, 1);
+    const bool first = InterlockedExchange(&g_stop, 1) == 0;
     // Closing the console ends the process when this returns: let the frame
     // being written finish first.
     if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT)
         WaitForSingleObject(g_stopped, 1000);
-    return TRUE;
+    return first;
 }
-
-class Handle {
-public:
-    explicit Handle(HANDLE h = nullptr) : h_(h) {}
-    ~Handle()
-    {
-        if (h_)
-            CloseHandle(h_);
-    }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    HANDLE get() const { return h_; }
-
-private:
-    HANDLE h_;
-};
 
 struct OwnedHeap {
     ~OwnedHeap() { CloseSharedHeap(&Shared); }
@@ -86,36 +77,6 @@ bool SomeoneWrites(const FTHeap* heap, int ms)
     return false;
 }
 
-std::wstring ExeFolder()
-{
-    wchar_t path[MAX_PATH];
-    const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring dir(path, n);
-    return dir.substr(0, dir.find_last_of(L'\\') + 1);
-}
-
-// The Aurx a client of this build uses: Library64 (Library), else the one
-// beside this program.
-HMODULE LoadClientAurx(std::wstring* used)
-{
-    HKEY key;
-    used->clear();
-    if (aurx::OpenConfigKey(&key) == ERROR_SUCCESS) {
-        wchar_t buf[aurx::kWideBufferBytes / 2];
-#ifdef _WIN64
-        const wchar_t* name = L"Library64";
-#else
-        const wchar_t* name = L"Library";
-#endif
-        if (aurx::QueryWide(key, name, buf) == 0 && buf[0] && GetFileAttributesW(buf) != INVALID_FILE_ATTRIBUTES)
-            *used = buf;
-        RegCloseKey(key);
-    }
-    if (used->empty())
-        *used = ExeFolder() + L"Aurx.dll";
-    return LoadLibraryW(used->c_str());
-}
-
 std::string ClientFolderText();
 
 const char* const kForeign =
@@ -124,29 +85,39 @@ const char* const kForeign =
 
 }  // namespace
 
-int RunFreeTrack(const std::vector<std::string>& args)
+int RunFreeTrack(const Command& command)
 {
     FreeTrackOptions options;
     std::string error;
-    if (!ParseFreeTrackOptions(args, &options, &error)) {
+    if (!ParseFreeTrackOptions(command.args, &options, &error)) {
         PrintLine("Error: " + error);
         return 2;
     }
-    Handle publisher(CreateMutexW(nullptr, FALSE, kPublisherName));
-    if (!publisher.get() || GetLastError() == ERROR_ALREADY_EXISTS) {
+    aurx::UniqueHandle publisher(CreateMutexW(nullptr, FALSE, kPublisherName));
+    if (!publisher || GetLastError() == ERROR_ALREADY_EXISTS) {
         PrintLine(
             "Error: another Aurxconf freetrack is already publishing to games; one is enough. Stop it with "
             "Ctrl+C in its window first to start a new one.");
         return 3;
     }
-    std::wstring aurxPath;
-    HMODULE aurxModule = LoadClientAurx(&aurxPath);
-    auto getHMD =
-        aurxModule ? reinterpret_cast<AurxGetHMDData>(reinterpret_cast<void*>(GetProcAddress(aurxModule, "GetHMDData")))
-                   : nullptr;
+    // The driver runs in this process: one whose start-up never returns is
+    // named here instead of hanging the publisher.
+    aurx::LoadVerdict choice;
+    if (aurx::ReadDriverChoice(&choice)) {
+        const Candidate candidate = ExamineCandidate(WideFromAnsi(choice.path));
+        if (candidate.Stuck()) {
+            PrintLine("Error: loading the driver " + Utf8FromAnsi(choice.path) +
+                      (candidate.probe == ProbeEnd::TimedOut ? " does not return within 5 s"
+                                                             : " crashes (" + ExceptionText(candidate.exitCode) + ")") +
+                      ", so Aurx would stop here too: run Aurxconf status.");
+            return 1;
+        }
+    }
+    const std::string aurxPath = ClientAurxPath(ReadLibraryValue());
+    aurx::UniqueModule aurxModule(LoadLibraryW(WideFromUtf8(aurxPath).c_str()));
+    auto getHMD = aurxModule ? aurx::ProcAddress<AurxGetHMDData>(aurxModule.Get(), aurx::kGetHMDDataName) : nullptr;
     if (!getHMD) {
-        PrintLine("Error: no usable Aurx at " + Utf8(aurxPath) + ": run Aurxconf set-library PATH (the " + kOwnArch +
-                  " build).");
+        PrintLine("Error: no usable Aurx at " + aurxPath + ": " + Fix("set-library PATH") + ".");
         return 1;
     }
 
@@ -179,13 +150,13 @@ int RunFreeTrack(const std::vector<std::string>& args)
         InterlockedExchange(reinterpret_cast<volatile LONG*>(&heap->GameID2), 0);
     }
 
-    Handle stopped(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    g_stopped = stopped.get();
+    aurx::UniqueHandle stopped(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    g_stopped = stopped.Get();
     SetConsoleCtrlHandler(OnCtrl, TRUE);
     timeBeginPeriod(1);
     PrintLine("FreeTrack: " + ClientFolderText() + ".");
-    PrintLine("Publishing the HMD to FreeTrack games at " + std::to_string(options.rate) + " Hz through " +
-              Utf8(aurxPath) + (options.frames ? "" : "; Ctrl+C stops"));
+    PrintLine("Publishing the HMD to FreeTrack games at " + std::to_string(options.rate) + " Hz through " + aurxPath +
+              (options.frames ? "" : "; Ctrl+C stops"));
     const double period = 1.0 / static_cast<double>(options.rate);
     double due = Seconds();
     bool absent = false;
@@ -263,7 +234,7 @@ std::string ClientFolderText()
         std::wstring folder = path;
         if (folder.back() != L'\\' && folder.back() != L'/')
             folder += L'\\';
-        line += "games load from " + Utf8(folder) + ":";
+        line += "games load from " + Utf8FromWide(folder) + ":";
         const wchar_t* files[] = {L"FreeTrackClient64.dll", L"FreeTrackClient.dll"};
         for (const wchar_t* file : files) {
             const std::wstring full = folder + file;
@@ -281,7 +252,7 @@ std::string ClientFolderText()
                     product && std::wcscmp(product, L"Aurivex") == 0)
                     owner = "Aurivex's";
             }
-            line += " " + Utf8(file) + " " + owner + (file == files[0] ? "," : "");
+            line += " " + Utf8FromWide(file) + " " + owner + (file == files[0] ? "," : "");
         }
     }
     return line;
@@ -292,8 +263,8 @@ std::string ClientFolderText()
 std::string FreeTrackStatusLine()
 {
     std::string line = "FreeTrack: " + ClientFolderText() + ";";
-    Handle ours(OpenMutexW(SYNCHRONIZE, FALSE, kPublisherName));
-    if (ours.get()) {
+    aurx::UniqueHandle ours(OpenMutexW(SYNCHRONIZE, FALSE, kPublisherName));
+    if (ours) {
         line += " publisher: Aurxconf freetrack runs";
     } else {
         OwnedHeap owned;
@@ -305,5 +276,11 @@ std::string FreeTrackStatusLine()
     }
     return line;
 }
+
+extern const CommandSpec kFreeTrackCommand = {
+    "freetrack", 0, 0, "", "", false, false,
+    "freetrack [--rate HZ]   publish the HMD to FreeTrack games;\n"
+    "                        --frames N stops after N frames",
+    RunFreeTrack, true};
 
 }  // namespace aurxconf

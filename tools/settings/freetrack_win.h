@@ -2,13 +2,14 @@
 // interface; and the line Aurxconf status gives about it.
 #pragma once
 #include <string>
-#include <vector>
+
+#include "cli.h"
 
 namespace aurxconf {
 
-// The exit code: 0 stopped, 1 no usable Aurx, 2 bad options, 3 another
+// Exit codes: 0 stopped, 1 no usable Aurx, 2 bad options, 3 another
 // publisher owns the mapping.
-int RunFreeTrack(const std::vector<std::string>& args);
+extern const CommandSpec kFreeTrackCommand;
 
 // Which client library games would load and whether a publisher runs.
 std::string FreeTrackStatusLine();

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "freetrack_win.h"
 #include "probe_win.h"
 #include "settings_win.h"
 
@@ -20,6 +21,7 @@ const CommandSpec* const kCommands[] = {
     &kListCommand,        // list_win.cpp
     &kWatchCommand,       // watch_win.cpp
     &kCheckCommand,       // check_win.cpp
+    &kFreeTrackCommand,   // freetrack_win.cpp
 };
 constexpr size_t kCommandCount = sizeof kCommands / sizeof kCommands[0];
 
