@@ -8,6 +8,8 @@
 #include <mmsystem.h>
 
 #include <cwchar>
+#include <string>
+#include <vector>
 
 #include "aurx.h"
 #include "candidate_win.h"
