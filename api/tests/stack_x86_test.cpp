@@ -53,3 +53,25 @@ TEST(StackX86, BalancedWithoutDriver)
 }
 
 }  // namespace
+
+namespace {
+
+// Games call the FreeTrack client's exports as stdcall too.
+TEST(StackX86, FreeTrackClientBalanced)
+{
+    Module client(BinPath("FreeTrackClient.dll"));
+    void* getData = reinterpret_cast<void*>(GetProcAddress(client.handle(), "FTGetData"));
+    void* reportName = reinterpret_cast<void*>(GetProcAddress(client.handle(), "FTReportName"));
+    ASSERT_TRUE(getData && reportName);
+    unsigned char frame[92];
+    for (int i = 0; i < 100; ++i) {
+        AurxconfCall1(getData, reinterpret_cast<uint32_t>(frame));
+        ASSERT_EQ(StackLeft(), 0);
+        ASSERT_EQ(ChangedRegisters(), 0u);
+        AurxconfCall1(reportName, 0);
+        ASSERT_EQ(StackLeft(), 0);
+        ASSERT_EQ(ChangedRegisters(), 0u);
+    }
+}
+
+}  // namespace

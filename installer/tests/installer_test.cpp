@@ -74,6 +74,30 @@ void SetConfigString(const wchar_t* name, const std::wstring& value)
                     static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
 }
 
+const wchar_t kFreeTrackKey[] = L"Software\\Freetrack\\FreetrackClient";
+
+// The folder FreeTrack games load their client library from; nullopt when missing.
+std::optional<std::wstring> FreeTrackPath()
+{
+    wchar_t buffer[1024];
+    DWORD size = sizeof buffer;
+    if (RegGetValueW(HKEY_CURRENT_USER, kFreeTrackKey, L"Path", RRF_RT_REG_SZ, nullptr, buffer, &size) !=
+        ERROR_SUCCESS)
+        return std::nullopt;
+    return std::wstring(buffer);
+}
+
+void SetFreeTrackPath(const std::optional<std::wstring>& value)
+{
+    if (!value) {
+        RegDeleteKeyW(HKEY_CURRENT_USER, kFreeTrackKey);
+        RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\Freetrack");
+        return;
+    }
+    RegSetKeyValueW(HKEY_CURRENT_USER, kFreeTrackKey, L"Path", REG_SZ, value->c_str(),
+                    static_cast<DWORD>((value->size() + 1) * sizeof(wchar_t)));
+}
+
 std::wstring Quoted(const std::wstring& path)
 {
     return L"\"" + path + L"\"";
@@ -105,6 +129,7 @@ protected:
     static void Clean()
     {
         winetest::DeleteConfig();
+        SetFreeTrackPath(std::nullopt);
         RegDeleteTreeW(HKEY_CURRENT_USER, kRecordKey);
         RegDeleteKeyW(HKEY_CURRENT_USER, kRecordKey);
         std::error_code ignored;
@@ -164,7 +189,8 @@ TEST_F(Installer, SilentInstallConfiguresEmulationAndUninstallLeavesNothing)
     for (const wchar_t* file : {L"x64\\Aurx.dll", L"x64\\Emulation.dll", L"x64\\Emulation32.dll", L"x64\\Sample32.dll",
                                 L"x64\\Fake32.dll", L"x86\\Aurx.dll", L"include\\aurx.h", L"include\\driver.def",
                                 L"lib\\x64\\libAurx.dll.a", L"lib\\x86\\libAurx.dll.a", L"examples\\CMakeLists.txt",
-                                L"examples\\linked.c"})
+                                L"examples\\linked.c", L"FreeTrack\\FreeTrackClient64.dll",
+                                L"FreeTrack\\FreeTrackClient.dll"})
         EXPECT_TRUE(fs::exists(dir + L"\\" + file)) << fs::path(file).string();
     // Each program has its settings file beside it and its Start-menu entry.
     for (const wchar_t* arch : {L"x64", L"x86"}) {
@@ -180,6 +206,7 @@ TEST_F(Installer, SilentInstallConfiguresEmulationAndUninstallLeavesNothing)
     }
     EXPECT_TRUE(fs::exists(MenuFolder() + L"\\Uninstall Aurivex.lnk"));
 
+    EXPECT_EQ(FreeTrackPath(), dir + L"\\FreeTrack\\");
     ExpectStatusLoadable();
     EXPECT_EQ(InstalledAurxReadsHMD(), AURX_OK) << "Aurx did not load Emulation from the installed folder";
 
@@ -187,6 +214,7 @@ TEST_F(Installer, SilentInstallConfiguresEmulationAndUninstallLeavesNothing)
     EXPECT_FALSE(fs::exists(dir));
     EXPECT_FALSE(fs::exists(MenuFolder()));
     EXPECT_FALSE(KeyExists(kConfigKey)) << "the key held only what the installer wrote";
+    EXPECT_FALSE(KeyExists(L"Software\\Freetrack"));
 }
 
 // Values the installer did not write stay; values it replaced come back,
@@ -281,6 +309,42 @@ TEST_F(Installer, FolderOutsideTheAnsiCodePageIsWrittenByItsShortName)
     Uninstall(dir);
     EXPECT_FALSE(fs::exists(dir));
     EXPECT_FALSE(KeyExists(kConfigKey));
+}
+
+// Games load the FreeTrack client from Path: the installer takes it only
+// when no other tracker has it, and the uninstaller gives back what was there.
+TEST_F(Installer, FreeTrackPathIsTakenOnlyWhenFreeAndGivenBack)
+{
+    const std::wstring ours = InstallDir() + L"\\FreeTrack\\";
+    struct Case {
+        const char* name;
+        std::optional<std::wstring> before, installed;
+        bool takeOverAfter;  // another tracker takes Path while installed
+    } cases[] = {
+        {"absent", std::nullopt, ours, false},
+        {"empty, as opentrack leaves it with its FreeTrack output off", L"", ours, false},
+        {"another tracker's", L"C:\\Program Files (x86)\\opentrack\\modules\\",
+         L"C:\\Program Files (x86)\\opentrack\\modules\\", false},
+        {"ours, then another tracker's", std::nullopt, ours, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetFreeTrackPath(c.before);
+        auto run = Install();
+        ASSERT_EQ(run.exitCode, 0u) << run.out;
+        EXPECT_EQ(FreeTrackPath(), c.installed);
+        if (c.installed == ours) {
+            // Installing again must not take its own folder for the old value.
+            ASSERT_EQ(Install().exitCode, 0u);
+            EXPECT_EQ(FreeTrackPath(), ours);
+        }
+        const std::wstring later = L"D:\\Trackers\\other\\";
+        if (c.takeOverAfter)
+            SetFreeTrackPath(later);
+        Uninstall();
+        EXPECT_EQ(FreeTrackPath(), c.takeOverAfter ? std::optional<std::wstring>(later) : c.before);
+        Clean();
+    }
 }
 
 TEST_F(Installer, UnknownDriverEndsSilentInstallBeforeWritingAnything)

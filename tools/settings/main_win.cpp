@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "freetrack_win.h"
 #include "probe_win.h"
 #include "send_win.h"
 #include "settings_win.h"
@@ -22,6 +23,7 @@ const CommandSpec* const kCommands[] = {
     &kWatchCommand,       // watch_win.cpp
     &kCheckCommand,       // check_win.cpp
     &kSendCommand,        // send_win.cpp
+    &kFreeTrackCommand,   // freetrack_win.cpp
 };
 constexpr size_t kCommandCount = sizeof kCommands / sizeof kCommands[0];
 

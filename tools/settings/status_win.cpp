@@ -7,6 +7,7 @@
 #include "candidate_win.h"
 #include "contract.h"
 #include "driver_load_win.h"
+#include "freetrack_win.h"
 #include "names.h"
 #include "probe_win.h"
 #include "registry_win.h"
@@ -271,6 +272,7 @@ int Status(const Command&)
                                ", so Cursorlook reports \"Aurivex library not found\": " + kSetLibraryFix + ".");
     }
 
+    PrintLine(FreeTrackStatusLine());
     if (problems.empty())
         PrintLine("No problems found.");
     for (const auto& p : problems)

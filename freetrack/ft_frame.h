@@ -1,0 +1,49 @@
+// Writing and reading FreeTrack frames in the shared record. Portable: the
+// record may be any memory, the Windows bindings hand in the mapped view.
+//
+// Every writer of ours holds the FreeTrack mutex and marks DataID busy for
+// the few stores of a frame, so a reader of ours can copy a frame without
+// the mutex (a system call) and still never keep a half-written one; readers
+// that take the mutex, as other FreeTrack clients do, never see the mark.
+#pragma once
+#include <cstdint>
+
+#include "aurx.h"
+#include "ft_layout.h"
+
+namespace aurx::freetrack {
+
+// Set in DataID while a frame is being written.
+constexpr uint32_t kBusyBit = 0x80000000u;
+// Other clients reset DataID to 0 above 2^29: ours wrap below it.
+constexpr uint32_t kDataIdLimit = 1u << 29;
+
+struct FramePose {
+    float Yaw, Pitch, Roll;  // radians
+    float X, Y, Z;           // millimetres
+};
+
+// opentrack's pose (TX, TY, TZ in centimetres; Yaw, Pitch, Roll in degrees)
+// with the signs opentrack's own FreeTrack output gives games.
+FramePose FromOpentrackPose(const double (&pose)[6]);
+// The Aurivex HMD record, through the mapping shared with Aurxconf send.
+FramePose FromHmd(const HMDData& hmd);
+
+// The DataID after current: never 0 (no frame yet), below kDataIdLimit.
+uint32_t NextDataId(uint32_t current);
+
+uint32_t LoadDataId(const FTHeap* heap);
+
+// Writes one frame as id, the pose into both the pose and the raw fields.
+// The caller holds the FreeTrack mutex.
+void WriteFrame(FTHeap* heap, const FramePose& pose, uint32_t id);
+
+enum class ReadResult {
+    kSame,      // DataID is last: no new frame, nothing copied
+    kCopied,    // *out holds a whole frame
+    kContended  // being written, or changed during the copy: take the mutex
+};
+// Copies the frame without the mutex when it is new and whole.
+ReadResult TryReadFrame(const FTHeap* heap, uint32_t last, FTData* out);
+
+}  // namespace aurx::freetrack

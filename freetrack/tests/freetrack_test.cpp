@@ -1,0 +1,463 @@
+// The FreeTrack path end to end under Wine: Aurxconf freetrack publishing
+// what Aurx reads, games of this build's bitness reading it through our
+// client library found by the registry, and the ownership of the mapping.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstddef>
+#include <cstdio>
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include "test_feed.h"
+#include "ft_frame.h"
+#include "ft_shared_win.h"
+#include "wine_test.h"
+
+namespace wt = winetest;
+using namespace aurx::freetrack;
+
+namespace {
+
+#ifdef _WIN64
+const char* const kClient = "FreeTrackClient64.dll";
+const char* const kOtherClient = "FreeTrackClient.dll";
+const char* const kLibrary = "Library64";
+#else
+const char* const kClient = "FreeTrackClient.dll";
+const char* const kOtherClient = "FreeTrackClient64.dll";
+const char* const kLibrary = "Library";
+#endif
+const wchar_t* const kClientKey = L"Software\\Freetrack\\FreetrackClient";
+
+// opentrack's declaration of the shared record, written out on its own.
+struct OpentrackData {
+    uint32_t DataID;
+    int32_t CamWidth, CamHeight;
+    float Yaw, Pitch, Roll, X, Y, Z;
+    float RawYaw, RawPitch, RawRoll, RawX, RawY, RawZ;
+    float X1, Y1, X2, Y2, X3, Y3, X4, Y4;
+};
+struct OpentrackHeap {
+    OpentrackData data;
+    int32_t GameID;
+    union {
+        unsigned char table[8];
+        int32_t table_ints[2];
+    };
+    int32_t GameID2;
+};
+
+#define SAME_OFFSET(Ours, field, Theirs, theirField) \
+    static_assert(offsetof(Ours, field) == offsetof(Theirs, theirField), #field " at the same offset")
+SAME_OFFSET(FTData, DataID, OpentrackData, DataID);
+SAME_OFFSET(FTData, CamHeight, OpentrackData, CamHeight);
+SAME_OFFSET(FTData, Yaw, OpentrackData, Yaw);
+SAME_OFFSET(FTData, Z, OpentrackData, Z);
+SAME_OFFSET(FTData, RawYaw, OpentrackData, RawYaw);
+SAME_OFFSET(FTData, RawZ, OpentrackData, RawZ);
+SAME_OFFSET(FTData, X1, OpentrackData, X1);
+SAME_OFFSET(FTData, Y4, OpentrackData, Y4);
+SAME_OFFSET(FTHeap, GameID, OpentrackHeap, GameID);
+SAME_OFFSET(FTHeap, Table, OpentrackHeap, table);
+SAME_OFFSET(FTHeap, GameID2, OpentrackHeap, GameID2);
+static_assert(sizeof(FTData) == sizeof(OpentrackData) && sizeof(FTHeap) == sizeof(OpentrackHeap), "sizes");
+
+// Fake's fixed pose, which TestFeed serves too where Fake is not built.
+const HMDData kFixedPose = {0.015, 0.06, 0.037, 45.0, -25.0, -10.0};
+
+template <class F>
+F Proc(HMODULE m, const char* name)
+{
+    return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(m, name)));
+}
+
+void SetClientPath(const std::string& folder)
+{
+    HKEY key;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kClientKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr), 0);
+    const std::wstring w = wt::WideFromAnsi(folder);
+    RegSetValueExW(key, L"Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(w.c_str()),
+                   static_cast<DWORD>((w.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(key);
+}
+
+void DeleteClientPath()
+{
+    RegDeleteKeyW(HKEY_CURRENT_USER, kClientKey);
+    RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\Freetrack");
+}
+
+// The record behind TestFeed, set from here.
+class Feed {
+public:
+    Feed()
+    {
+        mapping_ = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(FeedRecord), kFeedName);
+        record_ = static_cast<FeedRecord*>(MapViewOfFile(mapping_, FILE_MAP_WRITE, 0, 0, sizeof(FeedRecord)));
+        Set(AURX_OK, kFixedPose);
+    }
+    ~Feed()
+    {
+        UnmapViewOfFile(record_);
+        CloseHandle(mapping_);
+    }
+    void Set(int32_t result, const HMDData& hmd)
+    {
+        record_->Hmd = hmd;
+        InterlockedExchange(reinterpret_cast<volatile LONG*>(&record_->Result), result);
+    }
+
+private:
+    HANDLE mapping_;
+    FeedRecord* record_;
+};
+
+// Another tracker as opentrack is one: makes the mapping and advances
+// DataID on its own thread, without our busy mark.
+class ForeignTracker {
+public:
+    ForeignTracker() { EXPECT_EQ(OpenSharedHeap(OpenMode::kCreate, &shared_), 0u); }
+    ~ForeignTracker()
+    {
+        Stop();
+        CloseSharedHeap(&shared_);
+    }
+    void Start()
+    {
+        thread_ = std::thread([this] {
+            for (int i = 0; i < 5000 && !stop_; ++i) {
+                InterlockedIncrement(reinterpret_cast<volatile LONG*>(&shared_.Heap->Data.DataID));
+                Sleep(4);
+            }
+        });
+    }
+    void Stop()
+    {
+        stop_ = true;
+        if (thread_.joinable())
+            thread_.join();
+    }
+    FTHeap* heap() const { return shared_.Heap; }
+
+private:
+    SharedHeap shared_;
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+};
+
+std::wstring AurxconfCommand(const std::string& arguments)
+{
+    return L"\"" + wt::WideFromAnsi(wt::BinPath("Aurxconf.exe")) + L"\" " + wt::WideFromAnsi(arguments);
+}
+
+// Aurxconf freetrack as a child, started and seen publishing.
+std::unique_ptr<wt::Child> StartPublisher(const std::string& options = "--rate 100")
+{
+    auto child = std::make_unique<wt::Child>(AurxconfCommand("freetrack " + options));
+    EXPECT_TRUE(child->WaitForOutput("Publishing the HMD", 20000)) << child->Output();
+    return child;
+}
+
+struct GameRun {
+    bool finished = false;
+    DWORD exitCode = 0;
+    std::string out;
+    int first = -1, raw = 0;
+    long calls = 0, frames = 0;
+    unsigned firstId = 0, lastId = 0;
+    float yaw = 0, pitch = 0, roll = 0, x = 0, y = 0, z = 0;
+    char version[32] = {}, provider[32] = {};
+};
+
+GameRun RunGame(int ms, int gameId = 0, const char* ending = "", const std::string& folder = wt::BinDir())
+{
+    char args[64];
+    std::snprintf(args, sizeof args, " %d %d %s", ms, gameId, ending);
+    wt::RunResult r = wt::Run(L"\"" + wt::WideFromAnsi(folder + "FreeTrackGame.exe") + L"\"" + wt::WideFromAnsi(args),
+                              static_cast<DWORD>(ms) + 30000);
+    GameRun g;
+    g.finished = r.finished;
+    g.exitCode = r.exitCode;
+    g.out = r.out;
+    std::sscanf(r.out.c_str(),
+                "first=%d calls=%ld frames=%ld ids=%u..%u yaw=%f pitch=%f roll=%f x=%f y=%f z=%f raw=%d version=%31s "
+                "provider=%31s",
+                &g.first, &g.calls, &g.frames, &g.firstId, &g.lastId, &g.yaw, &g.pitch, &g.roll, &g.x, &g.y, &g.z,
+                &g.raw, g.version, g.provider);
+    return g;
+}
+
+void ExpectPose(const FramePose& want, float yaw, float pitch, float roll, float x, float y, float z)
+{
+    EXPECT_NEAR(yaw, want.Yaw, 1e-5);
+    EXPECT_NEAR(pitch, want.Pitch, 1e-5);
+    EXPECT_NEAR(roll, want.Roll, 1e-5);
+    EXPECT_NEAR(x, want.X, 1e-3);
+    EXPECT_NEAR(y, want.Y, 1e-3);
+    EXPECT_NEAR(z, want.Z, 1e-3);
+}
+
+uint32_t SharedDataId()
+{
+    SharedHeap s;
+    if (OpenSharedHeap(OpenMode::kExisting, &s) != 0)
+        return 0;
+    const uint32_t id = LoadDataId(s.Heap);
+    CloseSharedHeap(&s);
+    return id;
+}
+
+struct FreeTrack : ::testing::Test {
+    void SetUp() override { Use("TestFeed.dll"); }
+    void TearDown() override
+    {
+        DeleteClientPath();
+        wt::DeleteConfig();
+    }
+    void Use(const std::string& driver)
+    {
+        wt::DeleteConfig();
+        wt::ConfigureBuiltDriver(driver);
+        wt::SetString(kLibrary, wt::BinPath("Aurx.dll"));
+        SetClientPath(wt::BinDir());
+    }
+};
+
+typedef BOOL(__stdcall* GetDataFn)(FTData*);
+typedef void(__stdcall* ReportNameFn)(int32_t);
+typedef const char*(__stdcall* TextFn)();
+
+// In this process, as a game that starts before the tracker, loses the HMD
+// for a while and gets it back.
+TEST_F(FreeTrack, AGameSeesNothingUntilAPublisherRunsThenFramesUntilTheHmdGoes)
+{
+    wt::Module client(wt::BinPath(kClient));
+    auto getData = client.Get<GetDataFn>("FTGetData");
+    auto reportName = client.Get<ReportNameFn>("FTReportName");
+    auto version = client.Get<TextFn>("FTGetDllVersion");
+    auto provider = client.Get<TextFn>("FTProvider");
+    ASSERT_TRUE(getData && reportName && version && provider);
+    EXPECT_STREQ(version(), "1.0.0.0");
+    EXPECT_STREQ(provider(), "FreeTrack");
+
+    FTData frame;
+    wt::Fill(&frame, sizeof frame);
+    EXPECT_FALSE(getData(&frame));
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(&frame);
+    EXPECT_TRUE(std::all_of(bytes, bytes + sizeof frame, [](unsigned char b) { return b == 0xAB; }));
+    reportName(4711);  // before any mapping exists: kept until there is one
+
+    Feed feed;
+    auto publisher = StartPublisher();
+    auto waitFor = [&](bool wanted, int ms) {
+        bool got = !wanted;
+        for (int i = 0; i < ms / 5 && got != wanted; ++i) {
+            got = getData(&frame) != FALSE;
+            Sleep(5);
+        }
+        return got == wanted;
+    };
+    ASSERT_TRUE(waitFor(true, 10000)) << publisher->Output();
+    EXPECT_NE(frame.DataID, 0u);
+    ExpectPose(FromHmd(kFixedPose), frame.Yaw, frame.Pitch, frame.Roll, frame.X, frame.Y, frame.Z);
+    EXPECT_TRUE(publisher->WaitForOutput("Game registered: FreeTrack game number 4711.", 10000)) << publisher->Output();
+
+    feed.Set(AURX_NO_DEVICE, kFixedPose);
+    ASSERT_TRUE(publisher->WaitForOutput("HMD absent (Aurx answers 1)", 10000)) << publisher->Output();
+    getData(&frame);  // a frame written just before
+    const uint32_t frozen = SharedDataId();
+    int newFrames = 0;
+    for (int i = 0; i < 60; ++i) {
+        newFrames += getData(&frame) != FALSE;
+        Sleep(5);
+    }
+    EXPECT_EQ(newFrames, 0);
+    EXPECT_EQ(SharedDataId(), frozen);
+
+    HMDData turned = kFixedPose;
+    turned.Pitch = 30.0;
+    feed.Set(AURX_OK, turned);
+    ASSERT_TRUE(waitFor(true, 10000)) << publisher->Output();
+    EXPECT_GT(frame.DataID, frozen);
+    EXPECT_NEAR(frame.Yaw, FromHmd(turned).Yaw, 1e-5);
+    EXPECT_TRUE(publisher->WaitForOutput("HMD present again.", 10000));
+}
+
+// Game processes, through their own declaration of the record: of this
+// build, and from the x64 tree also the x86 game of the x86 tree, as most
+// FreeTrack games are.
+TEST_F(FreeTrack, AGameReadsTheDriversPoseAtThePublishersRate)
+{
+    const char* drivers[] = {
+#ifdef _WIN64
+        "Fake.dll",
+#endif
+        "TestFeed.dll"};
+    struct Game {
+        const char* name;
+        std::string folder;  // of the game and the client library it loads
+    };
+    std::vector<Game> games = {{"this build's", wt::BinDir()}};
+#ifdef AURX_X86_BIN
+    if (GetFileAttributesA(AURX_X86_BIN "FreeTrackGame.exe") != INVALID_FILE_ATTRIBUTES &&
+        GetFileAttributesA(AURX_X86_BIN "FreeTrackClient.dll") != INVALID_FILE_ATTRIBUTES)
+        games.push_back({"x86, of the x86 tree", AURX_X86_BIN});
+    else
+        std::printf("No x86 tree built beside this one: the x86 game is left out.\n");
+#endif
+    Feed feed;
+    for (const char* driver : drivers)
+        for (const Game& g : games) {
+            SCOPED_TRACE(std::string(driver) + ", " + g.name + " game");
+            Use(driver);
+            SetClientPath(g.folder);
+            auto publisher = StartPublisher("--rate 100");
+            const GameRun game = RunGame(2000, 0, "", g.folder);
+            ASSERT_TRUE(game.finished) << game.out;
+            ASSERT_GT(game.frames, 0) << game.out;
+            ExpectPose(FromHmd(kFixedPose), game.yaw, game.pitch, game.roll, game.x, game.y, game.z);
+            EXPECT_EQ(game.raw, 1) << "raw pose equals the pose";
+            EXPECT_STREQ(game.version, "1.0.0.0");
+            EXPECT_STREQ(game.provider, "FreeTrack");
+            // 2 s at 100 Hz: never faster; slower only on a loaded machine.
+            const long advanced = static_cast<long>(game.lastId - game.firstId);
+            EXPECT_GE(advanced, 40) << game.out;
+            EXPECT_LE(advanced, 230) << game.out;
+            EXPECT_LE(game.frames, advanced + 1) << "each frame once";
+        }
+}
+
+TEST_F(FreeTrack, OnlyOnePublisherAtATime)
+{
+    Feed feed;
+    auto first = StartPublisher();
+    const wt::RunResult second = wt::Run(AurxconfCommand("freetrack"), 20000);
+    ASSERT_TRUE(second.finished);
+    EXPECT_EQ(second.exitCode, 3u);
+    EXPECT_NE(second.out.find("another Aurxconf freetrack is already publishing"), std::string::npos) << second.out;
+    EXPECT_FALSE(first->Wait(0)) << "the first one keeps publishing";
+}
+
+TEST_F(FreeTrack, AnotherTrackerKeepsTheMapping)
+{
+    Feed feed;
+    {
+        SCOPED_TRACE("already running");
+        ForeignTracker other;
+        other.Start();
+        const wt::RunResult r = wt::Run(AurxconfCommand("freetrack"), 20000);
+        ASSERT_TRUE(r.finished);
+        EXPECT_EQ(r.exitCode, 3u);
+        EXPECT_NE(r.out.find("another program (opentrack"), std::string::npos) << r.out;
+    }
+    {
+        SCOPED_TRACE("starting later");
+        auto publisher = StartPublisher();
+        ForeignTracker other;  // opens the publisher's mapping, as opentrack does
+        other.Start();
+        ASSERT_TRUE(publisher->Wait(20000)) << publisher->Output();
+        EXPECT_EQ(publisher->ExitCode(), 3u);
+        EXPECT_NE(publisher->Output().find("as well; stopping"), std::string::npos) << publisher->Output();
+    }
+}
+
+// Other client libraries make the mapping when the game starts first: that
+// is no tracker, and the publisher carries on from its DataID, also from one
+// that a publisher which died mid-frame left marked.
+TEST_F(FreeTrack, AMappingAGameMadeIsNoOwner)
+{
+    Feed feed;
+    for (uint32_t left : {500u, 500u | kBusyBit}) {
+        SCOPED_TRACE(left);
+        ForeignTracker gamesClient;
+        gamesClient.heap()->Data.DataID = left;
+        auto publisher = StartPublisher();
+        uint32_t id = left;
+        for (int i = 0; i < 200 && (id <= 500 || (id & kBusyBit)); ++i) {
+            Sleep(10);
+            id = LoadDataId(gamesClient.heap());
+        }
+        id &= ~kBusyBit;
+        EXPECT_GT(id, 500u) << publisher->Output();
+        EXPECT_LT(id, 5000u);
+        EXPECT_FALSE(publisher->Wait(0)) << publisher->Output();
+    }
+}
+
+// Games quit, unload the library or lose the publisher at any moment.
+TEST_F(FreeTrack, NoSideWaitsForTheOther)
+{
+    Feed feed;
+    auto publisher = StartPublisher("--rate 500");
+    for (const char* ending : {"exit", "unload"}) {
+        SCOPED_TRACE(ending);
+        const GameRun game = RunGame(1000, 0, ending);
+        EXPECT_TRUE(game.finished) << game.out;
+        EXPECT_EQ(game.exitCode, 0u) << game.out;
+        EXPECT_GT(game.frames, 0) << game.out;
+    }
+    // The publisher dies while a game polls.
+    wt::Child game(L"\"" + wt::WideFromAnsi(wt::BinPath("FreeTrackGame.exe")) + L"\" 1500");
+    Sleep(500);
+    publisher->Kill();
+    ASSERT_TRUE(game.Wait(30000)) << game.Output();
+    EXPECT_EQ(game.ExitCode(), 0u);
+    // A new publisher takes over what the dead one left.
+    auto next = StartPublisher("--frames 50");
+    ASSERT_TRUE(next->Wait(20000)) << next->Output();
+    EXPECT_EQ(next->ExitCode(), 0u);
+    EXPECT_NE(next->Output().find("Stopped after"), std::string::npos) << next->Output();
+    EXPECT_EQ(SharedDataId() & kBusyBit, 0u) << "left whole";
+}
+
+TEST_F(FreeTrack, StatusNamesTheClientGamesLoadAndThePublisher)
+{
+    // A client library that is not ours: any other DLL under the name.
+    const std::string foreignDir = wt::BinDir() + "foreign_client\\";
+    CreateDirectoryA(foreignDir.c_str(), nullptr);
+    CopyFileA(wt::BinPath("TestFeed.dll").c_str(), (foreignDir + kClient).c_str(), FALSE);
+
+    Feed feed;
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        std::vector<std::string> says;
+    };
+    std::unique_ptr<wt::Child> publisher;
+    std::unique_ptr<ForeignTracker> other;
+    const Case cases[] = {
+        {"no Path",
+         [] { DeleteClientPath(); },
+         {"FreeTrack: no client folder registered", "Path missing", "publisher: none runs"}},
+        {"empty Path", [] { SetClientPath(""); }, {"Path empty"}},
+        {"ours",
+         [] { SetClientPath(wt::BinDir()); },
+         {"games load from " + wt::BinDir(), std::string(kClient) + " Aurivex's",
+          std::string(kOtherClient) + " missing"}},
+        {"another tracker's", [&] { SetClientPath(foreignDir); }, {std::string(kClient) + " another tracker's"}},
+        {"our publisher", [&] { publisher = StartPublisher(); }, {"publisher: Aurxconf freetrack runs"}},
+        {"another publisher",
+         [&] {
+             publisher.reset();
+             other = std::make_unique<ForeignTracker>();
+             other->Start();
+         },
+         {"publisher: another program runs"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        const wt::RunResult r = wt::Run(AurxconfCommand("status"), 20000);
+        ASSERT_TRUE(r.finished);
+        for (const std::string& text : c.says)
+            EXPECT_NE(r.out.find(text), std::string::npos) << text << "\n" << r.out;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,288 @@
+// Aurxconf freetrack: reads the HMD through Aurx at a steady rate and writes
+// each pose into the FreeTrack mapping, where games read it through their
+// FreeTrack client library.
+#define AURX_NO_PROTOTYPES
+#include "freetrack_win.h"
+
+#include <windows.h>
+#include <mmsystem.h>
+
+#include <cwchar>
+#include <string>
+#include <vector>
+
+#include "aurx.h"
+#include "candidate_win.h"
+#include "cli.h"
+#include "contract.h"
+#include "driver_load_win.h"
+#include "freetrack.h"
+#include "ft_frame.h"
+#include "ft_shared_win.h"
+#include "names.h"
+#include "settings_win.h"
+#include "win_owners.h"
+
+using namespace aurx::freetrack;
+
+namespace aurxconf {
+
+namespace {
+
+// Held while a publisher of ours runs: a second one, and Aurxconf status,
+// find it by name.
+const wchar_t* const kPublisherName = L"AurivexFreeTrackPublisher";
+const wchar_t* const kClientKey = L"Software\\Freetrack\\FreetrackClient";
+constexpr DWORD kMutexWaitMs = 5;
+
+volatile LONG g_stop = 0;
+HANDLE g_stopped = nullptr;  // set when the loop has left the mapping whole
+
+// The first Ctrl+C ends the loop after its frame; a second one, when a
+// driver call does not come back, ends the program.
+BOOL WINAPI OnCtrl(DWORD event)
+{
+    const bool first = InterlockedExchange(&g_stop, 1) == 0;
+    // Closing the console ends the process when this returns: let the frame
+    // being written finish first.
+    if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT)
+        WaitForSingleObject(g_stopped, 1000);
+    return first;
+}
+
+struct OwnedHeap {
+    ~OwnedHeap() { CloseSharedHeap(&Shared); }
+    SharedHeap Shared;
+};
+
+double Seconds()
+{
+    static const double frequency = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return static_cast<double>(f.QuadPart);
+    }();
+    LARGE_INTEGER t;
+    QueryPerformanceCounter(&t);
+    return static_cast<double>(t.QuadPart) / frequency;
+}
+
+// Whether DataID moves within about ms milliseconds: someone writes frames.
+bool SomeoneWrites(const FTHeap* heap, int ms)
+{
+    const uint32_t first = LoadDataId(heap);
+    for (int waited = 0; waited < ms; waited += 10) {
+        Sleep(10);
+        if (LoadDataId(heap) != first)
+            return true;
+    }
+    return false;
+}
+
+std::string ClientFolderText();
+
+const char* const kForeign =
+    "another program (opentrack, FreeTrack or a similar tracker) is publishing head poses to games through "
+    "FreeTrack";
+
+}  // namespace
+
+int RunFreeTrack(const Command& command)
+{
+    FreeTrackOptions options;
+    std::string error;
+    if (!ParseFreeTrackOptions(command.args, &options, &error)) {
+        PrintLine("Error: " + error);
+        return 2;
+    }
+    aurx::UniqueHandle publisher(CreateMutexW(nullptr, FALSE, kPublisherName));
+    if (!publisher || GetLastError() == ERROR_ALREADY_EXISTS) {
+        PrintLine(
+            "Error: another Aurxconf freetrack is already publishing to games; one is enough. Stop it with "
+            "Ctrl+C in its window first to start a new one.");
+        return 3;
+    }
+    // The driver runs in this process: one whose start-up never returns is
+    // named here instead of hanging the publisher.
+    aurx::LoadVerdict choice;
+    if (aurx::ReadDriverChoice(&choice)) {
+        const Candidate candidate = ExamineCandidate(WideFromAnsi(choice.path));
+        if (candidate.Stuck()) {
+            PrintLine("Error: loading the driver " + Utf8FromAnsi(choice.path) +
+                      (candidate.probe == ProbeEnd::TimedOut ? " does not return within 5 s"
+                                                             : " crashes (" + ExceptionText(candidate.exitCode) + ")") +
+                      ", so Aurx would stop here too: run Aurxconf status.");
+            return 1;
+        }
+    }
+    const std::string aurxPath = ClientAurxPath(ReadLibraryValue());
+    aurx::UniqueModule aurxModule(LoadLibraryW(WideFromUtf8(aurxPath).c_str()));
+    auto getHMD = aurxModule ? aurx::ProcAddress<AurxGetHMDData>(aurxModule.Get(), aurx::kGetHMDDataName) : nullptr;
+    if (!getHMD) {
+        PrintLine("Error: no usable Aurx at " + aurxPath + ": " + Fix("set-library PATH") + ".");
+        return 1;
+    }
+
+    OwnedHeap owned;
+    const DWORD opened = OpenSharedHeap(OpenMode::kCreate, &owned.Shared);
+    if (opened != ERROR_SUCCESS) {
+        PrintLine("Error: cannot create the FreeTrack mapping " + std::string(kMappingName) + " (" +
+                  SystemMessage(opened) + ").");
+        return 3;
+    }
+    FTHeap* heap = owned.Shared.Heap;
+    // A game's client library may have made the mapping already; a tracker
+    // that owns it writes frames all the time.
+    if (owned.Shared.Existed && SomeoneWrites(heap, 300)) {
+        PrintLine(std::string("Error: ") + kForeign +
+                  ". Stop its tracking (or its FreeTrack output), then run Aurxconf freetrack again.");
+        return 3;
+    }
+    uint32_t written;
+    int32_t gameId = 0;
+    {
+        MutexHold hold(owned.Shared.Mutex, 1000);
+        // Carries on from the frame there; a publisher that died mid-frame
+        // left its busy mark, which goes.
+        written = LoadDataId(heap) & ~kBusyBit;
+        *static_cast<volatile uint32_t*>(&heap->Data.DataID) = written;
+        // No per-game table: games read the pose plainly.
+        for (uint8_t& b : heap->Table)
+            *static_cast<volatile uint8_t*>(&b) = 0;
+        InterlockedExchange(reinterpret_cast<volatile LONG*>(&heap->GameID2), 0);
+    }
+
+    aurx::UniqueHandle stopped(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    g_stopped = stopped.Get();
+    SetConsoleCtrlHandler(OnCtrl, TRUE);
+    timeBeginPeriod(1);
+    PrintLine("FreeTrack: " + ClientFolderText() + ".");
+    PrintLine("Publishing the HMD to FreeTrack games at " + std::to_string(options.rate) + " Hz through " + aurxPath +
+              (options.frames ? "" : "; Ctrl+C stops"));
+    const double period = 1.0 / static_cast<double>(options.rate);
+    double due = Seconds();
+    bool absent = false;
+    long published = 0;
+    int result = 0;
+    for (long tick = 0; !g_stop && (options.frames == 0 || tick < options.frames); ++tick) {
+        HMDData hmd = {};
+        const int32_t r = getHMD(&hmd);
+        if (r != AURX_OK) {
+            if (!absent)
+                PrintLine("HMD absent (Aurx answers " + std::to_string(r) +
+                          "): games keep the last frame; Aurxconf status tells why.");
+            absent = true;
+        } else {
+            if (absent)
+                PrintLine("HMD present again.");
+            absent = false;
+            MutexHold hold(owned.Shared.Mutex, kMutexWaitMs);
+            if (hold.held()) {
+                if (LoadDataId(heap) != written) {
+                    PrintLine(std::string("Error: ") + kForeign +
+                              " as well; stopping, so that games get one "
+                              "tracker's frames. Stop the other one, then run Aurxconf freetrack again.");
+                    result = 3;
+                    break;
+                }
+                written = NextDataId(written);
+                WriteFrame(heap, FromHmd(hmd), written);
+                ++published;
+            }
+        }
+        const int32_t id = InterlockedCompareExchange(reinterpret_cast<volatile LONG*>(&heap->GameID), 0, 0);
+        if (id != gameId) {
+            gameId = id;
+            InterlockedExchange(reinterpret_cast<volatile LONG*>(&heap->GameID2), id);
+            PrintLine(id ? "Game registered: FreeTrack game number " + std::to_string(id) + "."
+                         : std::string("Game registration cleared."));
+        }
+        // Paced from the start; after a stall (a slow driver) it starts
+        // afresh instead of hurrying through the missed frames.
+        due += period;
+        const double now = Seconds();
+        if (due < now - period)
+            due = now;
+        else if (due > now && (options.frames == 0 || tick + 1 < options.frames))
+            Sleep(static_cast<DWORD>((due - now) * 1000.0));
+    }
+    timeEndPeriod(1);
+    SetEvent(g_stopped);
+    SetConsoleCtrlHandler(OnCtrl, FALSE);
+    if (result == 0)
+        PrintLine("Stopped after " + std::to_string(published) + " frames; games keep the last one.");
+    return result;
+}
+
+namespace {
+
+// Where games find the client library, and whose the libraries there are.
+std::string ClientFolderText()
+{
+    std::string line;
+    wchar_t path[MAX_PATH + 1] = {};
+    DWORD size = sizeof(path) - sizeof(wchar_t);
+    const LONG r = RegGetValueW(HKEY_CURRENT_USER, kClientKey, L"Path", RRF_RT_REG_SZ, nullptr, path, &size);
+    if (r != ERROR_SUCCESS || !path[0]) {
+        line += std::string(
+                    "no client folder registered (HKEY_CURRENT_USER\\Software\\Freetrack\\FreetrackClient, "
+                    "Path ") +
+                (r == ERROR_SUCCESS          ? "empty"
+                 : r == ERROR_FILE_NOT_FOUND ? "missing"
+                                             : "not a readable folder name") +
+                "), so games find no tracker: install Aurivex, or name the folder of "
+                "FreeTrackClient.dll there";
+    } else {
+        std::wstring folder = path;
+        if (folder.back() != L'\\' && folder.back() != L'/')
+            folder += L'\\';
+        line += "games load from " + Utf8FromWide(folder) + ":";
+        const wchar_t* files[] = {L"FreeTrackClient64.dll", L"FreeTrackClient.dll"};
+        for (const wchar_t* file : files) {
+            const std::wstring full = folder + file;
+            std::string owner = "missing";
+            if (GetFileAttributesW(full.c_str()) != INVALID_FILE_ATTRIBUTES) {
+                owner = "another tracker's";
+                DWORD ignored = 0;
+                const DWORD n = GetFileVersionInfoSizeW(full.c_str(), &ignored);
+                std::vector<unsigned char> info(n);
+                wchar_t* product = nullptr;
+                UINT length = 0;
+                if (n && GetFileVersionInfoW(full.c_str(), 0, n, info.data()) &&
+                    VerQueryValueW(info.data(), L"\\StringFileInfo\\040904b0\\ProductName",
+                                   reinterpret_cast<void**>(&product), &length) &&
+                    product && std::wcscmp(product, L"Aurivex") == 0)
+                    owner = "Aurivex's";
+            }
+            line += " " + Utf8FromWide(file) + " " + owner + (file == files[0] ? "," : "");
+        }
+    }
+    return line;
+}
+
+}  // namespace
+
+std::string FreeTrackStatusLine()
+{
+    std::string line = "FreeTrack: " + ClientFolderText() + ";";
+    aurx::UniqueHandle ours(OpenMutexW(SYNCHRONIZE, FALSE, kPublisherName));
+    if (ours) {
+        line += " publisher: Aurxconf freetrack runs";
+    } else {
+        OwnedHeap owned;
+        if (OpenSharedHeap(OpenMode::kExisting, &owned.Shared) == ERROR_SUCCESS &&
+            SomeoneWrites(owned.Shared.Heap, 100))
+            line += " publisher: another program runs";
+        else
+            line += " publisher: none runs (start Aurxconf freetrack)";
+    }
+    return line;
+}
+
+extern const CommandSpec kFreeTrackCommand = {
+    "freetrack", 0, 0, "", "", false, false,
+    "freetrack [--rate HZ]   publish the HMD to FreeTrack games;\n"
+    "                        --frames N stops after N frames",
+    RunFreeTrack, true};
+
+}  // namespace aurxconf

@@ -1,0 +1,17 @@
+// Aurxconf freetrack: publishes the HMD pose to games through the FreeTrack
+// interface; and the line Aurxconf status gives about it.
+#pragma once
+#include <string>
+
+#include "cli.h"
+
+namespace aurxconf {
+
+// Exit codes: 0 stopped, 1 no usable Aurx, 2 bad options, 3 another
+// publisher owns the mapping.
+extern const CommandSpec kFreeTrackCommand;
+
+// Which client library games would load and whether a publisher runs.
+std::string FreeTrackStatusLine();
+
+}  // namespace aurxconf
