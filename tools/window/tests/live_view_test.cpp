@@ -1,0 +1,195 @@
+// The live view's drawing: where the instruments point for a pose, and that
+// an absent device is drawn grey with the words "not present".
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "live_view.h"
+
+using namespace aurivex;
+
+namespace {
+
+const Box kArea = {0, 0, 260, 560};
+
+DeviceFrame Frame(int32_t result, double yaw = 0, double pitch = 0, double roll = 0)
+{
+    DeviceFrame f{};
+    f.name = "HMD";
+    f.result = result;
+    f.yaw = yaw;
+    f.pitch = pitch;
+    f.roll = roll;
+    return f;
+}
+
+Scene Draw(const DeviceFrame& f, const AngleHistory& h = AngleHistory(), double now = 0)
+{
+    Scene s;
+    DrawDevice(f, h, now, kArea, 1.0f, s);
+    return s;
+}
+
+std::vector<const Primitive*> Find(const Scene& s, Role role)
+{
+    std::vector<const Primitive*> found;
+    for (const Primitive& p : s.items)
+        if (p.role == role)
+            found.push_back(&p);
+    return found;
+}
+
+// Degrees clockwise from straight up, from a to b on the screen (y down).
+double Bearing(Point a, Point b)
+{
+    double deg = std::atan2(b.x - a.x, a.y - b.y) * 180.0 / 3.14159265358979323846;
+    return deg < 0 ? deg + 360.0 : deg;
+}
+
+TEST(LiveView, DialNeedlePointsAtTheYaw)
+{
+    const struct {
+        double yaw, bearing;
+    } cases[] = {{0, 0}, {90, 90}, {-90, 270}, {180, 180}, {-180, 180}, {45, 45}, {-179.5, 180.5}, {720, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.yaw);
+        Scene s = Draw(Frame(0, c.yaw));
+        auto needles = Find(s, Role::DialNeedle);
+        ASSERT_EQ(needles.size(), 1u);
+        EXPECT_NEAR(Bearing(needles[0]->a, needles[0]->b), c.bearing, 0.01);
+    }
+    // Neither pitch nor roll moves the needle.
+    Scene s = Draw(Frame(0, 90, 60, -120));
+    EXPECT_NEAR(Bearing(Find(s, Role::DialNeedle)[0]->a, Find(s, Role::DialNeedle)[0]->b), 90.0, 0.01);
+    EXPECT_EQ(NeedleBearing(std::nan("")), 0.0);
+}
+
+TEST(LiveView, HorizonTiltsWithRollAndMovesWithPitch)
+{
+    auto horizon = [](double pitch, double roll) {
+        Scene s = Draw(Frame(0, 0, pitch, roll));
+        auto lines = Find(s, Role::Horizon);
+        EXPECT_EQ(lines.size(), 1u);
+        return lines.empty() ? Primitive{} : *lines[0];
+    };
+    const Primitive level = horizon(0, 0);
+    EXPECT_NEAR(level.a.y, level.b.y, 0.01);  // level
+    const Primitive up = horizon(30, 0);
+    EXPECT_GT(up.a.y, level.a.y + 5);  // nose up: the horizon drops
+    const Primitive rolled = horizon(0, 30);
+    const double tilt = std::atan2(rolled.b.y - rolled.a.y, rolled.b.x - rolled.a.x) * 180.0 / 3.14159265358979323846;
+    EXPECT_NEAR(std::fabs(tilt), 30.0, 0.5);
+    // Past the vertical the ball is all sky or all ground: no horizon line.
+    Scene s = Draw(Frame(0, 0, 90, 0));
+    EXPECT_TRUE(Find(s, Role::Horizon).empty());
+}
+
+TEST(LiveView, AbsentDeviceIsGreyAndSaysNotPresent)
+{
+    for (int32_t result : {1, 2, -1}) {
+        SCOPED_TRACE(result);
+        DeviceFrame f = Frame(result, 90, 10, 10);
+        f.isController = true;
+        f.buttons = 0x3F;
+        f.trigger = 1.0f;
+        Scene s = Draw(f);
+        auto words = Find(s, Role::NotPresent);
+        ASSERT_EQ(words.size(), 1u);
+        EXPECT_EQ(words[0]->text, "not present");
+        for (const Primitive& p : s.items)
+            EXPECT_TRUE(p.color.IsGrey()) << "role " << int(p.role) << " " << p.text;
+        EXPECT_TRUE(Find(s, Role::DialNeedle).empty());
+        EXPECT_TRUE(Find(s, Role::Horizon).empty());
+        EXPECT_TRUE(Find(s, Role::Trigger).empty());
+        EXPECT_TRUE(Find(s, Role::AxesDot).empty());
+    }
+    // Present: colour, and no such words.
+    Scene s = Draw(Frame(0));
+    EXPECT_TRUE(Find(s, Role::NotPresent).empty());
+    EXPECT_FALSE(Find(s, Role::DialNeedle)[0]->color.IsGrey());
+}
+
+TEST(LiveView, ControllerShowsButtonsTriggerAndAxes)
+{
+    DeviceFrame f = Frame(0);
+    f.isController = true;
+    f.buttons = 1 | 16;
+    f.trigger = 0.5f;
+    f.axisX = 1.0f;
+    f.axisY = 1.0f;
+    Scene s = Draw(f);
+    int lit = 0;
+    for (const Primitive* p : Find(s, Role::Button))
+        if (p->shape == Shape::FilledCircle && !p->color.IsGrey())
+            ++lit;
+    EXPECT_EQ(lit, 2);
+    auto trigger = Find(s, Role::Trigger);
+    ASSERT_EQ(trigger.size(), 1u);
+    auto dot = Find(s, Role::AxesDot);
+    ASSERT_EQ(dot.size(), 1u);
+    // Full right and up: the dot sits in the top right corner of its square.
+    auto pads = Find(s, Role::AxesPad);
+    ASSERT_EQ(pads.size(), 1u);
+    const Primitive* frame = pads[0];
+    EXPECT_NEAR(dot[0]->a.x, frame->b.x, 0.5);
+    EXPECT_NEAR(dot[0]->a.y, frame->a.y, 0.5);
+    // Out-of-range inputs stay inside the drawing.
+    f.trigger = 7.0f;
+    f.axisX = -40.0f;
+    Scene wild = Draw(f);
+    EXPECT_LE(Find(wild, Role::Trigger)[0]->b.x, kArea.right);
+    EXPECT_GE(Find(wild, Role::AxesDot)[0]->a.x, kArea.left);
+    // An HMD has none of them.
+    Scene hmd = Draw(Frame(0));
+    EXPECT_TRUE(Find(hmd, Role::Button).empty());
+}
+
+TEST(LiveView, PlotScrollsOverTenSecondsAndBreaksAtGapsAndWraps)
+{
+    AngleHistory h;
+    // 12 s at 50 Hz: yaw ramps and wraps once, absent for one second.
+    for (int i = 0; i <= 600; ++i) {
+        const double t = i * 0.02;
+        float yaw = static_cast<float>(std::fmod(t * 50.0, 360.0) - 180.0);
+        h.Add({t, yaw, 10.0f, -10.0f, !(t >= 5.0 && t < 6.0)});
+    }
+    Scene s = Draw(Frame(0), h, 12.0);
+    auto yaw = Find(s, Role::PlotYaw);
+    auto pitch = Find(s, Role::PlotPitch);
+    // Pitch: one piece before the gap and one after it.
+    ASSERT_EQ(pitch.size(), 2u);
+    // Yaw also breaks where it wraps from +180 to -180 (at t = 7.2).
+    EXPECT_EQ(yaw.size(), 3u);
+    float minX = 1e9f, maxX = -1e9f;
+    for (const Primitive* p : pitch)
+        for (uint32_t i = 0; i < p->count; ++i) {
+            const Point q = s.points[p->first + i];
+            minX = std::min(minX, q.x);
+            maxX = std::max(maxX, q.x);
+            // +10 degrees lies just above the plot's middle line.
+            EXPECT_LT(q.y, kArea.bottom);
+        }
+    // Only the last 10 s are drawn, from the left edge to the right edge.
+    EXPECT_NEAR(maxX - minX, kArea.Width() - 20, 2.0);
+
+    // The ring keeps its capacity and the newest samples.
+    AngleHistory full;
+    for (size_t i = 0; i < AngleHistory::kCapacity * 3; ++i)
+        full.Add({i * 0.001, 0, 0, 0, true});
+    EXPECT_EQ(full.Size(), AngleHistory::kCapacity);
+    EXPECT_NEAR(full.At(full.Size() - 1).t, (AngleHistory::kCapacity * 3 - 1) * 0.001, 1e-9);
+}
+
+TEST(LiveView, ScalesWithTheDpi)
+{
+    Scene one, two;
+    DrawDevice(Frame(0, 30), AngleHistory(), 0, kArea, 1.0f, one);
+    DrawDevice(Frame(0, 30), AngleHistory(), 0, {0, 0, 520, 1120}, 2.0f, two);
+    auto n1 = Find(one, Role::DialNeedle)[0], n2 = Find(two, Role::DialNeedle)[0];
+    EXPECT_NEAR(n2->size, n1->size * 2, 0.01);
+    EXPECT_NEAR(Bearing(n2->a, n2->b), 30.0, 0.01);
+    EXPECT_NEAR(Find(two, Role::Title)[0]->size, Find(one, Role::Title)[0]->size * 2, 0.01);
+}
+
+}  // namespace

@@ -1,0 +1,34 @@
+// The window's sentences about drivers, made from what Aurx answered and
+// what the settings tool's child process reported. Portable and tested
+// natively; the Windows side only shows them.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace aurivex {
+
+// "Emulation loads: HMD and both controllers present".
+std::string LoadSummary(const std::string& driverName, int32_t hmdResult, int32_t controllersResult);
+
+// The driver's name as people say it: the file name without ".dll".
+std::string DriverName(const std::string& fileName);
+
+// How a child run of the settings tool ended.
+struct ToolRun {
+    enum Outcome { Finished, TimedOut, NotStarted } outcome;
+    uint32_t exitCode;     // when Finished
+    std::string output;    // everything it printed
+    uint32_t seconds;      // the time limit it had
+};
+
+// The verdict of "Aurxconf check DLL" in a few words: "passes the contract
+// check", "fails: <its first failed check>", "did not finish within 5 s ...".
+std::string CheckVerdict(const ToolRun& run);
+// True when the check passed.
+bool CheckPassed(const ToolRun& run);
+
+// The line of output that starts with prefix, without the prefix; empty
+// when there is none.
+std::string LineAfter(const std::string& output, const std::string& prefix);
+
+}  // namespace aurivex
