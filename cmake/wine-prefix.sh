@@ -5,6 +5,11 @@
 #   wine-prefix.sh start PREFIX    the same, keeping the server up until "stop"
 #   wine-prefix.sh stop PREFIX     stop its wineserver
 set -eu
+# Programs that show windows get the private X server a test started.
+if [ -n "${AURX_DISPLAY_FILE:-}" ] && [ -s "$AURX_DISPLAY_FILE" ]; then
+  DISPLAY=$(cat "$AURX_DISPLAY_FILE")
+  export DISPLAY
+fi
 cmd=$1
 prefix=$2
 export WINEPREFIX="$prefix"

@@ -4,6 +4,11 @@
 # Creates the prefix on first use (once, under a lock), so test discovery and
 # parallel tests can all start it.
 set -eu
+# Programs that show windows get the private X server a test started.
+if [ -n "${AURX_DISPLAY_FILE:-}" ] && [ -s "$AURX_DISPLAY_FILE" ]; then
+  DISPLAY=$(cat "$AURX_DISPLAY_FILE")
+  export DISPLAY
+fi
 prefix=$1
 shift
 here=$(cd "$(dirname "$0")" && pwd)

@@ -376,7 +376,10 @@ void DrawDevice(const DeviceFrame& f, const AngleHistory& history, double now, c
     }
 
     if (!present) {
-        // Across the instruments, where the eye goes first.
+        // Across the instruments, where the eye goes first, on a plate.
+        const float cx = (area.left + area.right) / 2;
+        p.Fill({cx - p.S(62.0f), dial.y - p.S(15.0f), cx + p.S(62.0f), dial.y + p.S(15.0f)}, kPanel);
+        p.Rect({cx - p.S(62.0f), dial.y - p.S(15.0f), cx + p.S(62.0f), dial.y + p.S(15.0f)}, kBorder);
         p.Text({(area.left + area.right) / 2, dial.y - p.S(11.0f)}, "not present", {0x70, 0x70, 0x70}, 20.0f,
                Align::Centre, true, Role::NotPresent);
     }

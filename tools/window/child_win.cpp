@@ -1,0 +1,235 @@
+#include "child_win.h"
+
+#include <vector>
+
+namespace aurivex {
+
+namespace {
+
+// Inheritable pipe ends exist only inside this section, so no other child
+// started meanwhile inherits one and keeps a pipe open.
+CRITICAL_SECTION g_spawnLock;
+struct SpawnLockInit {
+    SpawnLockInit() { InitializeCriticalSection(&g_spawnLock); }
+} g_spawnLockInit;
+
+struct Spawned {
+    PROCESS_INFORMATION info{};
+    HANDLE read = nullptr;
+    DWORD error = 0;
+};
+
+// Starts the program suspended, its standard output and error into a pipe.
+Spawned Spawn(const std::wstring& exe, const std::wstring& args, DWORD flags)
+{
+    Spawned s;
+    std::wstring line = L"\"" + exe + L"\"" + (args.empty() ? L"" : L" " + args);
+    std::vector<wchar_t> buf(line.begin(), line.end());
+    buf.push_back(0);
+    SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
+    EnterCriticalSection(&g_spawnLock);
+    HANDLE write = nullptr;
+    if (!CreatePipe(&s.read, &write, &sa, 0)) {
+        s.error = GetLastError();
+        LeaveCriticalSection(&g_spawnLock);
+        return s;
+    }
+    SetHandleInformation(s.read, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW si = {};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = nullptr;
+    si.hStdOutput = write;
+    si.hStdError = write;
+    const std::wstring folder = exe.substr(0, exe.find_last_of(L'\\') + 1);
+    if (!CreateProcessW(exe.c_str(), buf.data(), nullptr, nullptr, TRUE, flags | CREATE_SUSPENDED, nullptr,
+                        folder.empty() ? nullptr : folder.c_str(), &si, &s.info)) {
+        s.error = GetLastError();
+        CloseHandle(s.read);
+        s.read = nullptr;
+    }
+    CloseHandle(write);
+    LeaveCriticalSection(&g_spawnLock);
+    return s;
+}
+
+void Drain(HANDLE pipe, std::string& out)
+{
+    DWORD avail = 0;
+    while (PeekNamedPipe(pipe, nullptr, 0, nullptr, &avail, nullptr) && avail > 0) {
+        char buf[4096];
+        DWORD got = 0;
+        if (!ReadFile(pipe, buf, avail < sizeof buf ? avail : sizeof buf, &got, nullptr) || got == 0)
+            return;
+        out.append(buf, got);
+    }
+}
+
+}  // namespace
+
+std::wstring Widen(const std::string& utf8)
+{
+    if (utf8.empty())
+        return {};
+    int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring w(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), &w[0], n);
+    return w;
+}
+
+std::string Narrow(const std::wstring& wide)
+{
+    if (wide.empty())
+        return {};
+    int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+    std::string s(static_cast<size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), &s[0], n, nullptr, nullptr);
+    return s;
+}
+
+std::wstring ProgramFolder()
+{
+    wchar_t path[MAX_PATH];
+    DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring p(path, n);
+    return p.substr(0, p.find_last_of(L'\\') + 1);
+}
+
+ToolRun RunTool(const std::wstring& exe, const std::wstring& args, DWORD seconds)
+{
+    ToolRun run{ToolRun::NotStarted, 0, {}, seconds};
+    if (GetFileAttributesW(exe.c_str()) == INVALID_FILE_ATTRIBUTES)
+        return run;
+    Spawned s = Spawn(exe, args, DETACHED_PROCESS);
+    if (!s.read)
+        return run;
+    ResumeThread(s.info.hThread);
+    CloseHandle(s.info.hThread);
+    const ULONGLONG deadline = GetTickCount64() + seconds * 1000ull;
+    run.outcome = ToolRun::TimedOut;
+    for (;;) {
+        Drain(s.read, run.output);
+        if (WaitForSingleObject(s.info.hProcess, 20) == WAIT_OBJECT_0) {
+            Drain(s.read, run.output);
+            DWORD code = 0;
+            GetExitCodeProcess(s.info.hProcess, &code);
+            run.exitCode = code;
+            run.outcome = ToolRun::Finished;
+            break;
+        }
+        if (GetTickCount64() >= deadline) {
+            TerminateProcess(s.info.hProcess, 1);
+            WaitForSingleObject(s.info.hProcess, 5000);
+            break;
+        }
+    }
+    CloseHandle(s.read);
+    CloseHandle(s.info.hProcess);
+    return run;
+}
+
+OwnedProcess::OwnedProcess()
+{
+    job_ = CreateJobObjectW(nullptr, nullptr);
+    if (job_) {
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+        SetInformationJobObject(job_, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+    }
+}
+
+OwnedProcess::~OwnedProcess()
+{
+    Stop();
+    if (job_)
+        CloseHandle(job_);
+}
+
+bool OwnedProcess::Start(const std::wstring& exe, HWND notify, UINT outputMessage, UINT exitedMessage, DWORD* error)
+{
+    if (process_)
+        return true;
+    Spawned s = Spawn(exe, L"", DETACHED_PROCESS);
+    if (!s.read) {
+        *error = s.error;
+        return false;
+    }
+    if (job_)
+        AssignProcessToJobObject(job_, s.info.hProcess);
+    process_ = s.info.hProcess;
+    thread_ = s.info.hThread;
+    pid_ = s.info.dwProcessId;
+    pipe_ = s.read;
+    notify_ = notify;
+    outputMessage_ = outputMessage;
+    exitedMessage_ = exitedMessage;
+    paused_ = false;
+    ResumeThread(thread_);
+    reader_ = CreateThread(nullptr, 0, ReadLoop, this, 0, nullptr);
+    return true;
+}
+
+DWORD WINAPI OwnedProcess::ReadLoop(LPVOID p)
+{
+    auto* self = static_cast<OwnedProcess*>(p);
+    char buf[1024];
+    DWORD got = 0;
+    while (ReadFile(self->pipe_, buf, sizeof buf, &got, nullptr) && got > 0)
+        PostMessageW(self->notify_, self->outputMessage_, 0, reinterpret_cast<LPARAM>(new std::string(buf, got)));
+    // The pipe breaks when the child ends; its exit code follows shortly.
+    WaitForSingleObject(self->process_, 5000);
+    DWORD code = 0;
+    GetExitCodeProcess(self->process_, &code);
+    PostMessageW(self->notify_, self->exitedMessage_, code, static_cast<LPARAM>(self->pid_));
+    return 0;
+}
+
+bool OwnedProcess::Pause()
+{
+    if (!process_ || paused_)
+        return false;
+    paused_ = SuspendThread(thread_) != static_cast<DWORD>(-1);
+    return paused_;
+}
+
+bool OwnedProcess::Resume()
+{
+    if (!process_ || !paused_)
+        return false;
+    ResumeThread(thread_);
+    paused_ = false;
+    return true;
+}
+
+void OwnedProcess::Stop()
+{
+    if (!process_)
+        return;
+    TerminateProcess(process_, 0);
+    WaitForSingleObject(process_, 5000);
+    if (reader_)
+        WaitForSingleObject(reader_, 5000);
+    Close();
+}
+
+void OwnedProcess::Exited(DWORD pid)
+{
+    if (pid != pid_)
+        return;
+    if (reader_)
+        WaitForSingleObject(reader_, 5000);
+    Close();
+}
+
+void OwnedProcess::Close()
+{
+    for (HANDLE* h : {&reader_, &pipe_, &thread_, &process_}) {
+        if (*h)
+            CloseHandle(*h);
+        *h = nullptr;
+    }
+    pid_ = 0;
+    paused_ = false;
+}
+
+}  // namespace aurivex

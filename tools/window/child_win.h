@@ -1,0 +1,56 @@
+// Child processes of the window: the settings tool run to its end within a
+// time limit, and Cursorlook, owned for as long as the window runs.
+#pragma once
+#include <windows.h>
+
+#include <string>
+
+#include "words.h"
+
+namespace aurivex {
+
+// Runs "exe args" with its output collected, killed at the time limit, so
+// a driver that never returns cannot hold the caller.
+ToolRun RunTool(const std::wstring& exe, const std::wstring& args, DWORD seconds);
+
+// A child whose output arrives as messages to a window: outputMessage with
+// lParam a new std::string (the receiver deletes it), then exitedMessage
+// with wParam the exit code and lParam its process id. A job object ends it when the window's
+// process ends, however that happens.
+class OwnedProcess {
+public:
+    OwnedProcess();
+    ~OwnedProcess();
+    OwnedProcess(const OwnedProcess&) = delete;
+    OwnedProcess& operator=(const OwnedProcess&) = delete;
+
+    // False with the system error when it could not start.
+    bool Start(const std::wstring& exe, HWND notify, UINT outputMessage, UINT exitedMessage, DWORD* error);
+    // Ends it and waits (bounded) until it is gone.
+    void Stop();
+    // Holds or releases its main thread: Cursorlook's loop runs there.
+    bool Pause();
+    bool Resume();
+    bool Running() const { return process_ != nullptr; }
+    bool Paused() const { return paused_; }
+    DWORD Pid() const { return pid_; }
+    // Called on exitedMessage (lParam the child's id): forgets the process,
+    // unless a newer one runs by now.
+    void Exited(DWORD pid);
+
+private:
+    static DWORD WINAPI ReadLoop(LPVOID self);
+    void Close();
+    HANDLE job_ = nullptr, process_ = nullptr, thread_ = nullptr, reader_ = nullptr, pipe_ = nullptr;
+    HWND notify_ = nullptr;
+    UINT outputMessage_ = 0, exitedMessage_ = 0;
+    DWORD pid_ = 0;
+    bool paused_ = false;
+};
+
+// The folder of this program, with its trailing backslash.
+std::wstring ProgramFolder();
+std::wstring Widen(const std::string& utf8);
+std::string Narrow(const std::wstring& wide);
+
+}  // namespace aurivex

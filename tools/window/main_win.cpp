@@ -1,0 +1,963 @@
+// Aurivex: the window program. One main window with the driver choice, the
+// live view of every device through Aurx, and Cursorlook's controls; a tray
+// icon keeps it at hand while Cursorlook runs.
+//
+// Every call that could wait on a driver runs in a child process of the
+// settings tool with a time limit (checks, status, storing the choice), so
+// a driver that never returns shows its verdict and the window stays live.
+#include <windows.h>
+#include <commctrl.h>
+#include <shellapi.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "child_win.h"
+#include "drivers_win.h"
+#include "ini_edit.h"
+#include "ini_file.h"
+#include "view_win.h"
+#include "window_ids.h"
+#include "words.h"
+
+using namespace aurivex;
+
+namespace {
+
+enum : UINT {
+    kCheckDone = WM_APP + 10,  // lParam: CheckDone*
+    kStatusDone,               // lParam: StatusDone*
+    kApplyDone,                // lParam: ApplyDone*
+    kCursorlookOutput,         // lParam: std::string*
+    kCursorlookExited,         // wParam: exit code, lParam: process id
+};
+
+struct CheckDone {
+    unsigned generation;
+    size_t index;
+    ToolRun run;
+};
+struct StatusDone {
+    unsigned generation;
+    ToolRun run;
+};
+struct ApplyDone {
+    bool x86;
+    std::string file;
+    ToolRun run;
+};
+
+constexpr int kCheckWorkers = 4;
+constexpr float kMinSens = 0.1f, kMaxSens = 20.0f;
+
+struct App {
+    HINSTANCE instance = nullptr;
+    HWND hwnd = nullptr;
+    float scale = 1.0f;
+    HFONT font = nullptr, bold = nullptr;
+    LiveView view;
+    OwnedProcess cursorlook;
+    Configured config;
+    std::vector<DriverEntry> drivers;
+    unsigned scanGeneration = 0, loadGeneration = 0;
+    bool applying = false;
+    bool trayAdded = false;
+    UINT taskbarCreated = 0;
+    std::wstring cursorlookText;
+    float sens[2] = {4.5f, 3.5f};
+};
+App g_app;
+
+HWND Item(int id)
+{
+    return GetDlgItem(g_app.hwnd, id);
+}
+
+void SetText(int id, const std::string& utf8)
+{
+    SetWindowTextW(Item(id), Widen(utf8).c_str());
+}
+
+// Text for an edit control: CR LF line ends.
+std::wstring EditText(const std::string& utf8)
+{
+    std::wstring in = Widen(utf8), out;
+    out.reserve(in.size());
+    for (size_t i = 0; i < in.size(); ++i) {
+        if (in[i] == L'\n' && (i == 0 || in[i - 1] != L'\r'))
+            out += L'\r';
+        out += in[i];
+    }
+    return out;
+}
+
+// Runs work on a thread of its own.
+void RunAsync(std::function<void()> work)
+{
+    auto* job = new std::function<void()>(std::move(work));
+    HANDLE t = CreateThread(
+        nullptr, 0,
+        [](LPVOID p) -> DWORD {
+            std::unique_ptr<std::function<void()>> f(static_cast<std::function<void()>*>(p));
+            (*f)();
+            return 0;
+        },
+        job, 0, nullptr);
+    if (t)
+        CloseHandle(t);
+    else
+        delete job;
+}
+
+// ---- drivers ---------------------------------------------------------------
+
+bool IsChosen(const DriverEntry& e)
+{
+    const std::string& chosen = e.x86 ? g_app.config.driver32 : g_app.config.driver64;
+    return g_app.config.folderFromRegistry && !chosen.empty() && _stricmp(chosen.c_str(), e.file.c_str()) == 0;
+}
+
+// The list item's text: what the owner-drawn item shows, in words, for
+// screen readers and for finding an entry by its file name.
+std::wstring ItemText(const DriverEntry& e)
+{
+    return Widen(e.file + (e.x86 ? " (x86): " : " (x64): ") + (e.checked ? e.verdict : std::string("checking...")));
+}
+
+void FillDriverList()
+{
+    HWND list = Item(kIdDriverList);
+    const LRESULT old = SendMessageW(list, LB_GETCURSEL, 0, 0);
+    SendMessageW(list, WM_SETREDRAW, FALSE, 0);
+    SendMessageW(list, LB_RESETCONTENT, 0, 0);
+    int select = -1;
+    for (size_t i = 0; i < g_app.drivers.size(); ++i) {
+        SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(ItemText(g_app.drivers[i]).c_str()));
+        if (IsChosen(g_app.drivers[i]) && !g_app.drivers[i].x86)
+            select = static_cast<int>(i);
+    }
+    SendMessageW(list, LB_SETCURSEL, old >= 0 && old < static_cast<LRESULT>(g_app.drivers.size()) ? old : select, 0);
+    SendMessageW(list, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(list, nullptr, TRUE);
+}
+
+void UpdateDriverItem(size_t index)
+{
+    HWND list = Item(kIdDriverList);
+    const LRESULT selected = SendMessageW(list, LB_GETCURSEL, 0, 0);
+    SendMessageW(list, LB_DELETESTRING, index, 0);
+    SendMessageW(list, LB_INSERTSTRING, index, reinterpret_cast<LPARAM>(ItemText(g_app.drivers[index]).c_str()));
+    if (selected == static_cast<LRESULT>(index))
+        SendMessageW(list, LB_SETCURSEL, index, 0);
+}
+
+void ScanAndCheck()
+{
+    g_app.config = ReadConfigured();
+    g_app.drivers = ScanDrivers(g_app.config.folder);
+    const unsigned generation = ++g_app.scanGeneration;
+    SetText(kIdDriverStatus + 1000, "");
+    SetWindowTextW(Item(kIdDriverList + 1000), (L"Drivers in " + g_app.config.folder).c_str());
+    FillDriverList();
+    // Each check in a child process with a time limit, a few at a time.
+    struct Work {
+        std::vector<DriverEntry> drivers;
+        volatile LONG next = -1;
+    };
+    auto work = std::make_shared<Work>();
+    work->drivers = g_app.drivers;
+    const HWND hwnd = g_app.hwnd;
+    for (int w = 0; w < kCheckWorkers && w < static_cast<int>(work->drivers.size()); ++w) {
+        RunAsync([work, generation, hwnd] {
+            for (;;) {
+                const LONG i = InterlockedIncrement(&work->next);
+                if (i >= static_cast<LONG>(work->drivers.size()))
+                    return;
+                const DriverEntry& e = work->drivers[static_cast<size_t>(i)];
+                ToolRun run = RunTool(SettingsTool(e.x86), L"check \"" + e.path + L"\"", kToolSeconds);
+                PostMessageW(hwnd, kCheckDone, 0,
+                             reinterpret_cast<LPARAM>(new CheckDone{generation, static_cast<size_t>(i), run}));
+            }
+        });
+    }
+}
+
+// Checks in a child that the configured x64 driver loads and unloads in
+// bounded time, then loads Aurx (and so the driver) into this process.
+void LoadLiveView()
+{
+    g_app.view.Unload();
+    const unsigned generation = ++g_app.loadGeneration;
+    const std::string driver = g_app.config.driver64;
+    SetText(kIdDriverStatus,
+            driver.empty() ? "Looking at the configuration..." : "Checking that " + DriverName(driver) + " loads...");
+    const HWND hwnd = g_app.hwnd;
+    RunAsync([generation, hwnd] {
+        ToolRun run = RunTool(SettingsTool(false), L"status", kToolSeconds);
+        PostMessageW(hwnd, kStatusDone, 0, reinterpret_cast<LPARAM>(new StatusDone{generation, run}));
+    });
+}
+
+void OnStatusDone(const StatusDone& s)
+{
+    if (s.generation != g_app.loadGeneration)
+        return;
+    const std::string name = DriverName(g_app.config.driver64);
+    const ToolRun& run = s.run;
+    if (run.outcome == ToolRun::NotStarted) {
+        // Without the settings tool nothing guards the load: show nothing live.
+        SetText(kIdDriverStatus, "Aurxconf.exe is missing beside this program, so the live view stays off: "
+                                 "reinstall Aurivex.");
+        return;
+    }
+    if (run.outcome == ToolRun::TimedOut) {
+        SetText(kIdDriverStatus, name + " did not answer within " + std::to_string(run.seconds) +
+                                     " s, so this window does not load it: choose another driver.");
+        return;
+    }
+    if (run.exitCode != 0 && run.exitCode != 1) {
+        char code[16];
+        wsprintfA(code, "0x%08X", run.exitCode);
+        SetText(kIdDriverStatus, "Loading " + name + " crashed the check (exit code " + code +
+                                     "), so this window does not load it: choose another driver.");
+        return;
+    }
+    if (!g_app.view.Load(AurxPath())) {
+        SetText(kIdDriverStatus, "Aurx.dll does not load from " + Narrow(AurxPath()) + ": reinstall Aurivex.");
+        return;
+    }
+    if (g_app.config.driver64.empty()) {
+        SetText(kIdDriverStatus, "No x64 driver is chosen: pick one and press Apply.");
+    } else if (run.exitCode == 0) {
+        SetText(kIdDriverStatus, LoadSummary(name, g_app.view.HmdResult(), g_app.view.ControllersResult()));
+    } else {
+        const std::string problem = LineAfter(run.output, "Problem: ");
+        SetText(kIdDriverStatus, name + " does not load" + (problem.empty() ? "." : ": " + problem));
+    }
+}
+
+void Apply()
+{
+    const LRESULT i = SendMessageW(Item(kIdDriverList), LB_GETCURSEL, 0, 0);
+    if (i < 0 || i >= static_cast<LRESULT>(g_app.drivers.size()) || g_app.applying) {
+        if (i < 0)
+            SetText(kIdDriverOutput, "Pick a driver in the list first.");
+        return;
+    }
+    const DriverEntry e = g_app.drivers[static_cast<size_t>(i)];
+    g_app.applying = true;
+    EnableWindow(Item(kIdApply), FALSE);
+    SetText(kIdDriverOutput, "Storing " + e.file + "...");
+    const HWND hwnd = g_app.hwnd;
+    RunAsync([e, hwnd] {
+        ToolRun run = RunTool(SettingsTool(e.x86), L"set-driver \"" + e.path + L"\"", kToolSeconds);
+        PostMessageW(hwnd, kApplyDone, 0, reinterpret_cast<LPARAM>(new ApplyDone{e.x86, e.file, run}));
+    });
+}
+
+void OnApplyDone(const ApplyDone& a)
+{
+    g_app.applying = false;
+    EnableWindow(Item(kIdApply), TRUE);
+    std::string text;
+    if (a.run.outcome == ToolRun::NotStarted)
+        text = std::string("The ") + (a.x86 ? "x86" : "x64") + " Aurxconf.exe is not installed, so " + a.file +
+               " was not stored.";
+    else if (a.run.outcome == ToolRun::TimedOut)
+        text = "Aurxconf did not finish within " + std::to_string(a.run.seconds) + " s; nothing may have been stored.";
+    else
+        text = a.run.output;
+    SetWindowTextW(Item(kIdDriverOutput), EditText(text).c_str());
+    g_app.config = ReadConfigured();
+    InvalidateRect(Item(kIdDriverList), nullptr, TRUE);
+    if (!a.x86)
+        LoadLiveView();
+}
+
+void MeasureDriverItem(MEASUREITEMSTRUCT* m)
+{
+    m->itemHeight = static_cast<UINT>(40 * g_app.scale);
+}
+
+void DrawDriverItem(const DRAWITEMSTRUCT* d)
+{
+    if (d->itemID == static_cast<UINT>(-1) || d->itemID >= g_app.drivers.size())
+        return;
+    const DriverEntry& e = g_app.drivers[d->itemID];
+    const bool selected = (d->itemState & ODS_SELECTED) != 0;
+    HDC dc = d->hDC;
+    FillRect(dc, &d->rcItem, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+    SetBkMode(dc, TRANSPARENT);
+    const int pad = static_cast<int>(6 * g_app.scale);
+    RECT r = d->rcItem;
+    r.left += pad;
+    r.top += static_cast<int>(3 * g_app.scale);
+    HGDIOBJ old = SelectObject(dc, g_app.bold);
+    SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+    std::wstring title = Widen(e.file) + (e.x86 ? L"   x86" : L"   x64");
+    if (IsChosen(e))
+        title += e.x86 ? L"   \x2022 chosen for x86" : L"   \x2022 chosen for x64";
+    DrawTextW(dc, title.c_str(), -1, &r, DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+    SelectObject(dc, g_app.font);
+    r.top += static_cast<int>(18 * g_app.scale);
+    COLORREF verdictColor = e.checked ? (e.passed ? RGB(0x1e, 0x7a, 0x36) : RGB(0xb0, 0x30, 0x20)) : RGB(0x70, 0x70, 0x70);
+    if (selected)
+        verdictColor = GetSysColor(COLOR_HIGHLIGHTTEXT);
+    SetTextColor(dc, verdictColor);
+    const std::wstring verdict = e.checked ? Widen(e.verdict) : L"checking...";
+    DrawTextW(dc, verdict.c_str(), -1, &r, DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+    SelectObject(dc, old);
+    if (d->itemState & ODS_FOCUS)
+        DrawFocusRect(dc, &d->rcItem);
+}
+
+// ---- Cursorlook --------------------------------------------------------------
+
+std::wstring ConfigPath()
+{
+    return ProgramFolder() + L"Config.ini";
+}
+
+void AppendCursorlook(const std::string& text)
+{
+    g_app.cursorlookText += EditText(text);
+    // The last few kilobytes are enough to read what it said.
+    constexpr size_t kKeep = 8192;
+    if (g_app.cursorlookText.size() > kKeep)
+        g_app.cursorlookText.erase(0, g_app.cursorlookText.size() - kKeep);
+    HWND edit = Item(kIdCursorlookOutput);
+    SetWindowTextW(edit, g_app.cursorlookText.c_str());
+    SendMessageW(edit, EM_SETSEL, g_app.cursorlookText.size(), g_app.cursorlookText.size());
+    SendMessageW(edit, EM_SCROLLCARET, 0, 0);
+}
+
+void UpdateCursorlookState()
+{
+    const bool running = g_app.cursorlook.Running();
+    EnableWindow(Item(kIdStart), !running);
+    EnableWindow(Item(kIdStop), running);
+    EnableWindow(Item(kIdPause), running);
+    SetWindowTextW(Item(kIdPause), g_app.cursorlook.Paused() ? L"Res&ume" : L"&Pause");
+    std::string state = !running ? "Cursorlook is stopped."
+                        : g_app.cursorlook.Paused()
+                            ? "Cursorlook is paused: the pointer stays where it is."
+                            : "Cursorlook is running (process " + std::to_string(g_app.cursorlook.Pid()) + ").";
+    SetText(kIdCursorlookState, state);
+}
+
+void StartCursorlook()
+{
+    DWORD error = 0;
+    if (!g_app.cursorlook.Start(ProgramFolder() + L"Cursorlook.exe", g_app.hwnd, kCursorlookOutput, kCursorlookExited,
+                                &error)) {
+        AppendCursorlook("Cursorlook.exe could not be started (system error " + std::to_string(error) +
+                         "): reinstall Aurivex.\n");
+    }
+    UpdateCursorlookState();
+}
+
+void StopCursorlook()
+{
+    if (!g_app.cursorlook.Running())
+        return;
+    g_app.cursorlook.Stop();
+    AppendCursorlook("Cursorlook stopped.\n");
+    UpdateCursorlookState();
+}
+
+void TogglePause()
+{
+    if (g_app.cursorlook.Paused())
+        g_app.cursorlook.Resume();
+    else
+        g_app.cursorlook.Pause();
+    UpdateCursorlookState();
+}
+
+std::string ReadFileBytes(const std::wstring& path, bool* found)
+{
+    std::string text;
+    HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    *found = f != INVALID_HANDLE_VALUE;
+    if (!*found)
+        return text;
+    char buf[4096];
+    DWORD got = 0;
+    while (ReadFile(f, buf, sizeof buf, &got, nullptr) && got > 0 && text.size() < (1u << 20))
+        text.append(buf, got);
+    CloseHandle(f);
+    return text;
+}
+
+// Writes one sensitivity into Config.ini, keeping the rest of the file.
+bool WriteSensitivity(const char* key, float value)
+{
+    const std::wstring path = ConfigPath();
+    bool found = false;
+    const std::string text = SetIniValue(ReadFileBytes(path, &found), "Main", key, FormatSensitivity(value));
+    const std::wstring temp = path + L".new";
+    HANDLE f = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (f == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    const BOOL ok = WriteFile(f, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    CloseHandle(f);
+    // Replaced in one step, so Cursorlook never reads half a file.
+    if (!ok || written != text.size() || !MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        DeleteFileW(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+void ShowSensitivity(int axis)
+{
+    wchar_t buf[96];
+    const int whole = static_cast<int>(g_app.sens[axis] * 10.0f + 0.5f);
+    wsprintfW(buf, axis == 0 ? L"Sensitivity &X (sideways): %d.%d" : L"Sensitivity &Y (up and down): %d.%d",
+              whole / 10, whole % 10);
+    SetWindowTextW(Item(axis == 0 ? kIdSensXLabel : kIdSensYLabel), buf);
+}
+
+void OnSlider(HWND slider, int code)
+{
+    const int axis = slider == Item(kIdSensX) ? 0 : 1;
+    const LRESULT pos = SendMessageW(slider, TBM_GETPOS, 0, 0);
+    g_app.sens[axis] = static_cast<float>(pos) / 10.0f;
+    ShowSensitivity(axis);
+    if (code == TB_THUMBTRACK)
+        return;  // written when the thumb is let go
+    const char* key = axis == 0 ? "SensX" : "SensY";
+    if (WriteSensitivity(key, g_app.sens[axis]))
+        SetText(kIdCursorlookState, std::string(key) + " = " + FormatSensitivity(g_app.sens[axis]) +
+                                        " written to Config.ini; Cursorlook reads it when it starts.");
+    else
+        SetText(kIdCursorlookState, "Config.ini beside Cursorlook could not be written: check that the folder "
+                                    "is writable.");
+}
+
+// ---- start with Windows --------------------------------------------------------
+
+std::wstring RunCommand()
+{
+    wchar_t path[MAX_PATH];
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    return L"\"" + std::wstring(path) + L"\" /tray";
+}
+
+bool StartsWithWindows()
+{
+    HKEY key;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, kRunKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+        return false;
+    const bool present = RegQueryValueExW(key, kRunValue, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+    RegCloseKey(key);
+    return present;
+}
+
+void SetStartWithWindows(bool on)
+{
+    HKEY key;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, kRunKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) !=
+        ERROR_SUCCESS)
+        return;
+    if (on) {
+        const std::wstring command = RunCommand();
+        RegSetValueExW(key, kRunValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
+                       static_cast<DWORD>((command.size() + 1) * sizeof(wchar_t)));
+    } else {
+        RegDeleteValueW(key, kRunValue);
+    }
+    RegCloseKey(key);
+}
+
+// ---- tray ---------------------------------------------------------------------------
+
+void AddTray()
+{
+    NOTIFYICONDATAW nid = {};
+    nid.cbSize = sizeof nid;
+    nid.hWnd = g_app.hwnd;
+    nid.uID = kTrayIconId;
+    nid.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    nid.uCallbackMessage = kTrayMessage;
+    nid.hIcon = static_cast<HICON>(LoadImageW(g_app.instance, MAKEINTRESOURCEW(1), IMAGE_ICON,
+                                              GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
+    lstrcpynW(nid.szTip, L"Aurivex", ARRAYSIZE(nid.szTip));
+    g_app.trayAdded = Shell_NotifyIconW(NIM_ADD, &nid) != FALSE;
+}
+
+void RemoveTray()
+{
+    if (!g_app.trayAdded)
+        return;
+    NOTIFYICONDATAW nid = {};
+    nid.cbSize = sizeof nid;
+    nid.hWnd = g_app.hwnd;
+    nid.uID = kTrayIconId;
+    Shell_NotifyIconW(NIM_DELETE, &nid);
+    g_app.trayAdded = false;
+}
+
+void ShowMain()
+{
+    ShowWindow(g_app.hwnd, IsIconic(g_app.hwnd) ? SW_RESTORE : SW_SHOW);
+    SetForegroundWindow(g_app.hwnd);
+    g_app.view.SetActive(true);
+}
+
+void HideMain()
+{
+    ShowWindow(g_app.hwnd, SW_HIDE);
+    g_app.view.SetActive(false);
+}
+
+void ShowTrayMenu()
+{
+    HMENU menu = CreatePopupMenu();
+    AppendMenuW(menu, MF_STRING, kIdTrayShow, L"&Show Aurivex");
+    AppendMenuW(menu, MF_STRING, kIdTrayCursorlook,
+                g_app.cursorlook.Running() ? L"S&top Cursorlook" : L"&Start Cursorlook");
+    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(menu, MF_STRING, kIdTrayQuit, L"&Quit");
+    SetMenuDefaultItem(menu, kIdTrayShow, FALSE);
+    POINT at;
+    GetCursorPos(&at);
+    // The menu closes when the user clicks elsewhere only if the window is
+    // in the foreground; the null message after it is the usual companion.
+    SetForegroundWindow(g_app.hwnd);
+    TrackPopupMenu(menu, TPM_RIGHTBUTTON | TPM_BOTTOMALIGN, at.x, at.y, 0, g_app.hwnd, nullptr);
+    PostMessageW(g_app.hwnd, WM_NULL, 0, 0);
+    DestroyMenu(menu);
+}
+
+// ---- layout -----------------------------------------------------------------------
+
+struct ControlSpec {
+    int id;
+    const wchar_t* cls;
+    const wchar_t* text;
+    DWORD style;
+};
+
+const ControlSpec kControls[] = {
+    {kIdDriverList + 2000, L"BUTTON", L"Driver", BS_GROUPBOX},
+    {kIdDriverList + 1000, L"STATIC", L"", SS_LEFT | SS_PATHELLIPSIS | SS_NOPREFIX},
+    {kIdDriverList, L"LISTBOX", L"Drivers",
+     LBS_NOTIFY | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_BORDER | WS_TABSTOP},
+    {kIdApply, L"BUTTON", L"&Apply", BS_PUSHBUTTON | WS_TABSTOP},
+    {kIdRefresh, L"BUTTON", L"&Refresh", BS_PUSHBUTTON | WS_TABSTOP},
+    {kIdDriverStatus, L"STATIC", L"", SS_LEFT | SS_NOPREFIX},
+    {kIdDriverStatus + 1000, L"STATIC", L"", SS_LEFT},
+    {kIdDriverOutput, L"EDIT", L"", ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_VSCROLL | WS_BORDER | WS_TABSTOP},
+    {kIdStart + 2000, L"BUTTON", L"Cursorlook", BS_GROUPBOX},
+    {kIdStart, L"BUTTON", L"&Start", BS_PUSHBUTTON | WS_TABSTOP},
+    {kIdStop, L"BUTTON", L"S&top", BS_PUSHBUTTON | WS_TABSTOP},
+    {kIdPause, L"BUTTON", L"&Pause", BS_PUSHBUTTON | WS_TABSTOP},
+    {kIdCursorlookState, L"STATIC", L"", SS_LEFT | SS_NOPREFIX},
+    {kIdSensXLabel, L"STATIC", L"", SS_LEFT},
+    {kIdSensX, TRACKBAR_CLASSW, L"", TBS_HORZ | TBS_NOTICKS | WS_TABSTOP},
+    {kIdSensYLabel, L"STATIC", L"", SS_LEFT},
+    {kIdSensY, TRACKBAR_CLASSW, L"", TBS_HORZ | TBS_NOTICKS | WS_TABSTOP},
+    {kIdHotKeys, L"STATIC",
+     L"Hot keys while Cursorlook runs: Ctrl+Alt+R makes the current head pose the centre.", SS_LEFT | SS_NOPREFIX},
+    {kIdCursorlookOutput, L"EDIT", L"",
+     ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_VSCROLL | WS_BORDER | WS_TABSTOP},
+    {kIdStartWithWindows, L"BUTTON", L"Start with &Windows, in the notification area",
+     BS_AUTOCHECKBOX | WS_TABSTOP},
+    {kIdView + 2000, L"BUTTON", L"Live view", BS_GROUPBOX},
+    {kIdRecentreHmd, L"BUTTON", L"Re-centre &HMD", BS_PUSHBUTTON | WS_TABSTOP},
+    {kIdRecentre1, L"BUTTON", L"Re-centre controller &1", BS_PUSHBUTTON | WS_TABSTOP},
+    {kIdRecentre2, L"BUTTON", L"Re-centre controller &2", BS_PUSHBUTTON | WS_TABSTOP},
+    {kIdViewNote, L"STATIC",
+     L"Re-centring changes only this window's view: every program keeps its own centre.", SS_LEFT | SS_NOPREFIX},
+};
+
+void Place(int id, float x, float y, float w, float h)
+{
+    const float s = g_app.scale;
+    MoveWindow(Item(id), static_cast<int>(x * s), static_cast<int>(y * s), static_cast<int>(w * s),
+               static_cast<int>(h * s), TRUE);
+}
+
+void Layout()
+{
+    RECT client;
+    GetClientRect(g_app.hwnd, &client);
+    const float s = g_app.scale;
+    const float width = client.right / s, height = client.bottom / s;
+    const float left = 12, column = 380, gap = 12;
+    // Driver part.
+    float y = 8;
+    Place(kIdDriverList + 2000, left, y, column, 356);
+    Place(kIdDriverList + 1000, left + 12, y + 22, column - 24, 18);
+    Place(kIdDriverList, left + 12, y + 42, column - 24, 170);
+    Place(kIdApply, left + 12, y + 220, 100, 28);
+    Place(kIdRefresh, left + 120, y + 220, 100, 28);
+    Place(kIdDriverStatus, left + 12, y + 256, column - 24, 34);
+    Place(kIdDriverOutput, left + 12, y + 292, column - 24, 54);
+    // Cursorlook part.
+    y = 372;
+    const float cursorHeight = std::max(330.0f, height - y - 8);
+    Place(kIdStart + 2000, left, y, column, cursorHeight);
+    Place(kIdStart, left + 12, y + 24, 82, 28);
+    Place(kIdStop, left + 100, y + 24, 82, 28);
+    Place(kIdPause, left + 188, y + 24, 82, 28);
+    Place(kIdCursorlookState, left + 12, y + 58, column - 24, 32);
+    Place(kIdSensXLabel, left + 12, y + 94, column - 24, 18);
+    Place(kIdSensX, left + 6, y + 112, column - 12, 28);
+    Place(kIdSensYLabel, left + 12, y + 144, column - 24, 18);
+    Place(kIdSensY, left + 6, y + 162, column - 12, 28);
+    Place(kIdHotKeys, left + 12, y + 196, column - 24, 32);
+    Place(kIdStartWithWindows, left + 12, y + cursorHeight - 30, column - 24, 22);
+    Place(kIdCursorlookOutput, left + 12, y + 232, column - 24, cursorHeight - 232 - 36);
+    // Live view.
+    const float viewLeft = left + column + gap, viewWidth = std::max(480.0f, width - viewLeft - 12);
+    const float viewHeight = std::max(400.0f, height - 16);
+    Place(kIdView + 2000, viewLeft, 8, viewWidth, viewHeight);
+    const float innerLeft = viewLeft + 10, innerWidth = viewWidth - 20;
+    const float buttonsY = 8 + viewHeight - 66;
+    Place(kIdView, innerLeft, 30, innerWidth, buttonsY - 30 - 8);
+    const float third = (innerWidth - 16) / 3;
+    Place(kIdRecentreHmd, innerLeft, buttonsY, third, 28);
+    Place(kIdRecentre1, innerLeft + third + 8, buttonsY, third, 28);
+    Place(kIdRecentre2, innerLeft + 2 * (third + 8), buttonsY, third, 28);
+    Place(kIdViewNote, innerLeft, buttonsY + 34, innerWidth, 18);
+}
+
+UINT DpiOf(HWND hwnd)
+{
+    using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
+    static auto fn = reinterpret_cast<GetDpiForWindowFn>(
+        reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+    if (fn)
+        return fn(hwnd);
+    HDC dc = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
+    ReleaseDC(nullptr, dc);
+    return static_cast<UINT>(dpi);
+}
+
+void ApplyScale(UINT dpi)
+{
+    g_app.scale = dpi / 96.0f;
+    if (g_app.font)
+        DeleteObject(g_app.font);
+    if (g_app.bold)
+        DeleteObject(g_app.bold);
+    const int height = -MulDiv(9, static_cast<int>(dpi), 72);
+    g_app.font = CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                             CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_SWISS, L"Segoe UI");
+    g_app.bold = CreateFontW(height, 0, 0, 0, FW_SEMIBOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                             CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_SWISS, L"Segoe UI");
+    for (const ControlSpec& c : kControls)
+        SendMessageW(Item(c.id), WM_SETFONT, reinterpret_cast<WPARAM>(g_app.font), TRUE);
+    SendMessageW(Item(kIdDriverStatus), WM_SETFONT, reinterpret_cast<WPARAM>(g_app.bold), TRUE);
+    SendMessageW(Item(kIdDriverList), LB_SETITEMHEIGHT, 0, static_cast<LPARAM>(40 * g_app.scale));
+    g_app.view.SetScale(g_app.scale);
+}
+
+void CreateControls()
+{
+    for (const ControlSpec& c : kControls) {
+        const DWORD exStyle = 0;
+        CreateWindowExW(exStyle, c.cls, c.text, WS_CHILD | WS_VISIBLE | c.style, 0, 0, 10, 10, g_app.hwnd,
+                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(c.id)), g_app.instance, nullptr);
+    }
+    g_app.view.Create(g_app.hwnd, kIdView);
+    for (int axis = 0; axis < 2; ++axis) {
+        HWND slider = Item(axis == 0 ? kIdSensX : kIdSensY);
+        SendMessageW(slider, TBM_SETRANGE, TRUE, MAKELPARAM(static_cast<int>(kMinSens * 10), static_cast<int>(kMaxSens * 10)));
+        SendMessageW(slider, TBM_SETPAGESIZE, 0, 5);
+        SendMessageW(slider, TBM_SETPOS, TRUE, static_cast<LPARAM>(g_app.sens[axis] * 10.0f + 0.5f));
+        ShowSensitivity(axis);
+    }
+    SendMessageW(Item(kIdStartWithWindows), BM_SETCHECK, StartsWithWindows() ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+void ReadSensitivities()
+{
+    wchar_t exe[MAX_PATH];
+    GetModuleFileNameW(nullptr, exe, MAX_PATH);
+    // Cursorlook's own reader, so the sliders start where it would.
+    cursorlook::IniFile ini("Config.ini", Narrow(exe));
+    const float x = ini.GetFloat("Main", "SensX", 4.5f), y = ini.GetFloat("Main", "SensY", 3.5f);
+    auto clamp = [](float v) { return v < kMinSens ? kMinSens : v > kMaxSens ? kMaxSens : v; };
+    g_app.sens[0] = clamp(x == x ? x : 4.5f);
+    g_app.sens[1] = clamp(y == y ? y : 3.5f);
+}
+
+void OnCommand(int id, int code)
+{
+    switch (id) {
+    case kIdApply:
+    case IDOK:
+        Apply();
+        break;
+    case kIdDriverList:
+        if (code == LBN_DBLCLK)
+            Apply();
+        break;
+    case kIdRefresh:
+        ScanAndCheck();
+        LoadLiveView();
+        break;
+    case kIdRecentreHmd:
+    case kIdRecentre1:
+    case kIdRecentre2: {
+        const int device = id - kIdRecentreHmd;
+        const char* const names[] = {"the HMD", "controller 1", "controller 2"};
+        SetText(kIdViewNote, g_app.view.Recentre(device)
+                                 ? std::string("Re-centred ") + names[device] +
+                                       " for this window's view only: Cursorlook and other programs keep their own "
+                                       "centre."
+                                 : std::string("Nothing to re-centre: no Aurx is loaded."));
+        break;
+    }
+    case kIdStart:
+        StartCursorlook();
+        break;
+    case kIdStop:
+        StopCursorlook();
+        break;
+    case kIdPause:
+        TogglePause();
+        break;
+    case kIdStartWithWindows:
+        SetStartWithWindows(SendMessageW(Item(kIdStartWithWindows), BM_GETCHECK, 0, 0) == BST_CHECKED);
+        break;
+    case kIdTrayShow:
+        ShowMain();
+        break;
+    case kIdTrayCursorlook:
+        if (g_app.cursorlook.Running())
+            StopCursorlook();
+        else
+            StartCursorlook();
+        break;
+    case kIdTrayQuit:
+        DestroyWindow(g_app.hwnd);
+        break;
+    }
+}
+
+LRESULT CALLBACK MainProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
+{
+    switch (msg) {
+    case WM_CREATE:
+        g_app.hwnd = hwnd;
+        CreateControls();
+        ApplyScale(DpiOf(hwnd));
+        AddTray();
+        return 0;
+    case WM_SIZE:
+        if (wp == SIZE_MINIMIZED) {
+            g_app.view.SetActive(false);
+        } else {
+            Layout();
+            g_app.view.SetActive(IsWindowVisible(hwnd) != FALSE);
+        }
+        return 0;
+    case WM_GETMINMAXINFO: {
+        auto* info = reinterpret_cast<MINMAXINFO*>(lp);
+        info->ptMinTrackSize = {static_cast<LONG>(900 * g_app.scale), static_cast<LONG>(640 * g_app.scale)};
+        return 0;
+    }
+    case WM_DPICHANGED: {
+        ApplyScale(HIWORD(wp));
+        const RECT* r = reinterpret_cast<const RECT*>(lp);
+        SetWindowPos(hwnd, nullptr, r->left, r->top, r->right - r->left, r->bottom - r->top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        Layout();
+        return 0;
+    }
+    case WM_ERASEBKGND: {
+        // Group boxes paint only their frames, so the parent fills behind
+        // them; the live view paints all of itself from its back buffer.
+        HDC dc = reinterpret_cast<HDC>(wp);
+        RECT client, view;
+        GetClientRect(hwnd, &client);
+        GetWindowRect(Item(kIdView), &view);
+        MapWindowPoints(nullptr, hwnd, reinterpret_cast<POINT*>(&view), 2);
+        const int saved = SaveDC(dc);
+        ExcludeClipRect(dc, view.left, view.top, view.right, view.bottom);
+        FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
+        RestoreDC(dc, saved);
+        return 1;
+    }
+    case WM_CTLCOLORSTATIC:
+        if (reinterpret_cast<HWND>(lp) == Item(kIdDriverStatus)) {
+            HDC dc = reinterpret_cast<HDC>(wp);
+            SetTextColor(dc, RGB(0x10, 0x3a, 0x70));
+            SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+            return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+        }
+        break;
+    case WM_MEASUREITEM:
+        if (wp == kIdDriverList) {
+            MeasureDriverItem(reinterpret_cast<MEASUREITEMSTRUCT*>(lp));
+            return TRUE;
+        }
+        break;
+    case WM_DRAWITEM:
+        if (wp == kIdDriverList) {
+            DrawDriverItem(reinterpret_cast<const DRAWITEMSTRUCT*>(lp));
+            return TRUE;
+        }
+        break;
+    case WM_HSCROLL:
+        if (lp)
+            OnSlider(reinterpret_cast<HWND>(lp), LOWORD(wp));
+        return 0;
+    case WM_COMMAND:
+        OnCommand(LOWORD(wp), HIWORD(wp));
+        return 0;
+    case kCheckDone: {
+        std::unique_ptr<CheckDone> c(reinterpret_cast<CheckDone*>(lp));
+        if (c->generation == g_app.scanGeneration && c->index < g_app.drivers.size()) {
+            DriverEntry& e = g_app.drivers[c->index];
+            e.checked = true;
+            e.passed = CheckPassed(c->run);
+            e.verdict = CheckVerdict(c->run);
+            UpdateDriverItem(c->index);
+        }
+        return 0;
+    }
+    case kStatusDone: {
+        std::unique_ptr<StatusDone> s(reinterpret_cast<StatusDone*>(lp));
+        OnStatusDone(*s);
+        return 0;
+    }
+    case kApplyDone: {
+        std::unique_ptr<ApplyDone> a(reinterpret_cast<ApplyDone*>(lp));
+        OnApplyDone(*a);
+        return 0;
+    }
+    case kCursorlookOutput: {
+        std::unique_ptr<std::string> text(reinterpret_cast<std::string*>(lp));
+        AppendCursorlook(*text);
+        return 0;
+    }
+    case kCursorlookExited:
+        if (g_app.cursorlook.Running() && static_cast<DWORD>(lp) == g_app.cursorlook.Pid()) {
+            g_app.cursorlook.Exited(static_cast<DWORD>(lp));
+            AppendCursorlook("Cursorlook ended (exit code " + std::to_string(static_cast<unsigned>(wp)) + ").\n");
+            UpdateCursorlookState();
+        }
+        return 0;
+    case kTrayMessage:
+        switch (LOWORD(lp)) {
+        case WM_LBUTTONUP:
+        case WM_LBUTTONDBLCLK:
+            ShowMain();
+            break;
+        case WM_RBUTTONUP:
+        case WM_CONTEXTMENU:
+            ShowTrayMenu();
+            break;
+        }
+        return 0;
+    case WM_CLOSE:
+        // While Cursorlook runs the window goes to the tray; quitting is in
+        // the tray's menu.
+        if (g_app.cursorlook.Running() && g_app.trayAdded) {
+            HideMain();
+            return 0;
+        }
+        DestroyWindow(hwnd);
+        return 0;
+    case WM_DESTROY:
+        g_app.view.SetActive(false);
+        g_app.cursorlook.Stop();
+        RemoveTray();
+        PostQuitMessage(0);
+        return 0;
+    default:
+        if (msg == g_app.taskbarCreated && msg != 0) {
+            // Explorer restarted: the icon must be added again.
+            g_app.trayAdded = false;
+            AddTray();
+            return 0;
+        }
+        break;
+    }
+    return DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+bool HasSwitch(const wchar_t* name)
+{
+    int argc = 0;
+    wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    bool found = false;
+    for (int i = 1; argv && i < argc; ++i)
+        if (lstrcmpiW(argv[i], name) == 0)
+            found = true;
+    if (argv)
+        LocalFree(argv);
+    return found;
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
+{
+    const bool tray = HasSwitch(L"/tray") || HasSwitch(L"-tray");
+    // One window per user session: a second start shows the first.
+    if (HWND other = FindWindowW(kMainClass, nullptr)) {
+        if (!tray)
+            PostMessageW(other, WM_COMMAND, kIdTrayShow, 0);
+        return 0;
+    }
+    g_app.instance = instance;
+    INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
+    InitCommonControlsEx(&icc);
+    g_app.taskbarCreated = RegisterWindowMessageW(L"TaskbarCreated");
+    ReadSensitivities();
+
+    WNDCLASSEXW wc = {};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = MainProc;
+    wc.hInstance = instance;
+    wc.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
+    wc.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON,
+                                               GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
+    wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // the arrow
+    wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+    wc.lpszClassName = kMainClass;
+    if (!RegisterClassExW(&wc) || !LiveView::Register(instance))
+        return 1;
+    HWND hwnd = CreateWindowExW(WS_EX_CONTROLPARENT, kMainClass, kTitle, WS_OVERLAPPEDWINDOW,
+                                CW_USEDEFAULT, CW_USEDEFAULT, 1200, 780, nullptr, nullptr, instance, nullptr);
+    if (!hwnd)
+        return 1;
+    // The size in this monitor's pixels.
+    RECT want = {0, 0, static_cast<LONG>(1200 * g_app.scale), static_cast<LONG>(760 * g_app.scale)};
+    AdjustWindowRectEx(&want, WS_OVERLAPPEDWINDOW, FALSE, WS_EX_CONTROLPARENT);
+    SetWindowPos(hwnd, nullptr, 0, 0, want.right - want.left, want.bottom - want.top, SWP_NOMOVE | SWP_NOZORDER);
+    Layout();
+    ScanAndCheck();
+    LoadLiveView();
+    if (!tray) {
+        ShowWindow(hwnd, show == SW_HIDE ? SW_SHOWNORMAL : show);
+        UpdateWindow(hwnd);
+        g_app.view.SetActive(true);
+    }
+    UpdateCursorlookState();
+
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        if (IsDialogMessageW(hwnd, &msg))
+            continue;
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    if (g_app.font)
+        DeleteObject(g_app.font);
+    if (g_app.bold)
+        DeleteObject(g_app.bold);
+    return 0;
+}

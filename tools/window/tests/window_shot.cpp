@@ -1,0 +1,62 @@
+// Takes the picture of the window for the README: finds the running
+// window, switches Fake to its sweep (Ctrl+Alt+1, read by the window's own
+// Aurx), lets the plots fill, and writes the window as it is on the screen.
+//   window_shot OUTPUT.bmp [SECONDS]
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "capture.h"
+#include "window_ids.h"
+
+namespace {
+
+void Key(WORD vk, bool down)
+{
+    INPUT in = {};
+    in.type = INPUT_KEYBOARD;
+    in.ki.wVk = vk;
+    in.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
+    SendInput(1, &in, sizeof in);
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv)
+{
+    if (argc < 2) {
+        std::fputs("usage: window_shot OUTPUT.bmp [SECONDS]\n", stderr);
+        return 2;
+    }
+    const int seconds = argc > 2 ? _wtoi(argv[2]) : 8;
+    HWND hwnd = nullptr;
+    for (int i = 0; i < 300 && !hwnd; ++i) {
+        hwnd = FindWindowW(aurivex::kMainClass, nullptr);
+        if (!hwnd)
+            Sleep(100);
+    }
+    if (!hwnd || !IsWindowVisible(hwnd)) {
+        std::fputs("window_shot: the Aurivex window is not showing\n", stderr);
+        return 1;
+    }
+    // Give the window the time to check the driver and load Aurx.
+    Sleep(4000);
+    Key(VK_CONTROL, true);
+    Key(VK_MENU, true);
+    Key('1', true);
+    Sleep(400);
+    Key('1', false);
+    Key(VK_MENU, false);
+    Key(VK_CONTROL, false);
+    Sleep(static_cast<DWORD>(seconds) * 1000);
+    RECT r;
+    GetWindowRect(hwnd, &r);
+    const window_test::Pixels p = window_test::CaptureScreen(r);
+    if (!window_test::WriteBmp(p, argv[1])) {
+        std::fputs("window_shot: cannot write the picture\n", stderr);
+        return 1;
+    }
+    std::printf("window_shot: %dx%d\n", p.width, p.height);
+    return 0;
+}

@@ -1,0 +1,376 @@
+// The Aurivex window under Wine with a real X server: driven from outside
+// through the Windows API as a person would through its controls, with the
+// prefix's real HKCU and a private copy of the deliverables (so Config.ini
+// and the driver folder are this test's alone).
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <tlhelp32.h>
+
+#include <functional>
+#include <map>
+
+#include "capture.h"
+#include "wine_test.h"
+#include "window_ids.h"
+
+using namespace bench;
+using namespace window_test;
+
+namespace {
+
+constexpr DWORD kLong = 60000;  // the machine may be busy: generous limits
+
+// Polls until the condition holds, at most timeoutMs.
+bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs)
+{
+    const ULONGLONG end = GetTickCount64() + timeoutMs;
+    for (;;) {
+        if (condition())
+            return true;
+        if (GetTickCount64() >= end)
+            return false;
+        Sleep(50);
+    }
+}
+
+std::map<std::wstring, std::wstring> ConfigValues()
+{
+    std::map<std::wstring, std::wstring> values;
+    HKEY key;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Aurivex", 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return values;
+    for (DWORD i = 0;; ++i) {
+        wchar_t name[256], data[1024];
+        DWORD nameLength = 256, dataBytes = sizeof data - sizeof(wchar_t), type = 0;
+        if (RegEnumValueW(key, i, name, &nameLength, nullptr, &type, reinterpret_cast<BYTE*>(data), &dataBytes) !=
+            ERROR_SUCCESS)
+            break;
+        data[dataBytes / sizeof(wchar_t)] = 0;
+        values[name] = std::to_wstring(type) + L":" + data;
+    }
+    RegCloseKey(key);
+    return values;
+}
+
+std::vector<DWORD> ProcessesNamed(const wchar_t* exe)
+{
+    std::vector<DWORD> ids;
+    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snap == INVALID_HANDLE_VALUE)
+        return ids;
+    PROCESSENTRY32W e = {};
+    e.dwSize = sizeof e;
+    for (BOOL ok = Process32FirstW(snap, &e); ok; ok = Process32NextW(snap, &e))
+        if (lstrcmpiW(e.szExeFile, exe) == 0)
+            ids.push_back(e.th32ProcessID);
+    CloseHandle(snap);
+    return ids;
+}
+
+std::string ReadFileText(const std::string& path)
+{
+    std::string text;
+    HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    if (f == INVALID_HANDLE_VALUE)
+        return text;
+    char buf[4096];
+    DWORD got = 0;
+    while (ReadFile(f, buf, sizeof buf, &got, nullptr) && got > 0)
+        text.append(buf, got);
+    CloseHandle(f);
+    return text;
+}
+
+// The window program running from a private folder of the deliverables.
+class Window : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder_ = BinDir() + "window_" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "\\";
+        CreateDirectoryA(folder_.c_str(), nullptr);
+        for (const char* file : {"Aurivex.exe", "Aurxconf.exe", "Cursorlook.exe", "Aurx.dll", "Sample.dll",
+                                 "Emulation.dll", "Fake.dll", "WindowHangsAtLoad.dll"})
+            ASSERT_TRUE(CopyFileA(BinPath(file).c_str(), (folder_ + file).c_str(), FALSE)) << file;
+        // A file of the user's, with a comment and a line of its own.
+        WriteConfigIni("; my tuning\r\n[Main]\r\nSensX=4.5\r\nSensY=3.5\r\nExtra=kept\r\n");
+        DeleteConfig();
+        ForgetRunKey();
+    }
+
+    void TearDown() override
+    {
+        Quit();
+        DeleteConfig();
+        ForgetRunKey();
+    }
+
+    void WriteConfigIni(const std::string& text)
+    {
+        HANDLE f = CreateFileA((folder_ + "Config.ini").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(f, INVALID_HANDLE_VALUE);
+        DWORD w = 0;
+        WriteFile(f, text.data(), static_cast<DWORD>(text.size()), &w, nullptr);
+        CloseHandle(f);
+    }
+
+    static void ForgetRunKey()
+    {
+        HKEY key;
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, aurivex::kRunKey, 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
+            RegDeleteValueW(key, aurivex::kRunValue);
+            RegCloseKey(key);
+        }
+    }
+
+    void Configure(const char* driver)
+    {
+        ConfigureDriver(folder_, driver);
+        SetString("Library64", folder_ + "Aurx.dll");
+    }
+
+    // Starts the program and waits for its main window.
+    void Start(const std::wstring& args = L"")
+    {
+        child_.reset(new Child(L"\"" + Widen(folder_) + L"Aurivex.exe\"" + (args.empty() ? L"" : L" " + args)));
+        ASSERT_TRUE(child_->started());
+        const DWORD pid = child_->pid();
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                HWND h = nullptr;
+                while ((h = FindWindowExW(nullptr, h, aurivex::kMainClass, nullptr)) != nullptr) {
+                    DWORD owner = 0;
+                    GetWindowThreadProcessId(h, &owner);
+                    if (owner == pid) {
+                        hwnd_ = h;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            kLong))
+            << "no main window";
+    }
+
+    void Quit()
+    {
+        if (!child_)
+            return;
+        if (hwnd_)
+            PostMessageW(hwnd_, WM_COMMAND, aurivex::kIdTrayQuit, 0);
+        if (!child_->Wait(20000))
+            child_->Kill();
+        child_.reset();
+        hwnd_ = nullptr;
+    }
+
+    HWND Control(int id) const { return GetDlgItem(hwnd_, id); }
+
+    std::string Text(int id) const
+    {
+        wchar_t buf[8192] = {};
+        DWORD_PTR r = 0;
+        SendMessageTimeoutW(Control(id), WM_GETTEXT, 8192, reinterpret_cast<LPARAM>(buf), SMTO_ABORTIFHUNG, 5000, &r);
+        char out[8192 * 3] = {};
+        WideCharToMultiByte(CP_UTF8, 0, buf, -1, out, sizeof out, nullptr, nullptr);
+        return out;
+    }
+
+    bool TextHas(int id, const std::string& part, DWORD timeoutMs = kLong) const
+    {
+        return WaitUntil([&] { return Text(id).find(part) != std::string::npos; }, timeoutMs);
+    }
+
+    void Click(int id) const
+    {
+        DWORD_PTR r = 0;
+        SendMessageTimeoutW(hwnd_, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(Control(id)),
+                            SMTO_ABORTIFHUNG, 10000, &r);
+    }
+
+    // The driver list's entry for a file; -1 when there is none.
+    int FindDriver(const std::string& file) const
+    {
+        const std::wstring prefix = Widen(file + " (");
+        return static_cast<int>(
+            SendMessageW(Control(aurivex::kIdDriverList), LB_FINDSTRING, static_cast<WPARAM>(-1),
+                         reinterpret_cast<LPARAM>(prefix.c_str())));
+    }
+
+    std::string DriverItem(int index) const
+    {
+        wchar_t buf[1024] = {};
+        HWND list = Control(aurivex::kIdDriverList);
+        if (SendMessageW(list, LB_GETTEXTLEN, index, 0) >= 1024)
+            return {};
+        SendMessageW(list, LB_GETTEXT, index, reinterpret_cast<LPARAM>(buf));
+        char out[3072] = {};
+        WideCharToMultiByte(CP_UTF8, 0, buf, -1, out, sizeof out, nullptr, nullptr);
+        return out;
+    }
+
+    bool Responsive(DWORD timeoutMs = 5000) const
+    {
+        DWORD_PTR r = 0;
+        return SendMessageTimeoutW(hwnd_, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, timeoutMs, &r) != 0;
+    }
+
+    // Opens the tray icon's menu as a right click does and picks the item
+    // with this mnemonic.
+    void TrayMenu(wchar_t mnemonic)
+    {
+        PostMessageW(hwnd_, aurivex::kTrayMessage, aurivex::kTrayIconId, WM_RBUTTONUP);
+        HWND menu = nullptr;
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                menu = FindWindowW(L"#32768", nullptr);
+                return menu != nullptr && IsWindowVisible(menu);
+            },
+            20000))
+            << "the tray menu did not open";
+        PostMessageW(menu, WM_CHAR, mnemonic, 0);
+        ASSERT_TRUE(WaitUntil([&] { return !IsWindow(menu) || !IsWindowVisible(menu); }, 20000));
+    }
+
+    std::string folder_;
+    std::unique_ptr<Child> child_;
+    HWND hwnd_ = nullptr;
+};
+
+TEST_F(Window, PicksFakeAppliesItAsSetDriverDoesAndShowsItMove)
+{
+    // What the settings tool itself writes for this choice.
+    Configure("Sample.dll");
+    RunResult reference = bench::Run(L"\"" + Widen(folder_) + L"Aurxconf.exe\" set-driver \"" + Widen(folder_) + L"Fake.dll\"");
+    ASSERT_TRUE(reference.finished && reference.exitCode == 0) << reference.out;
+    const auto expected = ConfigValues();
+    Configure("Sample.dll");
+
+    Start();
+    ASSERT_TRUE(TextHas(aurivex::kIdDriverStatus, "Sample loads: no device present")) << Text(aurivex::kIdDriverStatus);
+    HWND view = Control(aurivex::kIdView);
+    ASSERT_NE(view, nullptr);
+    // Nothing present: nothing moves, frame after frame.
+    const Pixels still = CaptureClient(view);
+    Sleep(300);
+    EXPECT_EQ(Differing(still, CaptureClient(view)), 0u);
+    EXPECT_GT(Colours(still), 4u) << "the view draws nothing";
+
+    int fake = -1;
+    ASSERT_TRUE(WaitUntil([&] { return (fake = FindDriver("Fake.dll")) >= 0; }, kLong));
+    // Fake answers 1 from GetControllersData with records filled: its check fails.
+    ASSERT_TRUE(WaitUntil([&] { return DriverItem(fake).find("checking") == std::string::npos; }, kLong));
+    EXPECT_NE(DriverItem(fake).find("Fake.dll (x64): fails: "), std::string::npos) << DriverItem(fake);
+    EXPECT_NE(DriverItem(FindDriver("Emulation.dll")).find("passes the contract check"), std::string::npos);
+
+    SendMessageW(Control(aurivex::kIdDriverList), LB_SETCURSEL, fake, 0);
+    Click(aurivex::kIdApply);
+    ASSERT_TRUE(TextHas(aurivex::kIdDriverStatus, "Fake loads: HMD present, controllers not present"))
+        << Text(aurivex::kIdDriverStatus);
+    EXPECT_EQ(ConfigValues(), expected);
+    EXPECT_NE(Text(aurivex::kIdDriverOutput).find("Driver64"), std::string::npos) << Text(aurivex::kIdDriverOutput);
+
+    // Fake's sweep, switched by its hot key as the window reads it.
+    {
+        HeldKeys keys({VK_CONTROL, VK_MENU, '1'});
+        Sleep(500);
+    }
+    Pixels before = CaptureClient(view);
+    int changes = 0;
+    for (int i = 0; i < 5; ++i) {
+        Sleep(200);
+        Pixels now = CaptureClient(view);
+        changes += Differing(before, now) > 50;
+        before = now;
+    }
+    EXPECT_EQ(changes, 5) << "the live view did not change from frame to frame";
+}
+
+TEST_F(Window, RunsCursorlookAndWritesItsSensitivities)
+{
+    Configure("Fake.dll");
+    Start();
+    Click(aurivex::kIdStart);
+    ASSERT_TRUE(TextHas(aurivex::kIdCursorlookOutput, "HMD found, mouse movement activated."))
+        << Text(aurivex::kIdCursorlookOutput);
+    ASSERT_TRUE(TextHas(aurivex::kIdCursorlookState, "running"));
+    EXPECT_EQ(ProcessesNamed(L"Cursorlook.exe").size(), 1u);
+    Click(aurivex::kIdPause);
+    EXPECT_TRUE(TextHas(aurivex::kIdCursorlookState, "paused"));
+    Click(aurivex::kIdPause);
+    EXPECT_TRUE(TextHas(aurivex::kIdCursorlookState, "running"));
+    Click(aurivex::kIdStop);
+    EXPECT_TRUE(TextHas(aurivex::kIdCursorlookState, "stopped"));
+    EXPECT_TRUE(WaitUntil([] { return ProcessesNamed(L"Cursorlook.exe").empty(); }, 20000));
+
+    // One step of the sideways slider by keyboard: 4.5 -> 4.6, the rest kept.
+    HWND slider = Control(aurivex::kIdSensX);
+    SendMessageW(slider, WM_KEYDOWN, VK_RIGHT, 0);
+    SendMessageW(slider, WM_KEYUP, VK_RIGHT, 0);
+    ASSERT_TRUE(WaitUntil([&] { return ReadFileText(folder_ + "Config.ini").find("SensX=4.6") != std::string::npos; },
+                          20000))
+        << ReadFileText(folder_ + "Config.ini");
+    EXPECT_EQ(ReadFileText(folder_ + "Config.ini"), "; my tuning\r\n[Main]\r\nSensX=4.6\r\nSensY=3.5\r\nExtra=kept\r\n");
+    EXPECT_NE(Text(aurivex::kIdSensXLabel).find("4.6"), std::string::npos);
+}
+
+TEST_F(Window, LivesInTheTrayWhileCursorlookRunsAndQuitsFromItsMenu)
+{
+    Configure("Emulation.dll");
+    Start(L"/tray");
+    EXPECT_FALSE(IsWindowVisible(hwnd_));
+
+    // Start with Windows: the Run value names this program with /tray.
+    SendMessageW(Control(aurivex::kIdStartWithWindows), BM_CLICK, 0, 0);
+    HKEY run;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, aurivex::kRunKey, 0, KEY_READ, &run), ERROR_SUCCESS);
+    wchar_t value[1024] = {};
+    DWORD bytes = sizeof value - sizeof(wchar_t);
+    EXPECT_EQ(RegQueryValueExW(run, aurivex::kRunValue, nullptr, nullptr, reinterpret_cast<BYTE*>(value), &bytes),
+              ERROR_SUCCESS);
+    EXPECT_EQ(std::wstring(value), L"\"" + Widen(folder_) + L"Aurivex.exe\" /tray");
+    SendMessageW(Control(aurivex::kIdStartWithWindows), BM_CLICK, 0, 0);
+    EXPECT_EQ(RegQueryValueExW(run, aurivex::kRunValue, nullptr, nullptr, nullptr, nullptr), ERROR_FILE_NOT_FOUND);
+    RegCloseKey(run);
+
+    TrayMenu(L's');  // Start Cursorlook
+    ASSERT_TRUE(TextHas(aurivex::kIdCursorlookState, "running"));
+    TrayMenu(L's');  // Show Aurivex
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(hwnd_) != FALSE; }, 20000));
+    // Closing while Cursorlook runs keeps both in the tray.
+    PostMessageW(hwnd_, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(hwnd_); }, 20000));
+    EXPECT_FALSE(child_->Wait(500));
+    EXPECT_EQ(ProcessesNamed(L"Cursorlook.exe").size(), 1u);
+
+    TrayMenu(L'q');
+    ASSERT_TRUE(child_->Wait(20000)) << "the window program did not end";
+    EXPECT_EQ(child_->ExitCode(), 0u);
+    EXPECT_TRUE(WaitUntil([] { return ProcessesNamed(L"Cursorlook.exe").empty(); }, 20000));
+    EXPECT_TRUE(ProcessesNamed(L"Aurivex.exe").empty());
+    child_.reset();
+}
+
+TEST_F(Window, DriverThatHangsAtLoadGetsItsVerdictWhileTheWindowStaysResponsive)
+{
+    Configure("WindowHangsAtLoad.dll");
+    Start();
+    bool responsive = true;
+    const bool answered = WaitUntil(
+        [&] {
+            responsive = responsive && Responsive();
+            const int i = FindDriver("WindowHangsAtLoad.dll");
+            return i >= 0 && DriverItem(i).find("did not finish within") != std::string::npos &&
+                   Text(aurivex::kIdDriverStatus).find("did not answer within") != std::string::npos;
+        },
+        120000);
+    EXPECT_TRUE(responsive) << "the window stopped answering";
+    ASSERT_TRUE(answered) << Text(aurivex::kIdDriverStatus) << " / "
+                          << DriverItem(FindDriver("WindowHangsAtLoad.dll"));
+    // The other drivers were checked meanwhile, and the window still answers.
+    EXPECT_NE(DriverItem(FindDriver("Sample.dll")).find("passes"), std::string::npos);
+    EXPECT_TRUE(Responsive());
+}
+
+}  // namespace

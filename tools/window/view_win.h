@@ -1,0 +1,73 @@
+// The live view control: reads the three devices through Aurx on a timer
+// while it is active, keeps their recent angles and paints them with GDI
+// into a back buffer (no flicker).
+#pragma once
+#include <windows.h>
+
+#include <string>
+
+#define AURX_NO_PROTOTYPES
+#include "aurx.h"
+#include "live_view.h"
+
+namespace aurivex {
+
+class LiveView {
+public:
+    static bool Register(HINSTANCE instance);
+    HWND Create(HWND parent, int id);
+
+    // Loads the Aurx at path into this process; Aurx loads the configured
+    // driver then. Call only once a child process showed that the driver
+    // loads and unloads in bounded time.
+    bool Load(const std::wstring& path);
+    // Frees Aurx (and with it the driver) and shows every device absent.
+    void Unload();
+    bool Loaded() const { return module_ != nullptr; }
+
+    // Reading and painting at about 60 frames a second, or not at all.
+    void SetActive(bool active);
+    // Centres one device of this process's view; false without Aurx.
+    bool Recentre(int32_t device);
+    void SetScale(float scale);
+
+    // The latest results, for the status line.
+    int32_t HmdResult() const { return hmdResult_; }
+    int32_t ControllersResult() const { return controllersResult_; }
+    // Reads once now (as a timer tick does).
+    void ReadNow();
+
+private:
+    static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+    void Paint(HDC target);
+    void Render(HDC dc, const Scene& scene);
+    HFONT Font(int height, bool bold);
+    void DropCaches();
+    double Now() const;
+
+    HWND hwnd_ = nullptr;
+    HMODULE module_ = nullptr;
+    AurxGetHMDData getHMD_ = nullptr;
+    AurxGetControllersData getControllers_ = nullptr;
+    AurxSetCentering setCentering_ = nullptr;
+    bool active_ = false;
+    float scale_ = 1.0f;
+    HMDData hmd_ = {};
+    ControllerData first_ = {}, second_ = {};
+    int32_t hmdResult_ = AURX_NO_DEVICE, controllersResult_ = AURX_NO_DEVICE;
+    AngleHistory history_[3];
+    Scene scene_;
+    HDC backDc_ = nullptr;
+    HBITMAP backBitmap_ = nullptr;
+    int backWidth_ = 0, backHeight_ = 0;
+    struct CachedFont {
+        int height;
+        bool bold;
+        HFONT font;
+    };
+    CachedFont fonts_[16] = {};
+    int fontCount_ = 0;
+    LARGE_INTEGER frequency_ = {};
+};
+
+}  // namespace aurivex

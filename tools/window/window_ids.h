@@ -1,0 +1,47 @@
+// Names by which the window and its controls are found: by the program
+// itself, and by the tests that drive it through the Windows API.
+#pragma once
+
+namespace aurivex {
+
+constexpr const wchar_t* kMainClass = L"AurivexWindow";
+constexpr const wchar_t* kViewClass = L"AurivexLiveView";
+constexpr const wchar_t* kTitle = L"Aurivex";
+
+enum ControlId : int {
+    kIdDriverList = 100,
+    kIdApply,
+    kIdRefresh,
+    kIdDriverStatus,
+    kIdDriverOutput,
+    kIdView = 200,
+    kIdRecentreHmd,
+    kIdRecentre1,
+    kIdRecentre2,
+    kIdViewNote,
+    kIdStart = 300,
+    kIdStop,
+    kIdPause,
+    kIdSensX,
+    kIdSensY,
+    kIdSensXLabel,
+    kIdSensYLabel,
+    kIdHotKeys,
+    kIdCursorlookOutput,
+    kIdCursorlookState,
+    kIdStartWithWindows,
+    // Tray menu commands.
+    kIdTrayShow = 400,
+    kIdTrayCursorlook,
+    kIdTrayQuit,
+};
+
+// The tray icon's callback message and icon id.
+constexpr unsigned kTrayMessage = 0x8000 + 1;  // WM_APP + 1
+constexpr unsigned kTrayIconId = 1;
+
+// The value under HKCU\Software\Microsoft\Windows\CurrentVersion\Run.
+constexpr const wchar_t* kRunKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+constexpr const wchar_t* kRunValue = L"Aurivex";
+
+}  // namespace aurivex
