@@ -13,6 +13,22 @@ struct SpawnLockInit {
     SpawnLockInit() { InitializeCriticalSection(&g_spawnLock); }
 } g_spawnLockInit;
 
+// Every child of the window lives in this job, so none outlives the window
+// however it ends: a check still waiting on a hung driver goes with it.
+HANDLE ChildJob()
+{
+    static HANDLE job = [] {
+        HANDLE j = CreateJobObjectW(nullptr, nullptr);
+        if (j) {
+            JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+            limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+            SetInformationJobObject(j, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+        }
+        return j;
+    }();
+    return job;
+}
+
 struct Spawned {
     PROCESS_INFORMATION info{};
     HANDLE read = nullptr;
@@ -47,6 +63,8 @@ Spawned Spawn(const std::wstring& exe, const std::wstring& args, DWORD flags)
         s.error = GetLastError();
         CloseHandle(s.read);
         s.read = nullptr;
+    } else if (HANDLE job = ChildJob()) {
+        AssignProcessToJobObject(job, s.info.hProcess);
     }
     CloseHandle(write);
     LeaveCriticalSection(&g_spawnLock);
@@ -128,21 +146,11 @@ ToolRun RunTool(const std::wstring& exe, const std::wstring& args, DWORD seconds
     return run;
 }
 
-OwnedProcess::OwnedProcess()
-{
-    job_ = CreateJobObjectW(nullptr, nullptr);
-    if (job_) {
-        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
-        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-        SetInformationJobObject(job_, JobObjectExtendedLimitInformation, &limits, sizeof limits);
-    }
-}
+OwnedProcess::OwnedProcess() = default;
 
 OwnedProcess::~OwnedProcess()
 {
     Stop();
-    if (job_)
-        CloseHandle(job_);
 }
 
 bool OwnedProcess::Start(const std::wstring& exe, HWND notify, UINT outputMessage, UINT exitedMessage, DWORD* error)
@@ -154,8 +162,6 @@ bool OwnedProcess::Start(const std::wstring& exe, HWND notify, UINT outputMessag
         *error = s.error;
         return false;
     }
-    if (job_)
-        AssignProcessToJobObject(job_, s.info.hProcess);
     process_ = s.info.hProcess;
     thread_ = s.info.hThread;
     pid_ = s.info.dwProcessId;

@@ -10,13 +10,14 @@
 namespace aurivex {
 
 // Runs "exe args" with its output collected, killed at the time limit, so
-// a driver that never returns cannot hold the caller.
+// a driver that never returns cannot hold the caller. Every child, this and
+// the owned ones below, is in one job object that ends it when the
+// window's process ends, however that happens.
 ToolRun RunTool(const std::wstring& exe, const std::wstring& args, DWORD seconds);
 
 // A child whose output arrives as messages to a window: outputMessage with
 // lParam a new std::string (the receiver deletes it), then exitedMessage
-// with wParam the exit code and lParam its process id. A job object ends it when the window's
-// process ends, however that happens.
+// with wParam the exit code and lParam its process id.
 class OwnedProcess {
 public:
     OwnedProcess();
@@ -41,7 +42,7 @@ public:
 private:
     static DWORD WINAPI ReadLoop(LPVOID self);
     void Close();
-    HANDLE job_ = nullptr, process_ = nullptr, thread_ = nullptr, reader_ = nullptr, pipe_ = nullptr;
+    HANDLE process_ = nullptr, thread_ = nullptr, reader_ = nullptr, pipe_ = nullptr;
     HWND notify_ = nullptr;
     UINT outputMessage_ = 0, exitedMessage_ = 0;
     DWORD pid_ = 0;

@@ -519,7 +519,7 @@ void HideMain()
 void ShowTrayMenu()
 {
     HMENU menu = CreatePopupMenu();
-    AppendMenuW(menu, MF_STRING, kIdTrayShow, L"&Show Aurivex");
+    AppendMenuW(menu, MF_STRING, kIdTrayShow, L"&Open Aurivex");
     AppendMenuW(menu, MF_STRING, kIdTrayCursorlook,
                 g_app.cursorlook.Running() ? L"S&top Cursorlook" : L"&Start Cursorlook");
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);

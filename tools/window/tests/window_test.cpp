@@ -177,9 +177,22 @@ protected:
         return out;
     }
 
-    bool TextHas(int id, const std::string& part, DWORD timeoutMs = kLong) const
+    ::testing::AssertionResult TextHas(int id, const std::string& part, DWORD timeoutMs = kLong) const
     {
-        return WaitUntil([&] { return Text(id).find(part) != std::string::npos; }, timeoutMs);
+        if (WaitUntil([&] { return Text(id).find(part) != std::string::npos; }, timeoutMs))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "control " << id << " shows \"" << Text(id) << "\", not \"" << part
+                                             << "\"; " << State();
+    }
+
+    std::string State() const
+    {
+        if (!child_)
+            return "no window program";
+        if (!child_->Wait(0))
+            return IsWindow(hwnd_) ? "the window program runs" : "the window program runs without its window";
+        return "the window program ended with exit code " + std::to_string(child_->ExitCode()) + ", saying: " +
+               child_->Output();
     }
 
     void Click(int id) const
@@ -336,7 +349,7 @@ TEST_F(Window, LivesInTheTrayWhileCursorlookRunsAndQuitsFromItsMenu)
 
     TrayMenu(L's');  // Start Cursorlook
     ASSERT_TRUE(TextHas(aurivex::kIdCursorlookState, "running"));
-    TrayMenu(L's');  // Show Aurivex
+    TrayMenu(L'o');  // Open Aurivex
     ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(hwnd_) != FALSE; }, 20000));
     // Closing while Cursorlook runs keeps both in the tray.
     PostMessageW(hwnd_, WM_CLOSE, 0, 0);
