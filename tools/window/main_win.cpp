@@ -64,6 +64,7 @@ struct App {
     std::vector<DriverEntry> drivers;
     unsigned scanGeneration = 0, loadGeneration = 0;
     bool applying = false;
+    bool checksPending = false;  // the list's checks wait for the live view's load check
     bool trayAdded = false;
     UINT taskbarCreated = 0;
     std::wstring cursorlookText;
@@ -154,14 +155,26 @@ void UpdateDriverItem(size_t index)
         SendMessageW(list, LB_SETCURSEL, index, 0);
 }
 
-void ScanAndCheck()
+void StartChecks();
+
+// Lists the folder's drivers now; their checks start once the live view's
+// own check is done, since the live view is what a user looks at first.
+void ScanDrivers()
 {
     g_app.config = ReadConfigured();
-    g_app.drivers = ScanDrivers(g_app.config.folder);
-    const unsigned generation = ++g_app.scanGeneration;
-    SetText(kIdDriverStatus + 1000, "");
+    g_app.drivers = aurivex::ScanDrivers(g_app.config.folder);
+    ++g_app.scanGeneration;
+    g_app.checksPending = true;
     SetWindowTextW(Item(kIdDriverList + 1000), (L"Drivers in " + g_app.config.folder).c_str());
     FillDriverList();
+}
+
+void StartChecks()
+{
+    if (!g_app.checksPending)
+        return;
+    g_app.checksPending = false;
+    const unsigned generation = g_app.scanGeneration;
     // Each check in a child process with a time limit, a few at a time.
     struct Work {
         std::vector<DriverEntry> drivers;
@@ -205,6 +218,7 @@ void OnStatusDone(const StatusDone& s)
 {
     if (s.generation != g_app.loadGeneration)
         return;
+    StartChecks();
     const std::string name = DriverName(g_app.config.driver64);
     const ToolRun& run = s.run;
     if (run.outcome == ToolRun::NotStarted) {
@@ -703,7 +717,7 @@ void OnCommand(int id, int code)
             Apply();
         break;
     case kIdRefresh:
-        ScanAndCheck();
+        ScanDrivers();
         LoadLiveView();
         break;
     case kIdRecentreHmd:
@@ -939,7 +953,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
     AdjustWindowRectEx(&want, WS_OVERLAPPEDWINDOW, FALSE, WS_EX_CONTROLPARENT);
     SetWindowPos(hwnd, nullptr, 0, 0, want.right - want.left, want.bottom - want.top, SWP_NOMOVE | SWP_NOZORDER);
     Layout();
-    ScanAndCheck();
+    ScanDrivers();
     LoadLiveView();
     if (!tray) {
         ShowWindow(hwnd, show == SW_HIDE ? SW_SHOWNORMAL : show);
@@ -948,16 +962,31 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
     }
     UpdateCursorlookState();
 
-    MSG msg;
-    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-        if (IsDialogMessageW(hwnd, &msg))
-            continue;
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
+    // The live view's frames come from this loop's clock, between batches
+    // of messages, so they keep coming however busy the queue is.
+    MSG msg = {};
+    for (bool quit = false; !quit;) {
+        const DWORD wait = g_app.view.Active() ? g_app.view.UntilNextFrame() : INFINITE;
+        if (wait > 0)
+            MsgWaitForMultipleObjectsEx(0, nullptr, wait, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+        g_app.view.FrameIfDue();
+        // Messages until the next frame is due (a few at least), then the frame.
+        for (int n = 0; (n < 8 || g_app.view.UntilNextFrame() > 0 || !g_app.view.Active()) &&
+                        PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE);
+             ++n) {
+            if (msg.message == WM_QUIT) {
+                quit = true;
+                break;
+            }
+            if (IsDialogMessageW(hwnd, &msg))
+                continue;
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
     }
     if (g_app.font)
         DeleteObject(g_app.font);
     if (g_app.bold)
         DeleteObject(g_app.bold);
-    return 0;
+    return static_cast<int>(msg.wParam);
 }

@@ -135,6 +135,28 @@ void LiveView::ReadNow()
                              static_cast<float>(c[i]->Roll), controllersResult_ == AURX_OK});
 }
 
+DWORD LiveView::UntilNextFrame() const
+{
+    const double wait = nextFrame_ - Now();
+    return wait <= 0 ? 0 : static_cast<DWORD>(wait * 1000.0) + 1;
+}
+
+void LiveView::FrameIfDue()
+{
+    if (!active_ || !hwnd_)
+        return;
+    const double now = Now();
+    if (now < nextFrame_)
+        return;
+    // Paced from the schedule, not from now, so the rate does not drift;
+    // after a stall it starts afresh instead of catching up.
+    nextFrame_ = now - nextFrame_ > 0.25 ? now + kFrameMs / 1000.0 : nextFrame_ + kFrameMs / 1000.0;
+    ReadNow();
+    HDC dc = GetDC(hwnd_);
+    Paint(dc);
+    ReleaseDC(hwnd_, dc);
+}
+
 HFONT LiveView::Font(int height, bool bold)
 {
     for (int i = 0; i < fontCount_; ++i)
@@ -314,10 +336,8 @@ LRESULT CALLBACK LiveView::Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         return 0;
     }
     case WM_TIMER:
-        if (self && wp == kFrameTimer) {
-            self->ReadNow();
-            InvalidateRect(hwnd, nullptr, FALSE);
-        }
+        if (self && wp == kFrameTimer)
+            self->FrameIfDue();
         return 0;
     case WM_DESTROY:
         if (self) {

@@ -34,8 +34,18 @@ public:
     // The latest results, for the status line.
     int32_t HmdResult() const { return hmdResult_; }
     int32_t ControllersResult() const { return controllersResult_; }
-    // Reads once now (as a timer tick does).
+    // Reads once now, without painting.
     void ReadNow();
+
+    // The frame clock, kept by the message loop so that a flood of input
+    // (Cursorlook moving the pointer thousands of times a second) cannot
+    // starve it the way it starves WM_TIMER and WM_PAINT. A timer drives it
+    // too while a modal loop (a menu, a move) runs instead.
+    bool Active() const { return active_; }
+    // Milliseconds until the next frame is due, 0 when it is due now.
+    DWORD UntilNextFrame() const;
+    // Reads the devices and paints at once, if a frame is due.
+    void FrameIfDue();
 
 private:
     static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
@@ -68,6 +78,7 @@ private:
     CachedFont fonts_[16] = {};
     int fontCount_ = 0;
     LARGE_INTEGER frequency_ = {};
+    double nextFrame_ = 0;
 };
 
 }  // namespace aurivex

@@ -40,8 +40,31 @@ int wmain(int argc, wchar_t** argv)
         std::fputs("window_shot: the Aurivex window is not showing\n", stderr);
         return 1;
     }
-    // Give the window the time to check the driver and load Aurx.
-    Sleep(4000);
+    // Until the window has checked the driver and loaded Aurx (it says
+    // "... loads: ..."); then Cursorlook runs, so its part shows what it said.
+    for (int i = 0; i < 600; ++i) {
+        wchar_t text[256] = {};
+        GetWindowTextW(GetDlgItem(hwnd, aurivex::kIdDriverStatus), text, 256);
+        if (wcsstr(text, L" loads: "))
+            break;
+        Sleep(100);
+    }
+    PostMessageW(hwnd, WM_COMMAND, MAKEWPARAM(aurivex::kIdStart, BN_CLICKED), 0);
+    // The driver list's checks, for a picture with every verdict.
+    for (int i = 0; i < 600; ++i) {
+        HWND list = GetDlgItem(hwnd, aurivex::kIdDriverList);
+        bool checking = false;
+        const LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
+        for (LRESULT item = 0; item < count && !checking; ++item) {
+            wchar_t text[512] = {};
+            if (SendMessageW(list, LB_GETTEXTLEN, item, 0) < 512)
+                SendMessageW(list, LB_GETTEXT, item, reinterpret_cast<LPARAM>(text));
+            checking = wcsstr(text, L"checking") != nullptr;
+        }
+        if (!checking)
+            break;
+        Sleep(100);
+    }
     Key(VK_CONTROL, true);
     Key(VK_MENU, true);
     Key('1', true);
@@ -50,9 +73,7 @@ int wmain(int argc, wchar_t** argv)
     Key(VK_MENU, false);
     Key(VK_CONTROL, false);
     Sleep(static_cast<DWORD>(seconds) * 1000);
-    RECT r;
-    GetWindowRect(hwnd, &r);
-    const window_test::Pixels p = window_test::CaptureScreen(r);
+    const window_test::Pixels p = window_test::CaptureClient(hwnd);
     if (!window_test::WriteBmp(p, argv[1])) {
         std::fputs("window_shot: cannot write the picture\n", stderr);
         return 1;

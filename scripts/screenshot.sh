@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Makes the README's picture of the window: Aurivex.exe under a private X
+# server, in a Wine desktop of its own (so the frame is drawn), with the
+# Fake driver sweeping, captured after the plots have filled.
+#   scripts/screenshot.sh [OUTPUT.png]      default docs/window.png
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+out=${1:-docs/window.png}
+bash scripts/build.sh win64 >/dev/null
+bin=$root/build/win64/bin
+work=$root/build/screenshot
+prefix=$work/wineprefix
+mkdir -p "$work" "$(dirname "$out")"
+
+cmake/xvfb.sh start "$work/xvfb"
+export AURX_DISPLAY_FILE=$work/xvfb.display
+cleanup() {
+  WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
+  cmake/xvfb.sh stop "$work/xvfb"
+}
+trap cleanup EXIT
+cmake/wine-prefix.sh start "$prefix"
+
+# The programs and drivers as an install has them, in one folder.
+app=$work/app
+rm -rf "$app"
+mkdir -p "$app"
+for f in Aurivex.exe Aurxconf.exe Cursorlook.exe Config.ini Aurx.dll Sample.dll Emulation.dll Fake.dll \
+         XInput.dll Orbsense.dll ExampleDriver.dll; do
+  [ -f "$bin/$f" ] && cp "$bin/$f" "$app/"
+done
+
+run() { cmake/wine-run.sh "$prefix" "$@"; }
+winbin=$(WINEPREFIX=$prefix winepath -w "$app/")
+key='HKCU\Software\Aurivex'
+run reg add "$key" /v Drivers /t REG_SZ /d "$winbin" /f >/dev/null
+run reg add "$key" /v Driver64 /t REG_SZ /d Fake.dll /f >/dev/null
+run reg add "$key" /v Library64 /t REG_SZ /d "${winbin}Aurx.dll" /f >/dev/null
+
+# The window in a desktop a little larger than itself; window_shot holds
+# Ctrl+Alt+1 (Fake's sweep), waits, and captures the window's rectangle.
+# Both run in that desktop, so they see each other.
+rm -f "$work/window.bmp"
+desktop=/desktop=Aurivex,1240x820
+run explorer "$desktop" "$app/Aurivex.exe" </dev/null >/dev/null 2>&1 &
+run explorer "$desktop" "$bin/window_shot.exe" "$(WINEPREFIX=$prefix winepath -w "$work/window.bmp")" \
+  "${AURX_SHOT_SECONDS:-14}" </dev/null >/dev/null 2>&1 &
+for _ in $(seq 1 600); do
+  [ -s "$work/window.bmp" ] && break
+  sleep 0.1
+done
+sleep 1  # the file is written in one go; let it close
+[ -s "$work/window.bmp" ] || { echo "screenshot.sh: no picture within 60 s" >&2; exit 1; }
+python3 scripts/bmp_to_png.py "$work/window.bmp" "$out"
+echo "wrote $out"
