@@ -85,7 +85,7 @@ void Drain(HANDLE pipe, std::string& out)
 
 }  // namespace
 
-std::wstring Widen(const std::string& utf8)
+std::wstring WideFromUtf8(const std::string& utf8)
 {
     if (utf8.empty())
         return {};
@@ -95,7 +95,7 @@ std::wstring Widen(const std::string& utf8)
     return w;
 }
 
-std::string Narrow(const std::wstring& wide)
+std::string Utf8FromWide(const std::wstring& wide)
 {
     if (wide.empty())
         return {};

@@ -51,7 +51,7 @@ private:
 
 // The folder of this program, with its trailing backslash.
 std::wstring ProgramFolder();
-std::wstring Widen(const std::string& utf8);
-std::string Narrow(const std::wstring& wide);
+std::wstring WideFromUtf8(const std::string& utf8);
+std::string Utf8FromWide(const std::wstring& wide);
 
 }  // namespace aurivex

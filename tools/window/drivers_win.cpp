@@ -17,7 +17,7 @@ std::string FromAnsi(const char* ansi)
     std::wstring w(static_cast<size_t>(n > 0 ? n - 1 : 0), L'\0');
     if (n > 1)
         MultiByteToWideChar(CP_ACP, 0, ansi, -1, &w[0], n);
-    return Narrow(w);
+    return Utf8FromWide(w);
 }
 
 bool ReadHeaders(const std::wstring& path, aurxconf::PeImage* image)
@@ -50,7 +50,7 @@ Configured ReadConfigured()
     if (aurx::OpenConfigKey(&key) == ERROR_SUCCESS) {
         char buf[aurx::kNarrowBufferBytes];
         if (aurx::QueryNarrow(key, aurx::kDriversValue, buf) == 0 && buf[0]) {
-            c.folder = Widen(FromAnsi(buf));
+            c.folder = WideFromUtf8(FromAnsi(buf));
             c.folderFromRegistry = true;
         }
         if (aurx::QueryNarrow(key, "Driver64", buf) == 0)
@@ -88,7 +88,7 @@ std::vector<DriverEntry> ScanDrivers(const std::wstring& folder)
         if (image.machine != aurxconf::kMachineX64 && image.machine != aurxconf::kMachineX86)
             continue;
         e.x86 = image.machine == aurxconf::kMachineX86;
-        e.file = Narrow(data.cFileName);
+        e.file = Utf8FromWide(data.cFileName);
         found.push_back(std::move(e));
     } while (FindNextFileW(h, &data));
     FindClose(h);

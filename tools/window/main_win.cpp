@@ -79,13 +79,13 @@ HWND Item(int id)
 
 void SetText(int id, const std::string& utf8)
 {
-    SetWindowTextW(Item(id), Widen(utf8).c_str());
+    SetWindowTextW(Item(id), WideFromUtf8(utf8).c_str());
 }
 
 // Text for an edit control: CR LF line ends.
 std::wstring EditText(const std::string& utf8)
 {
-    std::wstring in = Widen(utf8), out;
+    std::wstring in = WideFromUtf8(utf8), out;
     out.reserve(in.size());
     for (size_t i = 0; i < in.size(); ++i) {
         if (in[i] == L'\n' && (i == 0 || in[i - 1] != L'\r'))
@@ -125,7 +125,7 @@ bool IsChosen(const DriverEntry& e)
 // screen readers and for finding an entry by its file name.
 std::wstring ItemText(const DriverEntry& e)
 {
-    return Widen(e.file + (e.x86 ? " (x86): " : " (x64): ") + (e.checked ? e.verdict : std::string("checking...")));
+    return WideFromUtf8(e.file + (e.x86 ? " (x86): " : " (x64): ") + (e.checked ? e.verdict : std::string("checking...")));
 }
 
 void FillDriverList()
@@ -240,7 +240,7 @@ void OnStatusDone(const StatusDone& s)
         return;
     }
     if (!g_app.view.Load(AurxPath())) {
-        SetText(kIdDriverStatus, "Aurx.dll does not load from " + Narrow(AurxPath()) + ": reinstall Aurivex.");
+        SetText(kIdDriverStatus, "Aurx.dll does not load from " + Utf8FromWide(AurxPath()) + ": reinstall Aurivex.");
         return;
     }
     if (g_app.config.driver64.empty()) {
@@ -311,7 +311,7 @@ void DrawDriverItem(const DRAWITEMSTRUCT* d)
     r.top += static_cast<int>(3 * g_app.scale);
     HGDIOBJ old = SelectObject(dc, g_app.bold);
     SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
-    std::wstring title = Widen(e.file) + (e.x86 ? L"   x86" : L"   x64");
+    std::wstring title = WideFromUtf8(e.file) + (e.x86 ? L"   x86" : L"   x64");
     if (IsChosen(e))
         title += e.x86 ? L"   \x2022 chosen for x86" : L"   \x2022 chosen for x64";
     DrawTextW(dc, title.c_str(), -1, &r, DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
@@ -321,7 +321,7 @@ void DrawDriverItem(const DRAWITEMSTRUCT* d)
     if (selected)
         verdictColor = GetSysColor(COLOR_HIGHLIGHTTEXT);
     SetTextColor(dc, verdictColor);
-    const std::wstring verdict = e.checked ? Widen(e.verdict) : L"checking...";
+    const std::wstring verdict = e.checked ? WideFromUtf8(e.verdict) : L"checking...";
     DrawTextW(dc, verdict.c_str(), -1, &r, DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
     SelectObject(dc, old);
     if (d->itemState & ODS_FOCUS)
@@ -695,10 +695,11 @@ void CreateControls()
 
 void ReadSensitivities()
 {
-    wchar_t exe[MAX_PATH];
-    GetModuleFileNameW(nullptr, exe, MAX_PATH);
-    // Cursorlook's own reader, so the sliders start where it would.
-    cursorlook::IniFile ini("Config.ini", Narrow(exe));
+    // Cursorlook's own reader with an ANSI path, as Cursorlook opens it, so
+    // the sliders start where it would.
+    char exe[MAX_PATH] = "";
+    GetModuleFileNameA(nullptr, exe, MAX_PATH);
+    cursorlook::IniFile ini("Config.ini", exe);
     const float x = ini.GetFloat("Main", "SensX", 4.5f), y = ini.GetFloat("Main", "SensY", 3.5f);
     auto clamp = [](float v) { return v < kMinSens ? kMinSens : v > kMaxSens ? kMaxSens : v; };
     g_app.sens[0] = clamp(x == x ? x : 4.5f);

@@ -239,7 +239,7 @@ void LiveView::Render(HDC dc, const Scene& scene)
             SetTextColor(dc, color);
             SetTextAlign(dc, TA_TOP | TA_NOUPDATECP |
                                  (p.align == Align::Centre ? TA_CENTER : p.align == Align::Right ? TA_RIGHT : TA_LEFT));
-            const std::wstring text = Widen(p.text);
+            const std::wstring text = WideFromUtf8(p.text);
             TextOutW(dc, Round(p.a.x), Round(p.a.y), text.c_str(), static_cast<int>(text.size()));
             break;
         }

@@ -14,7 +14,7 @@
 #include "wine_test.h"
 #include "window_ids.h"
 
-using namespace bench;
+using namespace winetest;
 using namespace window_test;
 
 namespace {
@@ -91,7 +91,7 @@ protected:
         folder_ = BinDir() + "window_" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "\\";
         CreateDirectoryA(folder_.c_str(), nullptr);
         for (const char* file : {"Aurivex.exe", "Aurxconf.exe", "Cursorlook.exe", "Aurx.dll", "Sample.dll",
-                                 "Emulation.dll", "Fake.dll", "WindowHangsAtLoad.dll"})
+                                 "Emulation.dll", "Fake.dll", "TestAttachHangs.dll"})
             ASSERT_TRUE(CopyFileA(BinPath(file).c_str(), (folder_ + file).c_str(), FALSE)) << file;
         // A file of the user's, with a comment and a line of its own.
         WriteConfigIni("; my tuning\r\n[Main]\r\nSensX=4.5\r\nSensY=3.5\r\nExtra=kept\r\n");
@@ -133,7 +133,7 @@ protected:
     // Starts the program and waits for its main window.
     void Start(const std::wstring& args = L"")
     {
-        child_.reset(new Child(L"\"" + Widen(folder_) + L"Aurivex.exe\"" + (args.empty() ? L"" : L" " + args)));
+        child_.reset(new Child(L"\"" + WideFromAnsi(folder_) + L"Aurivex.exe\"" + (args.empty() ? L"" : L" " + args)));
         ASSERT_TRUE(child_->started());
         const DWORD pid = child_->pid();
         ASSERT_TRUE(WaitUntil(
@@ -151,6 +151,8 @@ protected:
             },
             kLong))
             << "no main window";
+        // Set up to its message loop: the last thing before it says Cursorlook's state.
+        ASSERT_TRUE(TextHas(aurivex::kIdCursorlookState, "Cursorlook is"));
     }
 
     void Quit()
@@ -205,7 +207,7 @@ protected:
     // The driver list's entry for a file; -1 when there is none.
     int FindDriver(const std::string& file) const
     {
-        const std::wstring prefix = Widen(file + " (");
+        const std::wstring prefix = WideFromAnsi(file + " (");
         return static_cast<int>(
             SendMessageW(Control(aurivex::kIdDriverList), LB_FINDSTRING, static_cast<WPARAM>(-1),
                          reinterpret_cast<LPARAM>(prefix.c_str())));
@@ -255,7 +257,7 @@ TEST_F(Window, PicksFakeAppliesItAsSetDriverDoesAndShowsItMove)
 {
     // What the settings tool itself writes for this choice.
     Configure("Sample.dll");
-    RunResult reference = bench::Run(L"\"" + Widen(folder_) + L"Aurxconf.exe\" set-driver \"" + Widen(folder_) + L"Fake.dll\"");
+    RunResult reference = winetest::Run(L"\"" + WideFromAnsi(folder_) + L"Aurxconf.exe\" set-driver \"" + WideFromAnsi(folder_) + L"Fake.dll\"");
     ASSERT_TRUE(reference.finished && reference.exitCode == 0) << reference.out;
     const auto expected = ConfigValues();
     Configure("Sample.dll");
@@ -334,16 +336,22 @@ TEST_F(Window, LivesInTheTrayWhileCursorlookRunsAndQuitsFromItsMenu)
     Start(L"/tray");
     EXPECT_FALSE(IsWindowVisible(hwnd_));
 
-    // Start with Windows: the Run value names this program with /tray.
-    SendMessageW(Control(aurivex::kIdStartWithWindows), BM_CLICK, 0, 0);
+    // Start with Windows: the Run value names this program with /tray. (A
+    // click on a window never shown is not a click: the box is set, then
+    // the window told, as a click does.)
+    auto tick = [&](bool on) {
+        SendMessageW(Control(aurivex::kIdStartWithWindows), BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0);
+        Click(aurivex::kIdStartWithWindows);
+    };
+    tick(true);
     HKEY run;
     ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, aurivex::kRunKey, 0, KEY_READ, &run), ERROR_SUCCESS);
     wchar_t value[1024] = {};
     DWORD bytes = sizeof value - sizeof(wchar_t);
     EXPECT_EQ(RegQueryValueExW(run, aurivex::kRunValue, nullptr, nullptr, reinterpret_cast<BYTE*>(value), &bytes),
               ERROR_SUCCESS);
-    EXPECT_EQ(std::wstring(value), L"\"" + Widen(folder_) + L"Aurivex.exe\" /tray");
-    SendMessageW(Control(aurivex::kIdStartWithWindows), BM_CLICK, 0, 0);
+    EXPECT_EQ(std::wstring(value), L"\"" + WideFromAnsi(folder_) + L"Aurivex.exe\" /tray");
+    tick(false);
     EXPECT_EQ(RegQueryValueExW(run, aurivex::kRunValue, nullptr, nullptr, nullptr, nullptr), ERROR_FILE_NOT_FOUND);
     RegCloseKey(run);
 
@@ -367,20 +375,20 @@ TEST_F(Window, LivesInTheTrayWhileCursorlookRunsAndQuitsFromItsMenu)
 
 TEST_F(Window, DriverThatHangsAtLoadGetsItsVerdictWhileTheWindowStaysResponsive)
 {
-    Configure("WindowHangsAtLoad.dll");
+    Configure("TestAttachHangs.dll");
     Start();
     bool responsive = true;
     const bool answered = WaitUntil(
         [&] {
             responsive = responsive && Responsive();
-            const int i = FindDriver("WindowHangsAtLoad.dll");
+            const int i = FindDriver("TestAttachHangs.dll");
             return i >= 0 && DriverItem(i).find("did not finish within") != std::string::npos &&
                    Text(aurivex::kIdDriverStatus).find("did not answer within") != std::string::npos;
         },
         120000);
     EXPECT_TRUE(responsive) << "the window stopped answering";
     ASSERT_TRUE(answered) << Text(aurivex::kIdDriverStatus) << " / "
-                          << DriverItem(FindDriver("WindowHangsAtLoad.dll"));
+                          << DriverItem(FindDriver("TestAttachHangs.dll"));
     // The other drivers were checked meanwhile, and the window still answers.
     EXPECT_NE(DriverItem(FindDriver("Sample.dll")).find("passes"), std::string::npos);
     EXPECT_TRUE(Responsive());
