@@ -32,8 +32,13 @@ foreach(file IN LISTS libraries)
   endif()
 endforeach()
 
-# Every x64 program gets an entry (the x86 builds are there for x86 clients).
+# Every x64 program gets an entry (the x86 builds are there for x86 clients),
+# except the console settings tool: the window program is its entry, and
+# Aurxconf stays installed for scripts.
 file(GLOB programs RELATIVE ${staged}/x64 ${staged}/x64/*.exe)
+if(EXISTS ${staged}/x64/Aurivex.exe)
+  list(REMOVE_ITEM programs Aurxconf.exe)
+endif()
 list(SORT programs CASE INSENSITIVE)
 
 set(text "; Generated at packaging time from the staged deliverables.\n")

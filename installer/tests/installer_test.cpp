@@ -198,12 +198,22 @@ TEST_F(Installer, SilentInstallConfiguresEmulationAndUninstallLeavesNothing)
             EXPECT_TRUE(fs::exists(dir + L"\\" + arch + L"\\Config.ini")) << fs::path(arch).string();
         }
     }
+    // The console settings tool has none when the window program is there:
+    // the window is its entry.
+    const bool window = fs::exists(dir + L"\\x64\\Aurivex.exe");
     for (const auto& entry : fs::directory_iterator(dir + L"\\x64")) {
         if (entry.path().extension() == L".exe") {
-            EXPECT_TRUE(fs::exists(MenuFolder() + L"\\" + entry.path().stem().wstring() + L".lnk"))
+            const bool console = window && entry.path().stem() == L"Aurxconf";
+            EXPECT_EQ(fs::exists(MenuFolder() + L"\\" + entry.path().stem().wstring() + L".lnk"), !console)
                 << entry.path().filename().string();
         }
     }
+    // The window's "start with Windows" entry goes with the uninstall.
+    const wchar_t* const runKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+    const std::wstring startWindow = L"\"" + dir + L"\\x64\\Aurivex.exe\" /tray";
+    if (window)
+        RegSetKeyValueW(HKEY_CURRENT_USER, runKey, L"Aurivex", REG_SZ, startWindow.c_str(),
+                        static_cast<DWORD>((startWindow.size() + 1) * sizeof(wchar_t)));
     EXPECT_TRUE(fs::exists(MenuFolder() + L"\\Uninstall Aurivex.lnk"));
 
     EXPECT_EQ(FreeTrackPath(), dir + L"\\FreeTrack\\");
@@ -215,6 +225,8 @@ TEST_F(Installer, SilentInstallConfiguresEmulationAndUninstallLeavesNothing)
     EXPECT_FALSE(fs::exists(MenuFolder()));
     EXPECT_FALSE(KeyExists(kConfigKey)) << "the key held only what the installer wrote";
     EXPECT_FALSE(KeyExists(L"Software\\Freetrack"));
+    EXPECT_EQ(RegGetValueW(HKEY_CURRENT_USER, runKey, L"Aurivex", RRF_RT_ANY, nullptr, nullptr, nullptr),
+              ERROR_FILE_NOT_FOUND);
 }
 
 // Values the installer did not write stay; values it replaced come back,

@@ -169,7 +169,6 @@ bool OwnedProcess::Start(const std::wstring& exe, HWND notify, UINT outputMessag
     notify_ = notify;
     outputMessage_ = outputMessage;
     exitedMessage_ = exitedMessage;
-    paused_ = false;
     ResumeThread(thread_);
     reader_ = CreateThread(nullptr, 0, ReadLoop, this, 0, nullptr);
     return true;
@@ -188,23 +187,6 @@ DWORD WINAPI OwnedProcess::ReadLoop(LPVOID p)
     GetExitCodeProcess(self->process_, &code);
     PostMessageW(self->notify_, self->exitedMessage_, code, static_cast<LPARAM>(self->pid_));
     return 0;
-}
-
-bool OwnedProcess::Pause()
-{
-    if (!process_ || paused_)
-        return false;
-    paused_ = SuspendThread(thread_) != static_cast<DWORD>(-1);
-    return paused_;
-}
-
-bool OwnedProcess::Resume()
-{
-    if (!process_ || !paused_)
-        return false;
-    ResumeThread(thread_);
-    paused_ = false;
-    return true;
 }
 
 void OwnedProcess::Stop()
@@ -235,7 +217,6 @@ void OwnedProcess::Close()
         *h = nullptr;
     }
     pid_ = 0;
-    paused_ = false;
 }
 
 }  // namespace aurivex

@@ -29,11 +29,7 @@ public:
     bool Start(const std::wstring& exe, HWND notify, UINT outputMessage, UINT exitedMessage, DWORD* error);
     // Ends it and waits (bounded) until it is gone.
     void Stop();
-    // Holds or releases its main thread: Cursorlook's loop runs there.
-    bool Pause();
-    bool Resume();
     bool Running() const { return process_ != nullptr; }
-    bool Paused() const { return paused_; }
     DWORD Pid() const { return pid_; }
     // Called on exitedMessage (lParam the child's id): forgets the process,
     // unless a newer one runs by now.
@@ -46,7 +42,6 @@ private:
     HWND notify_ = nullptr;
     UINT outputMessage_ = 0, exitedMessage_ = 0;
     DWORD pid_ = 0;
-    bool paused_ = false;
 };
 
 // The folder of this program, with its trailing backslash.

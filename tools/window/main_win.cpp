@@ -68,6 +68,7 @@ struct App {
     bool trayAdded = false;
     UINT taskbarCreated = 0;
     std::wstring cursorlookText;
+    bool cursorlookPaused = false;  // as Cursorlook last said
     float sens[2] = {4.5f, 3.5f};
 };
 App g_app;
@@ -337,6 +338,11 @@ std::wstring ConfigPath()
 
 void AppendCursorlook(const std::string& text)
 {
+    // Cursorlook says when its pause hot key took effect, whoever pressed it.
+    if (text.find("Cursorlook paused") != std::string::npos)
+        g_app.cursorlookPaused = true;
+    if (text.find("Cursorlook resumed") != std::string::npos)
+        g_app.cursorlookPaused = false;
     g_app.cursorlookText += EditText(text);
     // The last few kilobytes are enough to read what it said.
     constexpr size_t kKeep = 8192;
@@ -354,9 +360,11 @@ void UpdateCursorlookState()
     EnableWindow(Item(kIdStart), !running);
     EnableWindow(Item(kIdStop), running);
     EnableWindow(Item(kIdPause), running);
-    SetWindowTextW(Item(kIdPause), g_app.cursorlook.Paused() ? L"Res&ume" : L"&Pause");
+    if (!running)
+        g_app.cursorlookPaused = false;
+    SetWindowTextW(Item(kIdPause), g_app.cursorlookPaused ? L"Res&ume" : L"&Pause");
     std::string state = !running ? "Cursorlook is stopped."
-                        : g_app.cursorlook.Paused()
+                        : g_app.cursorlookPaused
                             ? "Cursorlook is paused: the pointer stays where it is."
                             : "Cursorlook is running (process " + std::to_string(g_app.cursorlook.Pid()) + ").";
     SetText(kIdCursorlookState, state);
@@ -382,13 +390,35 @@ void StopCursorlook()
     UpdateCursorlookState();
 }
 
+// Cursorlook's own pause hot key, Ctrl+Alt+P, held long enough for a pass
+// to see it: its pause keeps the pointer from jumping by what the head did
+// meanwhile, which stopping its thread would not.
 void TogglePause()
 {
-    if (g_app.cursorlook.Paused())
-        g_app.cursorlook.Resume();
-    else
-        g_app.cursorlook.Pause();
-    UpdateCursorlookState();
+    if (!g_app.cursorlook.Running())
+        return;
+    RunAsync([] {
+        // One press at a time, with the keys up in between: Cursorlook
+        // toggles when the key goes down.
+        static CRITICAL_SECTION lock;
+        static bool init = (InitializeCriticalSection(&lock), true);
+        (void)init;
+        EnterCriticalSection(&lock);
+        const WORD keys[3] = {VK_CONTROL, VK_MENU, 'P'};
+        INPUT in[3] = {};
+        for (int i = 0; i < 3; ++i) {
+            in[i].type = INPUT_KEYBOARD;
+            in[i].ki.wVk = keys[i];
+        }
+        SendInput(3, in, sizeof(INPUT));
+        Sleep(150);
+        for (int i = 0; i < 3; ++i)
+            in[i].ki.dwFlags = KEYEVENTF_KEYUP;
+        std::swap(in[0], in[2]);
+        SendInput(3, in, sizeof(INPUT));
+        Sleep(100);
+        LeaveCriticalSection(&lock);
+    });
 }
 
 std::string ReadFileBytes(const std::wstring& path, bool* found)
@@ -578,7 +608,9 @@ const ControlSpec kControls[] = {
     {kIdSensYLabel, L"STATIC", L"", SS_LEFT},
     {kIdSensY, TRACKBAR_CLASSW, L"", TBS_HORZ | TBS_NOTICKS | WS_TABSTOP},
     {kIdHotKeys, L"STATIC",
-     L"Hot keys while Cursorlook runs: Ctrl+Alt+R makes the current head pose the centre.", SS_LEFT | SS_NOPREFIX},
+     L"Hot keys while Cursorlook runs: Ctrl+Alt+R makes the current head pose the centre, Ctrl+Alt+P pauses "
+     L"and resumes.",
+     SS_LEFT | SS_NOPREFIX},
     {kIdCursorlookOutput, L"EDIT", L"",
      ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_VSCROLL | WS_BORDER | WS_TABSTOP},
     {kIdStartWithWindows, L"BUTTON", L"Start with &Windows, in the notification area",
@@ -855,6 +887,7 @@ LRESULT CALLBACK MainProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
     case kCursorlookOutput: {
         std::unique_ptr<std::string> text(reinterpret_cast<std::string*>(lp));
         AppendCursorlook(*text);
+        UpdateCursorlookState();
         return 0;
     }
     case kCursorlookExited:
