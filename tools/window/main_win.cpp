@@ -42,15 +42,22 @@ struct CheckDone {
 };
 struct StatusDone {
     unsigned generation;
-    ToolRun run;
+    ToolRun probe;   // this program's own /probe: the load the window is about to make
+    ToolRun status;  // Aurxconf status, for the words; not run when the probe failed
 };
 struct ApplyDone {
-    bool x86;
-    std::string file;
+    DriverEntry entry;
+    bool forced;
     ToolRun run;
 };
 
 constexpr int kCheckWorkers = 4;
+
+// The /probe child's exit code: kProbeLoaded plus the bits of the devices
+// present, or kProbeNoAurx. Anything else is a crash's exception code.
+constexpr DWORD kProbeLoaded = 0x40;
+constexpr DWORD kProbeResults = 0x3;  // 1: HMD present, 2: controllers present
+constexpr DWORD kProbeNoAurx = 0x20;
 constexpr float kMinSens = 0.1f, kMaxSens = 20.0f;
 
 struct App {
@@ -201,6 +208,10 @@ void StartChecks()
 
 // Checks in a child that the configured x64 driver loads and unloads in
 // bounded time, then loads Aurx (and so the driver) into this process.
+// Loads Aurx, and so the configured driver, in a child first: this very
+// program with /probe, which does what the live view is about to do and
+// ends. Only a probe that finished in time clears the load in this process,
+// so a driver that hangs or crashes in DllMain cannot take the window down.
 void LoadLiveView()
 {
     g_app.view.Unload();
@@ -210,8 +221,12 @@ void LoadLiveView()
             driver.empty() ? "Looking at the configuration..." : "Checking that " + DriverName(driver) + " loads...");
     const HWND hwnd = g_app.hwnd;
     RunAsync([generation, hwnd] {
-        ToolRun run = RunTool(SettingsTool(false), L"status", kToolSeconds);
-        PostMessageW(hwnd, kStatusDone, 0, reinterpret_cast<LPARAM>(new StatusDone{generation, run}));
+        wchar_t self[MAX_PATH];
+        GetModuleFileNameW(nullptr, self, MAX_PATH);
+        auto* done = new StatusDone{generation, RunTool(self, L"/probe", kToolSeconds), {}};
+        if (done->probe.outcome == ToolRun::Finished && (done->probe.exitCode & ~kProbeResults) == kProbeLoaded)
+            done->status = RunTool(SettingsTool(false), L"status", kToolSeconds);
+        PostMessageW(hwnd, kStatusDone, 0, reinterpret_cast<LPARAM>(done));
     });
 }
 
@@ -221,22 +236,20 @@ void OnStatusDone(const StatusDone& s)
         return;
     StartChecks();
     const std::string name = DriverName(g_app.config.driver64);
-    const ToolRun& run = s.run;
-    if (run.outcome == ToolRun::NotStarted) {
-        // Without the settings tool nothing guards the load: show nothing live.
-        SetText(kIdDriverStatus, "Aurxconf.exe is missing beside this program, so the live view stays off: "
-                                 "reinstall Aurivex.");
-        return;
-    }
-    if (run.outcome == ToolRun::TimedOut) {
-        SetText(kIdDriverStatus, name + " did not answer within " + std::to_string(run.seconds) +
+    const ToolRun& probe = s.probe;
+    if (probe.outcome == ToolRun::TimedOut) {
+        SetText(kIdDriverStatus, name + " did not answer within " + std::to_string(probe.seconds) +
                                      " s, so this window does not load it: choose another driver.");
         return;
     }
-    if (run.exitCode != 0 && run.exitCode != 1) {
+    if (probe.outcome != ToolRun::Finished || probe.exitCode == kProbeNoAurx) {
+        SetText(kIdDriverStatus, "Aurx.dll does not load from " + Utf8FromWide(AurxPath()) + ": reinstall Aurivex.");
+        return;
+    }
+    if ((probe.exitCode & ~kProbeResults) != kProbeLoaded) {
         char code[16];
-        wsprintfA(code, "0x%08X", run.exitCode);
-        SetText(kIdDriverStatus, "Loading " + name + " crashed the check (exit code " + code +
+        wsprintfA(code, "0x%08X", probe.exitCode);
+        SetText(kIdDriverStatus, "Loading " + name + " crashed a test process (exit code " + code +
                                      "), so this window does not load it: choose another driver.");
         return;
     }
@@ -244,14 +257,28 @@ void OnStatusDone(const StatusDone& s)
         SetText(kIdDriverStatus, "Aurx.dll does not load from " + Utf8FromWide(AurxPath()) + ": reinstall Aurivex.");
         return;
     }
+    const ToolRun& status = s.status;
     if (g_app.config.driver64.empty()) {
         SetText(kIdDriverStatus, "No x64 driver is chosen: pick one and press Apply.");
-    } else if (run.exitCode == 0) {
+    } else if (status.outcome == ToolRun::Finished && status.exitCode == 0) {
         SetText(kIdDriverStatus, LoadSummary(name, g_app.view.HmdResult(), g_app.view.ControllersResult()));
     } else {
-        const std::string problem = LineAfter(run.output, "Problem: ");
+        const std::string problem = LineAfter(status.output, "Problem: ");
         SetText(kIdDriverStatus, name + " does not load" + (problem.empty() ? "." : ": " + problem));
     }
+}
+
+void StoreDriver(const DriverEntry& e, bool force)
+{
+    g_app.applying = true;
+    EnableWindow(Item(kIdApply), FALSE);
+    SetText(kIdDriverOutput, "Storing " + e.file + "...");
+    const HWND hwnd = g_app.hwnd;
+    RunAsync([e, force, hwnd] {
+        ToolRun run = RunTool(SettingsTool(e.x86), L"set-driver \"" + e.path + L"\"" + (force ? L" --force" : L""),
+                              kToolSeconds);
+        PostMessageW(hwnd, kApplyDone, 0, reinterpret_cast<LPARAM>(new ApplyDone{e, force, run}));
+    });
 }
 
 void Apply()
@@ -262,15 +289,7 @@ void Apply()
             SetText(kIdDriverOutput, "Pick a driver in the list first.");
         return;
     }
-    const DriverEntry e = g_app.drivers[static_cast<size_t>(i)];
-    g_app.applying = true;
-    EnableWindow(Item(kIdApply), FALSE);
-    SetText(kIdDriverOutput, "Storing " + e.file + "...");
-    const HWND hwnd = g_app.hwnd;
-    RunAsync([e, hwnd] {
-        ToolRun run = RunTool(SettingsTool(e.x86), L"set-driver \"" + e.path + L"\"", kToolSeconds);
-        PostMessageW(hwnd, kApplyDone, 0, reinterpret_cast<LPARAM>(new ApplyDone{e.x86, e.file, run}));
-    });
+    StoreDriver(g_app.drivers[static_cast<size_t>(i)], false);
 }
 
 void OnApplyDone(const ApplyDone& a)
@@ -279,16 +298,27 @@ void OnApplyDone(const ApplyDone& a)
     EnableWindow(Item(kIdApply), TRUE);
     std::string text;
     if (a.run.outcome == ToolRun::NotStarted)
-        text = std::string("The ") + (a.x86 ? "x86" : "x64") + " Aurxconf.exe is not installed, so " + a.file +
-               " was not stored.";
+        text = std::string("The ") + (a.entry.x86 ? "x86" : "x64") + " Aurxconf.exe is not installed, so " +
+               a.entry.file + " was not stored.";
     else if (a.run.outcome == ToolRun::TimedOut)
         text = "Aurxconf did not finish within " + std::to_string(a.run.seconds) + " s; nothing may have been stored.";
     else
         text = a.run.output;
     SetWindowTextW(Item(kIdDriverOutput), EditText(text).c_str());
+    // A refusal that the settings tool lets the user overrule: ask, as its
+    // --force would.
+    if (!a.forced && a.run.outcome == ToolRun::Finished && a.run.exitCode == 2 &&
+        a.run.output.find("--force") != std::string::npos) {
+        const std::wstring question = EditText(a.run.output) + L"\r\nStore " + WideFromUtf8(a.entry.file) +
+                                      L" anyway?";
+        if (MessageBoxW(g_app.hwnd, question.c_str(), L"Aurivex", MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES) {
+            StoreDriver(a.entry, true);
+            return;
+        }
+    }
     g_app.config = ReadConfigured();
     InvalidateRect(Item(kIdDriverList), nullptr, TRUE);
-    if (!a.x86)
+    if (!a.entry.x86)
         LoadLiveView();
 }
 
@@ -936,6 +966,31 @@ LRESULT CALLBACK MainProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
     return DefWindowProcW(hwnd, msg, wp, lp);
 }
 
+// /probe: loads Aurx as the live view does, reads each device once, and
+// unloads it again; the exit code says how far it got.
+int Probe()
+{
+    HMODULE aurx = LoadLibraryW(AurxPath().c_str());
+    if (!aurx)
+        return static_cast<int>(kProbeNoAurx);
+    using HmdFn = AurxGetHMDData;
+    using ControllersFn = AurxGetControllersData;
+    auto hmd = reinterpret_cast<HmdFn>(reinterpret_cast<void (*)()>(GetProcAddress(aurx, "GetHMDData")));
+    auto controllers =
+        reinterpret_cast<ControllersFn>(reinterpret_cast<void (*)()>(GetProcAddress(aurx, "GetControllersData")));
+    if (!hmd || !controllers)
+        return static_cast<int>(kProbeNoAurx);
+    HMDData h = {};
+    ControllerData first = {}, second = {};
+    DWORD code = kProbeLoaded;
+    if (hmd(&h) == AURX_OK)
+        code |= 1;
+    if (controllers(&first, &second) == AURX_OK)
+        code |= 2;
+    FreeLibrary(aurx);  // the window frees it too when the driver changes
+    return static_cast<int>(code);
+}
+
 bool HasSwitch(const wchar_t* name)
 {
     int argc = 0;
@@ -953,6 +1008,8 @@ bool HasSwitch(const wchar_t* name)
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
 {
+    if (HasSwitch(L"/probe"))
+        return Probe();
     const bool tray = HasSwitch(L"/tray") || HasSwitch(L"-tray");
     // One window per user session: a second start shows the first.
     if (HWND other = FindWindowW(kMainClass, nullptr)) {
