@@ -11,6 +11,7 @@
 #include <map>
 
 #include "capture.h"
+#include "shared_script.h"
 #include "wine_test.h"
 #include "window_ids.h"
 
@@ -91,7 +92,7 @@ protected:
         folder_ = BinDir() + "window_" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "\\";
         CreateDirectoryA(folder_.c_str(), nullptr);
         for (const char* file : {"Aurivex.exe", "Aurxconf.exe", "Cursorlook.exe", "Aurx.dll", "Sample.dll",
-                                 "Emulation.dll", "Fake.dll", "TestAttachHangs.dll"})
+                                 "Emulation.dll", "Fake.dll", "TestAttachHangs.dll", "TestScripted.dll"})
             ASSERT_TRUE(CopyFileA(BinPath(file).c_str(), (folder_ + file).c_str(), FALSE)) << file;
         // A file of the user's, with a comment and a line of its own.
         WriteConfigIni("; my tuning\r\n[Main]\r\nSensX=4.5\r\nSensY=3.5\r\nExtra=kept\r\n");
@@ -131,9 +132,10 @@ protected:
     }
 
     // Starts the program and waits for its main window.
-    void Start(const std::wstring& args = L"")
+    void Start(const std::wstring& args = L"", const std::vector<std::wstring>& env = {})
     {
-        child_.reset(new Child(L"\"" + WideFromAnsi(folder_) + L"Aurivex.exe\"" + (args.empty() ? L"" : L" " + args)));
+        child_.reset(new Child(L"\"" + WideFromAnsi(folder_) + L"Aurivex.exe\"" + (args.empty() ? L"" : L" " + args),
+                               env));
         ASSERT_TRUE(child_->started());
         const DWORD pid = child_->pid();
         ASSERT_TRUE(WaitUntil(
@@ -300,6 +302,34 @@ TEST_F(Window, PicksFakeAppliesItAsSetDriverDoesAndShowsItMove)
         before = now;
     }
     EXPECT_EQ(changes, 5) << "the live view did not change from frame to frame";
+}
+
+TEST_F(Window, ReadsTheDevicesAboutSixtyTimesASecondWhileShownAndNeverWhileMinimised)
+{
+    ScriptBlock script;
+    ASSERT_TRUE(script);
+    script.SetPose(10, -20);
+    Configure("TestScripted.dll");
+    Start(L"", {script.Variable()});
+    ASSERT_TRUE(TextHas(aurivex::kIdDriverStatus, "TestScripted loads: HMD and both controllers present"));
+    auto callsOver = [&](DWORD ms) {
+        const LONG64 before = script.Calls();
+        Sleep(ms);
+        return script.Calls() - before;
+    };
+    // Paced: never flat out, and not starved (a busy machine gives fewer).
+    const LONG64 shown = callsOver(2000);
+    EXPECT_GE(shown, 10) << "the live view hardly reads";
+    EXPECT_LE(shown, 2 * 100) << "the live view reads faster than its frames";
+
+    ShowWindow(hwnd_, SW_MINIMIZE);
+    ASSERT_TRUE(WaitUntil([&] { return IsIconic(hwnd_) != FALSE; }, 20000));
+    Sleep(300);  // a frame already under way
+    EXPECT_EQ(callsOver(1500), 0) << "the live view reads while minimised";
+
+    ShowWindow(hwnd_, SW_RESTORE);
+    ASSERT_TRUE(WaitUntil([&] { return script.Calls() > 0 && callsOver(500) > 0; }, 20000))
+        << "the live view did not come back";
 }
 
 TEST_F(Window, RunsCursorlookAndWritesItsSensitivities)
