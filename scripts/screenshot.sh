@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 out=${1:-docs/window.png}
-bash scripts/build.sh win64 >/dev/null
+bash scripts/build.sh win64 win32 >/dev/null
 bin=$root/build/win64/bin
 work=$root/build/screenshot
 prefix=$work/wineprefix
@@ -22,24 +22,22 @@ cleanup() {
 trap cleanup EXIT
 cmake/wine-prefix.sh start "$prefix"
 
-# The programs and drivers as an install has them, in one folder.
-app=$work/app
-rm -rf "$app"
-mkdir -p "$app"
-for f in Aurivex.exe Aurxconf.exe Cursorlook.exe Config.ini Aurx.dll Sample.dll Emulation.dll Fake.dll \
-         XInput.dll Orbsense.dll ExampleDriver.dll; do
-  [ -f "$bin/$f" ] && cp "$bin/$f" "$app/"
-done
+# The installed layout (dist/x64 and dist/x86) on the prefix's drive C:.
+app=$prefix/drive_c/Aurivex/x64
+rm -rf "$prefix/drive_c/Aurivex"
+mkdir -p "$prefix/drive_c/Aurivex"
+cp -r dist/x64 dist/x86 "$prefix/drive_c/Aurivex/"
 
 run() { cmake/wine-run.sh "$prefix" "$@"; }
-winbin=$(WINEPREFIX=$prefix winepath -w "$app/")
+winbin='C:\Aurivex\x64\'
 key='HKCU\Software\Aurivex'
 run reg add "$key" /v Drivers /t REG_SZ /d "$winbin" /f >/dev/null
 run reg add "$key" /v Driver64 /t REG_SZ /d Fake.dll /f >/dev/null
+run reg add "$key" /v Driver /t REG_SZ /d Fake32.dll /f >/dev/null
 run reg add "$key" /v Library64 /t REG_SZ /d "${winbin}Aurx.dll" /f >/dev/null
 
 # The window in a desktop a little larger than itself; window_shot holds
-# Ctrl+Alt+1 (Fake's sweep), waits, and captures the window's rectangle.
+# Ctrl+Alt+1 (Fake's sweep), waits, and captures the window's client area.
 # Both run in that desktop, so they see each other.
 rm -f "$work/window.bmp"
 desktop=/desktop=Aurivex,1240x820
