@@ -42,13 +42,14 @@ run reg add "$key" /v Library64 /t REG_SZ /d "${winbin}Aurx.dll" /f >/dev/null
 rm -f "$work/window.bmp"
 desktop=/desktop=Aurivex,1240x820
 run explorer "$desktop" "$app/Aurivex.exe" </dev/null >/dev/null 2>&1 &
+sleep 5  # the desktop is made by the first explorer; the second joins it
 run explorer "$desktop" "$bin/window_shot.exe" "$(WINEPREFIX=$prefix winepath -w "$work/window.bmp")" \
   "${AURX_SHOT_SECONDS:-14}" </dev/null >/dev/null 2>&1 &
-for _ in $(seq 1 600); do
+for _ in $(seq 1 1800); do
   [ -s "$work/window.bmp" ] && break
   sleep 0.1
 done
 sleep 1  # the file is written in one go; let it close
-[ -s "$work/window.bmp" ] || { echo "screenshot.sh: no picture within 60 s" >&2; exit 1; }
+[ -s "$work/window.bmp" ] || { echo "screenshot.sh: no picture within 180 s" >&2; exit 1; }
 python3 scripts/bmp_to_png.py "$work/window.bmp" "$out"
 echo "wrote $out"

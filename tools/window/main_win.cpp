@@ -688,9 +688,9 @@ void Layout()
     Place(kIdSensX, left + 6, y + 112, column - 12, 28);
     Place(kIdSensYLabel, left + 12, y + 144, column - 24, 18);
     Place(kIdSensY, left + 6, y + 162, column - 12, 28);
-    Place(kIdHotKeys, left + 12, y + 196, column - 24, 32);
+    Place(kIdHotKeys, left + 12, y + 196, column - 24, 48);
     Place(kIdStartWithWindows, left + 12, y + cursorHeight - 30, column - 24, 22);
-    Place(kIdCursorlookOutput, left + 12, y + 232, column - 24, cursorHeight - 232 - 36);
+    Place(kIdCursorlookOutput, left + 12, y + 246, column - 24, cursorHeight - 246 - 36);
     // Live view.
     const float viewLeft = left + column + gap, viewWidth = std::max(480.0f, width - viewLeft - 12);
     const float viewHeight = std::max(400.0f, height - 16);
