@@ -55,16 +55,16 @@ typedef struct HMDData {
 typedef struct ControllerData {
     double X, Y, Z;
     double Yaw, Pitch, Roll;
-    uint16_t Buttons;        /* bits 1, 2, 4, 8, 16, 32; the rest are 0 */
+    uint16_t Buttons; /* bits 1, 2, 4, 8, 16, 32; the rest are 0 */
     /* bytes 50-51: alignment gap. No party writes or reads it. */
-    float Trigger;           /* 0 released .. 1 fully pulled */
-    float AxisX, AxisY;      /* thumb axes, -1 .. 1 */
+    float Trigger;      /* 0 released .. 1 fully pulled */
+    float AxisX, AxisY; /* thumb axes, -1 .. 1 */
 } ControllerData;
 
 /* Result of every function. Callers treat any non-zero value as "absent". */
 enum {
-    AURX_OK = 0,        /* device present, record valid, or command taken */
-    AURX_NO_DEVICE = 1  /* no such device, or no driver behind Aurx */
+    AURX_OK = 0,       /* device present, record valid, or command taken */
+    AURX_NO_DEVICE = 1 /* no such device, or no driver behind Aurx */
 };
 
 /* Device numbers for SetCentering; controller indices for SetControllerData. */
@@ -75,10 +75,10 @@ enum {
 };
 
 /* The three driver exports (ordinals 1-3) and Aurx's fourth (ordinal 4). */
-typedef int32_t (AURX_CALL *AurxGetHMDData)(HMDData *hmd);
-typedef int32_t (AURX_CALL *AurxGetControllersData)(ControllerData *first, ControllerData *second);
+typedef int32_t(AURX_CALL *AurxGetHMDData)(HMDData *hmd);
+typedef int32_t(AURX_CALL *AurxGetControllersData)(ControllerData *first, ControllerData *second);
 /* speed: 0 off .. 255 full; it occupies a whole 4-byte slot on x86. */
-typedef int32_t (AURX_CALL *AurxSetControllerData)(int32_t index, uint8_t speed);
+typedef int32_t(AURX_CALL *AurxSetControllerData)(int32_t index, uint8_t speed);
 /* SetCentering makes the device's latest angles, as the driver delivered
  * them in the latest read of that device, its zero. It returns
  *   1 for every device number when Aurx has no driver;
@@ -87,7 +87,7 @@ typedef int32_t (AURX_CALL *AurxSetControllerData)(int32_t index, uint8_t speed)
  * Centring belongs to the calling process: it lives in the Aurx loaded into
  * that process until it is unloaded, and another process's Aurx (Cursorlook,
  * say) is not re-centred. */
-typedef int32_t (AURX_CALL *AurxSetCentering)(int32_t device);
+typedef int32_t(AURX_CALL *AurxSetCentering)(int32_t device);
 
 /* Prototypes, for drivers (the first three), for Aurx, and for clients that
  * link the import library (with AURX_IMPORT). Clients that resolve the

@@ -4,8 +4,7 @@
 
 namespace aurx {
 
-long AcceptStringValue(long status, std::uint32_t type, const void* data,
-                       std::uint32_t size, std::uint32_t unitBytes)
+long AcceptStringValue(long status, std::uint32_t type, const void* data, std::uint32_t size, std::uint32_t unitBytes)
 {
     if (status != 0)
         return status;

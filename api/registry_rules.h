@@ -10,7 +10,7 @@ namespace aurx {
 constexpr const char* kKeyPath = "Software\\Aurivex";
 constexpr const wchar_t* kKeyPathW = L"Software\\Aurivex";
 constexpr const char* kKeyName = "HKEY_CURRENT_USER\\Software\\Aurivex";  // as people read it
-constexpr std::uint32_t kKeyAccess = 0x2001F;  // KEY_READ | KEY_WRITE; nothing is written
+constexpr std::uint32_t kKeyAccess = 0x2001F;                             // KEY_READ | KEY_WRITE; nothing is written
 
 // The values. Drivers is shared by both builds; each build has its own
 // driver file name and Cursorlook its own library path.
@@ -33,9 +33,9 @@ constexpr const char* kOtherDriverValue = kDriver64Value;
 constexpr std::uint32_t kNarrowBufferBytes = 260;
 constexpr std::uint32_t kWideBufferBytes = 520;
 
-constexpr long kErrorFileNotFound = 2;   // ERROR_FILE_NOT_FOUND
-constexpr long kErrorInvalidData = 13;   // ERROR_INVALID_DATA
-constexpr long kErrorMoreData = 234;     // ERROR_MORE_DATA
+constexpr long kErrorFileNotFound = 2;  // ERROR_FILE_NOT_FOUND
+constexpr long kErrorInvalidData = 13;  // ERROR_INVALID_DATA
+constexpr long kErrorMoreData = 234;    // ERROR_MORE_DATA
 constexpr std::uint32_t kRegSz = 1;
 constexpr std::uint32_t kRegExpandSz = 2;
 
@@ -47,8 +47,7 @@ constexpr std::uint32_t kRegExpandSz = 2;
 // query's own error when it failed, and kErrorInvalidData for a wrong type
 // or data that does not end in its terminator. REG_EXPAND_SZ is taken as it
 // is stored: nothing is expanded.
-long AcceptStringValue(long status, std::uint32_t type, const void* data,
-                       std::uint32_t size, std::uint32_t unitBytes);
+long AcceptStringValue(long status, std::uint32_t type, const void* data, std::uint32_t size, std::uint32_t unitBytes);
 
 // The driver's path: the folder followed directly by the file name, nothing
 // inserted between them (a folder without its trailing backslash simply

@@ -61,8 +61,7 @@ inline int32_t ReadHMD(const DriverEntries& d, Centering& c, HMDData* hmd)
     return result;
 }
 
-inline int32_t ReadControllers(const DriverEntries& d, Centering& c, ControllerData* first,
-                               ControllerData* second)
+inline int32_t ReadControllers(const DriverEntries& d, Centering& c, ControllerData* first, ControllerData* second)
 {
     if (!d.Module) {
         ZeroController(first);
@@ -86,10 +85,17 @@ inline int32_t Center(const DriverEntries& d, Centering& c, int32_t device)
     if (!d.Module)
         return AURX_NO_DEVICE;
     switch (device) {
-    case AURX_HMD: c.HMDOffset = c.HMDLastAngles; break;
-    case AURX_CONTROLLER1: c.Controller1Offset = c.Controller1LastAngles; break;
-    case AURX_CONTROLLER2: c.Controller2Offset = c.Controller2LastAngles; break;
-    default: break;
+    case AURX_HMD:
+        c.HMDOffset = c.HMDLastAngles;
+        break;
+    case AURX_CONTROLLER1:
+        c.Controller1Offset = c.Controller1LastAngles;
+        break;
+    case AURX_CONTROLLER2:
+        c.Controller2Offset = c.Controller2LastAngles;
+        break;
+    default:
+        break;
     }
     return AURX_OK;
 }

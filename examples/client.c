@@ -36,8 +36,9 @@ static BOOL ReadLibraryPath(wchar_t *path, DWORD size)
     HKEY key;
     DWORD type = 0;
     if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Aurivex", 0, KEY_READ, &key) != ERROR_SUCCESS) {
-        printf("Aurivex is not installed: the key HKEY_CURRENT_USER\\Software\\Aurivex is missing.\n"
-               "Run the Aurivex setup program, or create the key by hand.\n");
+        printf(
+            "Aurivex is not installed: the key HKEY_CURRENT_USER\\Software\\Aurivex is missing.\n"
+            "Run the Aurivex setup program, or create the key by hand.\n");
         return FALSE;
     }
     LONG status = RegQueryValueExW(key, LIBRARY_VALUE, NULL, &type, (BYTE *)path, &size);
@@ -45,9 +46,10 @@ static BOOL ReadLibraryPath(wchar_t *path, DWORD size)
     /* The registry does not promise a terminated string: check for one. */
     if (status != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ) || size < sizeof(wchar_t) ||
         size % sizeof(wchar_t) != 0 || path[size / sizeof(wchar_t) - 1] != L'\0') {
-        printf("The value %ls under HKEY_CURRENT_USER\\Software\\Aurivex is missing or not a path:\n"
-               "set it to the full path of Aurx.dll, or run the Aurivex setup program again.\n",
-               LIBRARY_VALUE);
+        printf(
+            "The value %ls under HKEY_CURRENT_USER\\Software\\Aurivex is missing or not a path:\n"
+            "set it to the full path of Aurx.dll, or run the Aurivex setup program again.\n",
+            LIBRARY_VALUE);
         return FALSE;
     }
     return TRUE;
@@ -66,8 +68,7 @@ int main(int argc, char **argv)
         return 1;
     HMODULE aurx = LoadLibraryW(path);
     if (!aurx) {
-        printf("Cannot load %ls (error %lu): reinstall Aurivex or correct %ls.\n", path, GetLastError(),
-               LIBRARY_VALUE);
+        printf("Cannot load %ls (error %lu): reinstall Aurivex or correct %ls.\n", path, GetLastError(), LIBRARY_VALUE);
         return 1;
     }
     AurxGetHMDData getHMD = (AurxGetHMDData)(void *)GetProcAddress(aurx, "GetHMDData");
@@ -83,8 +84,8 @@ int main(int argc, char **argv)
         HMDData hmd;
         /* Any result but 0 means no HMD (or no driver); the record is zeroed. */
         if (getHMD(&hmd) == AURX_OK)
-            printf("HMD  yaw %7.2f  pitch %7.2f  roll %7.2f  position (%.3f, %.3f, %.3f) m\n", hmd.Yaw,
-                   hmd.Pitch, hmd.Roll, hmd.X, hmd.Y, hmd.Z);
+            printf("HMD  yaw %7.2f  pitch %7.2f  roll %7.2f  position (%.3f, %.3f, %.3f) m\n", hmd.Yaw, hmd.Pitch,
+                   hmd.Roll, hmd.X, hmd.Y, hmd.Z);
         else
             printf("HMD  not present\n");
         fflush(stdout);

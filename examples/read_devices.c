@@ -18,10 +18,11 @@
 
 static void PrintController(const char* name, int32_t result, const ControllerData* c)
 {
-    printf("%s: result %d  position (%.3f, %.3f, %.3f) m  yaw %.2f pitch %.2f roll %.2f deg\n"
-           "    buttons %u  trigger %.2f  axes (%.2f, %.2f)\n",
-           name, (int)result, c->X, c->Y, c->Z, c->Yaw, c->Pitch, c->Roll, (unsigned)c->Buttons, c->Trigger,
-           c->AxisX, c->AxisY);
+    printf(
+        "%s: result %d  position (%.3f, %.3f, %.3f) m  yaw %.2f pitch %.2f roll %.2f deg\n"
+        "    buttons %u  trigger %.2f  axes (%.2f, %.2f)\n",
+        name, (int)result, c->X, c->Y, c->Z, c->Yaw, c->Pitch, c->Roll, (unsigned)c->Buttons, c->Trigger, c->AxisX,
+        c->AxisY);
 }
 
 int main(void)
@@ -37,8 +38,7 @@ int main(void)
     RegCloseKey(key);
     if (status != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ) || size < sizeof(wchar_t) ||
         size % sizeof(wchar_t) != 0 || path[size / sizeof(wchar_t) - 1] != L'\0') {
-        printf("The value %ls under HKEY_CURRENT_USER\\Software\\Aurivex is missing or not a path.\n",
-               LIBRARY_VALUE);
+        printf("The value %ls under HKEY_CURRENT_USER\\Software\\Aurivex is missing or not a path.\n", LIBRARY_VALUE);
         return 1;
     }
 
@@ -48,8 +48,7 @@ int main(void)
         return 1;
     }
     AurxGetHMDData getHMD = (AurxGetHMDData)(void*)GetProcAddress(aurx, "GetHMDData");
-    AurxGetControllersData getControllers =
-        (AurxGetControllersData)(void*)GetProcAddress(aurx, "GetControllersData");
+    AurxGetControllersData getControllers = (AurxGetControllersData)(void*)GetProcAddress(aurx, "GetControllersData");
     if (!getHMD || !getControllers) {
         printf("%ls does not export GetHMDData and GetControllersData.\n", path);
         return 1;
@@ -60,8 +59,8 @@ int main(void)
     int32_t hmdResult = getHMD(&hmd);
     int32_t controllersResult = getControllers(&first, &second);
     printf("Aurx: %ls\n", path);
-    printf("HMD: result %d  position (%.3f, %.3f, %.3f) m  yaw %.2f pitch %.2f roll %.2f deg\n", (int)hmdResult,
-           hmd.X, hmd.Y, hmd.Z, hmd.Yaw, hmd.Pitch, hmd.Roll);
+    printf("HMD: result %d  position (%.3f, %.3f, %.3f) m  yaw %.2f pitch %.2f roll %.2f deg\n", (int)hmdResult, hmd.X,
+           hmd.Y, hmd.Z, hmd.Yaw, hmd.Pitch, hmd.Roll);
     PrintController("Controller 1", controllersResult, &first);
     PrintController("Controller 2", controllersResult, &second);
     printf("(result 0: present; 1: no such device or no driver)\n");

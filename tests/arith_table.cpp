@@ -21,8 +21,7 @@ using namespace winetest;
 
 namespace {
 
-using TestScriptFn = void(AURX_CALL*)(const HMDData*, const ControllerData*, const ControllerData*, int32_t,
-                                      int32_t);
+using TestScriptFn = void(AURX_CALL*)(const HMDData*, const ControllerData*, const ControllerData*, int32_t, int32_t);
 
 uint64_t Bits(double v)
 {
@@ -64,12 +63,26 @@ void PrintRecentering(const Scripted& s)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const RecenterRow rows[] = {
-        {170, -20}, {-170, 20}, {180, 0}, {-180, 0}, {600, 0}, {nan, 10}, {10, nan},
+        {170, -20},
+        {-170, 20},
+        {180, 0},
+        {-180, 0},
+        {600, 0},
+        {nan, 10},
+        {10, nan},
         // a - o lies just beyond +-180 and rounds onto it as a double.
-        {179.9, -0.1}, {-179.9, 0.1}, {90, -90.00000000000001}, {-90, 90.00000000000001},
-        {-180, 1e-16}, {180, -1e-16}, {-180, 5e-15},
+        {179.9, -0.1},
+        {-179.9, 0.1},
+        {90, -90.00000000000001},
+        {-90, 90.00000000000001},
+        {-180, 1e-16},
+        {180, -1e-16},
+        {-180, 5e-15},
         // Just inside, and exactly on, as doubles.
-        {180, -2e-14}, {0.1, 180.1}, {-0.1, -180.1}, {359.99999999999994, 180},
+        {180, -2e-14},
+        {0.1, 180.1},
+        {-0.1, -180.1},
+        {359.99999999999994, 180},
     };
     int i = 0;
     for (const RecenterRow& row : rows) {
@@ -79,8 +92,8 @@ void PrintRecentering(const Scripted& s)
         ControllerData first, second;
         int32_t r1 = s.aurx.GetHMDData(&hmd);
         int32_t r2 = s.aurx.GetControllersData(&first, &second);
-        std::printf("recenter %2d result %d %d hmd %016" PRIx64 " %016" PRIx64 " %016" PRIx64, i, r1, r2,
-                    Bits(hmd.Yaw), Bits(hmd.Pitch), Bits(hmd.Roll));
+        std::printf("recenter %2d result %d %d hmd %016" PRIx64 " %016" PRIx64 " %016" PRIx64, i, r1, r2, Bits(hmd.Yaw),
+                    Bits(hmd.Pitch), Bits(hmd.Roll));
         for (const ControllerData* c : {&first, &second})
             std::printf(" controller %016" PRIx64 " %016" PRIx64 " %016" PRIx64, Bits(c->Yaw), Bits(c->Pitch),
                         Bits(c->Roll));
@@ -107,12 +120,14 @@ void PrintPointerSteps(const Scripted& s)
         {4.5f, 3.5f, {{-0.5, 0.5}, {0.4, -0.4}, {0, 0}, {0, 0}}},
         // x * sens rounds up onto a halfway value in double; the exact
         // product lies just below it.
-        {4.5f, 3.5f,
+        {4.5f,
+         3.5f,
          {{33.166666666666664, 42.785714285714285},
           {-33.166666666666664, -42.785714285714285},
           {32.944444444444443, 42.642857142857139},
           {32.722222222222221, 42.357142857142854}}},
-        {1.7f, 2.2f,
+        {1.7f,
+         2.2f,
          {{88.088232823309255, 67.386362175803569},
           {87.499997545691159, 67.159089453456843},
           {-87.205879906882117, -66.931816731110118},

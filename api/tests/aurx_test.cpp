@@ -20,8 +20,7 @@ const char* const kOtherValue = "Driver64";
 const char* const kAtRest = "TestScripted.dll";  // answers 0 before any script
 #endif
 
-using TestScriptFn = void(AURX_CALL*)(const HMDData*, const ControllerData*, const ControllerData*, int32_t,
-                                      int32_t);
+using TestScriptFn = void(AURX_CALL*)(const HMDData*, const ControllerData*, const ControllerData*, int32_t, int32_t);
 using TestRumbleLogFn = int32_t(AURX_CALL*)(int32_t*, int32_t*);
 
 // A path of exactly n characters naming the same file: "Z:\...\bin\" padded
@@ -61,12 +60,18 @@ TEST(Registry, DecidesWhetherADriverLoads)
         {"valid", [&] { ConfigureDriver(bin, kAtRest); }, true},
         {"no key", [] {}, false},
         {"file-name value missing", [&] { SetString("Drivers", bin); }, false},
+        // clang-format off
         {"other build's value only", [&] { SetString("Drivers", bin); SetString(kOtherValue, kAtRest); }, false},
         {"file-name value REG_DWORD", [&] { SetString("Drivers", bin); SetDword(kOwnValue, 1); }, false},
         {"Drivers REG_DWORD", [&] { SetDword("Drivers", 1); SetString(kOwnValue, kAtRest); }, false},
+        // clang-format on
         {"Drivers missing", [&] { SetString(kOwnValue, kAtRest); }, false},
         {"REG_EXPAND_SZ accepted",
-         [&] { SetString("Drivers", bin, REG_EXPAND_SZ); SetString(kOwnValue, kAtRest, REG_EXPAND_SZ); }, true},
+         [&] {
+             SetString("Drivers", bin, REG_EXPAND_SZ);
+             SetString(kOwnValue, kAtRest, REG_EXPAND_SZ);
+         },
+         true},
         {"REG_EXPAND_SZ not expanded",
          [&] {
              SetEnvironmentVariableA("AURX_BIN", bin.c_str());
@@ -74,8 +79,10 @@ TEST(Registry, DecidesWhetherADriverLoads)
              SetString(kOwnValue, kAtRest);
          },
          false},
+        // clang-format off
         {"file name empty", [&] { SetString("Drivers", bin); SetString(kOwnValue, ""); }, false},
         {"Drivers empty, file name absolute", [&] { SetString("Drivers", ""); SetString(kOwnValue, bin + kAtRest); },
+        // clang-format on
          true},
         {"folder without trailing backslash", [&] { ConfigureDriver(dirNoSlash, kAtRest); }, false},
         {"259 characters", [&] { ConfigureDriver("", PaddedPath(bin, kAtRest, 259)); }, true},

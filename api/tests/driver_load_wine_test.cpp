@@ -51,13 +51,21 @@ TEST(LoadDecision, EachFailureHasItsOwnOutcome)
     const Case cases[] = {
         {"loaded", [&] { ConfigureBuiltDriver(kDriverFile); }, LoadOutcome::Loaded, nullptr, 0},
         {"no key", [] {}, LoadOutcome::NoKey, nullptr, ERROR_FILE_NOT_FOUND},
-        {"file-name value missing", [&] { SetString("Drivers", bin); }, LoadOutcome::ValueMissing,
-         aurx::kDriverValue, ERROR_FILE_NOT_FOUND},
+        {"file-name value missing", [&] { SetString("Drivers", bin); }, LoadOutcome::ValueMissing, aurx::kDriverValue,
+         ERROR_FILE_NOT_FOUND},
         {"Drivers missing", [&] { SetString(aurx::kDriverValue, kDriverFile); }, LoadOutcome::ValueMissing,
          aurx::kDriversValue, ERROR_FILE_NOT_FOUND},
-        {"file-name value REG_DWORD", [&] { SetString("Drivers", bin); SetDword(aurx::kDriverValue, 1); },
+        {"file-name value REG_DWORD",
+         [&] {
+             SetString("Drivers", bin);
+             SetDword(aurx::kDriverValue, 1);
+         },
          LoadOutcome::ValueRejected, aurx::kDriverValue, ERROR_INVALID_DATA},
-        {"Drivers too long", [&] { SetString("Drivers", std::string(300, 'a')); SetString(aurx::kDriverValue, "a"); },
+        {"Drivers too long",
+         [&] {
+             SetString("Drivers", std::string(300, 'a'));
+             SetString(aurx::kDriverValue, "a");
+         },
          LoadOutcome::ValueRejected, aurx::kDriversValue, ERROR_MORE_DATA},
         {"file name empty", [&] { ConfigureDriver(bin, ""); }, LoadOutcome::NoDriverChosen, aurx::kDriverValue, 0},
         {"path too long", [&] { ConfigureDriver(std::string(200, 'a'), std::string(100, 'b')); },

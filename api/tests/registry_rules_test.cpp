@@ -37,8 +37,7 @@ TEST(AcceptStringValue, Table)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(AcceptStringValue(c.status, c.type, c.data.data(), static_cast<std::uint32_t>(c.data.size()),
-                                    c.unit),
+        EXPECT_EQ(AcceptStringValue(c.status, c.type, c.data.data(), static_cast<std::uint32_t>(c.data.size()), c.unit),
                   c.expected);
     }
 }

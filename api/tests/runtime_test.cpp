@@ -15,9 +15,11 @@ ControllerData g_first, g_second;
 int32_t g_result;
 int32_t g_lastIndex, g_lastSpeed;
 
+// clang-format off
 int32_t FakeHMD(HMDData* r) { *r = g_hmd; return g_result; }
 int32_t FakeControllers(ControllerData* a, ControllerData* b) { *a = g_first; *b = g_second; return g_result; }
 int32_t FakeRumble(int32_t i, uint8_t s) { g_lastIndex = i; g_lastSpeed = s; return 42; }
+// clang-format on
 
 int g_module;
 const DriverEntries kDriver = {&g_module, FakeHMD, FakeControllers, FakeRumble};
@@ -28,8 +30,8 @@ TEST(Recenter, Table)
     struct {
         double angle, offset, expected;
     } cases[] = {
-        {170, -20, -170}, {-170, 20, 170}, {180, 0, 180},   {-180, 0, -180}, {170, -10, 180},
-        {600, 0, 240},    {-600, 0, -240}, {0, 0, 0},       {30, 30, 0},     {-179.5, 1, 179.5},
+        {170, -20, -170}, {-170, 20, 170}, {180, 0, 180},  {-180, 0, -180}, {170, -10, 180},
+        {600, 0, 240},    {-600, 0, -240}, {0, 0, 0},      {30, 30, 0},     {-179.5, 1, 179.5},
         {900, 0, 540},    {181, 0, -179},  {-181, 0, 179},
     };
     for (const auto& c : cases)

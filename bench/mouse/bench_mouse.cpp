@@ -76,8 +76,8 @@ double CpuSeconds(HANDLE process, DWORD pid, bool* perThread)
 
 std::string ReadSmallFile(const std::string& path)
 {
-    HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                           nullptr);
+    HANDLE f =
+        CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
     if (f == INVALID_HANDLE_VALUE)
         return std::string();
     char buffer[16384];
@@ -240,10 +240,11 @@ bool MeasureTools()
     }
     std::printf("Cursorlook process, TestScripted behind Aurx (pose change -> pointer move over 200 changes):\n");
     for (int i = 0; i < 3; ++i)
-        std::printf("  %-9s %9.0f passes/s  CPU %6.2f %% of one core (%5.3f of flat out)  latency p50 %6.3f ms  "
-                    "p99 %6.3f ms\n",
-                    modes[i].name, figures[i].passesPerSecond, figures[i].cpuShare * 100,
-                    figures[i].cpuShare / figures[0].cpuShare, figures[i].p50Ms, figures[i].p99Ms);
+        std::printf(
+            "  %-9s %9.0f passes/s  CPU %6.2f %% of one core (%5.3f of flat out)  latency p50 %6.3f ms  "
+            "p99 %6.3f ms\n",
+            modes[i].name, figures[i].passesPerSecond, figures[i].cpuShare * 100,
+            figures[i].cpuShare / figures[0].cpuShare, figures[i].p50Ms, figures[i].p99Ms);
     if (figures[0].serverShare >= 0) {
         std::printf("  wineserver meanwhile (serves the waits and input calls under Wine):");
         for (int i = 0; i < 3; ++i)
@@ -320,7 +321,8 @@ int main()
     static double angles[1024];
     for (int i = 0; i < 1024; ++i)
         angles[i] = std::fmod(i * 0.7, 360.0) - 180.0;
-    double move = BestNs(5000000, 5, [&](int i) { MoveMouse(axes, angles[i & 1023], angles[(i + 512) & 1023], CountMove); });
+    double move =
+        BestNs(5000000, 5, [&](int i) { MoveMouse(axes, angles[i & 1023], angles[(i + 512) & 1023], CountMove); });
     // The same through the filter and the dead zone.
     ComfortSettings shaped;
     shaped.minCutoff = 1;
@@ -335,7 +337,7 @@ int main()
     std::printf("Loop pass, Aurx + Emulation, no key poll:       %10.0f passes/s (%.1f ns/pass)\n", 1e9 / noKeys,
                 noKeys);
     std::printf("MoveMouse, angles changing every call:          %10.2f ns/call\n", move);
-    std::printf("The same through filter and dead zone:          %10.2f ns/call (%.1f x MoveMouse alone)\n",
-                shapedMove, shapedMove / move);
+    std::printf("The same through filter and dead zone:          %10.2f ns/call (%.1f x MoveMouse alone)\n", shapedMove,
+                shapedMove / move);
     return 0;
 }

@@ -66,8 +66,8 @@ void Latency(const char* what, AurxGetHMDData get, unsigned short port)
         return;
     }
     std::sort(us.begin(), us.end());
-    std::printf("%-34s p50 %6.1f us  p99 %6.1f us  (%zu of %d; goal p99 <= 100 us)\n", what,
-                us[us.size() / 2], us[us.size() * 99 / 100], us.size(), kSamples);
+    std::printf("%-34s p50 %6.1f us  p99 %6.1f us  (%zu of %d; goal p99 <= 100 us)\n", what, us[us.size() / 2],
+                us[us.size() * 99 / 100], us.size(), kSamples);
 }
 
 double CpuSeconds()
@@ -144,7 +144,8 @@ int main()
     {
         // Another process receives; this one reads the block.
         Child receiver(L"\"" + WideFromAnsi(BinPath("udp_child.exe")) + L"\" read " + std::to_wstring(kPort) + L" 120");
-        if (!receiver.WaitForOutput("ready", 20000) || !WaitUntil([&] { return Receiving(kPort, receiver.pid()); }, 5000)) {
+        if (!receiver.WaitForOutput("ready", 20000) ||
+            !WaitUntil([&] { return Receiving(kPort, receiver.pid()); }, 5000)) {
             std::printf("bench_udp: udp_child did not become the receiver\n");
             return 1;
         }

@@ -9,8 +9,15 @@
 
 namespace fake {
 
-enum : int32_t { kHMDFixed = 0, kHMDSweep = 1, kHMDRandom = 2 };
-enum : int32_t { kControllersFixed = 0, kControllersRandom = 1 };
+enum : int32_t {
+    kHMDFixed = 0,
+    kHMDSweep = 1,
+    kHMDRandom = 2
+};
+enum : int32_t {
+    kControllersFixed = 0,
+    kControllersRandom = 1
+};
 
 // Virtual-key codes read by the hot keys: either Ctrl, either Alt and the
 // digits of the main row (the numeric keypad has other codes).

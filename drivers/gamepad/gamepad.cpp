@@ -8,7 +8,7 @@ namespace gamepad {
 namespace {
 
 using aurx::kTriggerScale;
-constexpr double kStickScale = 3.051758e-05;         // 1 / 32768, a hair above
+constexpr double kStickScale = 3.051758e-05;  // 1 / 32768, a hair above
 
 // In double, lower bound first, then stored as float: 255 and -32768 land
 // exactly on 1 and -1, 32767 just below 1.
@@ -28,13 +28,14 @@ struct ButtonBit {
 };
 
 const ButtonBit kFirstButtons[] = {
-    {XINPUT_GAMEPAD_BACK, 32},     {XINPUT_GAMEPAD_LEFT_SHOULDER, 1}, {XINPUT_GAMEPAD_LEFT_THUMB, 2},
-    {XINPUT_GAMEPAD_DPAD_UP, 16},  {XINPUT_GAMEPAD_DPAD_LEFT, 4},     {XINPUT_GAMEPAD_DPAD_RIGHT, 8},
+    {XINPUT_GAMEPAD_BACK, 32},    {XINPUT_GAMEPAD_LEFT_SHOULDER, 1}, {XINPUT_GAMEPAD_LEFT_THUMB, 2},
+    {XINPUT_GAMEPAD_DPAD_UP, 16}, {XINPUT_GAMEPAD_DPAD_LEFT, 4},     {XINPUT_GAMEPAD_DPAD_RIGHT, 8},
 };
 
 const ButtonBit kSecondButtons[] = {
-    {XINPUT_GAMEPAD_START, 32}, {XINPUT_GAMEPAD_RIGHT_SHOULDER, 1}, {XINPUT_GAMEPAD_RIGHT_THUMB, 2},
-    {XINPUT_GAMEPAD_Y, 16},     {XINPUT_GAMEPAD_X, 4},              {XINPUT_GAMEPAD_B, 8},
+    {XINPUT_GAMEPAD_START, 32},      {XINPUT_GAMEPAD_RIGHT_SHOULDER, 1},
+    {XINPUT_GAMEPAD_RIGHT_THUMB, 2}, {XINPUT_GAMEPAD_Y, 16},
+    {XINPUT_GAMEPAD_X, 4},           {XINPUT_GAMEPAD_B, 8},
 };
 
 template <size_t N>

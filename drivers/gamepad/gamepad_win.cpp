@@ -20,10 +20,10 @@ static void FirstCallSetUp()
     HMODULE module = LoadLibraryA(kXInputPath);
     g_pad.Module = module;
     if (module) {
-        g_pad.GetState = reinterpret_cast<XInputGetStateFn>(
-            reinterpret_cast<void*>(GetProcAddress(module, "XInputGetState")));
-        g_pad.SetState = reinterpret_cast<XInputSetStateFn>(
-            reinterpret_cast<void*>(GetProcAddress(module, "XInputSetState")));
+        g_pad.GetState =
+            reinterpret_cast<XInputGetStateFn>(reinterpret_cast<void*>(GetProcAddress(module, "XInputGetState")));
+        g_pad.SetState =
+            reinterpret_cast<XInputSetStateFn>(reinterpret_cast<void*>(GetProcAddress(module, "XInputSetState")));
     }
     // A library missing a function stays loaded until detach, unused.
     Connect(g_pad);

@@ -17,20 +17,22 @@
 extern "C" {
 #endif
 
-enum { PSM_SUCCESS = 0 };
+enum {
+    PSM_SUCCESS = 0
+};
 
 /* The HMD list, 36 bytes as the library fills it. */
 typedef struct PsmHmdList {
-    int32_t FirstId;           /* byte 0 */
+    int32_t FirstId; /* byte 0 */
     unsigned char Unused[28];
-    int32_t Count;             /* byte 32 */
+    int32_t Count; /* byte 32 */
 } PsmHmdList;
 
 /* The controller list, 224 bytes as the library fills it. */
 typedef struct PsmControllerList {
-    int32_t Ids[2];            /* bytes 0 and 4: the first two controllers */
+    int32_t Ids[2]; /* bytes 0 and 4: the first two controllers */
     unsigned char Unused[212];
-    int32_t Count;             /* byte 220 */
+    int32_t Count; /* byte 220 */
 } PsmControllerList;
 
 /* The library's own controller state record; read by byte offset only. */
@@ -44,8 +46,8 @@ int32_t PSM_StartHmdDataStream(int32_t hmd, uint32_t flags, int32_t timeout);
 int32_t PSM_AllocateControllerListener(int32_t controller);
 int32_t PSM_StartControllerDataStream(int32_t controller, uint32_t flags, int32_t timeout);
 int32_t PSM_Update(void);
-int32_t PSM_GetHmdPosition(int32_t hmd, float position[3]);         /* x, y, z */
-int32_t PSM_GetHmdOrientation(int32_t hmd, float orientation[4]);   /* w, x, y, z */
+int32_t PSM_GetHmdPosition(int32_t hmd, float position[3]);       /* x, y, z */
+int32_t PSM_GetHmdOrientation(int32_t hmd, float orientation[4]); /* w, x, y, z */
 int32_t PSM_GetControllerPosition(int32_t controller, float position[3]);
 int32_t PSM_GetControllerOrientation(int32_t controller, float orientation[4]);
 PsmControllerState* PSM_GetController(int32_t controller);

@@ -11,7 +11,11 @@ namespace aurx::udp {
 constexpr std::size_t kDatagramBytes = 6 * sizeof(double);
 
 // Why a datagram counts or not; the drop reasons are counted apart.
-enum class DatagramVerdict { Accepted, WrongSize, NotFinite };
+enum class DatagramVerdict {
+    Accepted,
+    WrongSize,
+    NotFinite
+};
 
 // Accepts only kDatagramBytes bytes holding six finite values; pose is
 // written only then. Little-endian hosts only, as every sender is.

@@ -7,7 +7,9 @@
 namespace aurx::opentrack {
 
 // Order of the six doubles in an opentrack datagram and pose array.
+// clang-format off
 enum PoseIndex { kTX = 0, kTY, kTZ, kYaw, kPitch, kRoll, kPoseValues };
+// clang-format on
 
 // opentrack pose (centimetres, degrees) -> Aurivex HMD record (metres,
 // degrees, each angle wrapped into [-180, 180]).

@@ -119,9 +119,9 @@ bool Receive(const ReceiverContext& c, SOCKET sock)
 SharedBlock* OpenBlock(const Settings& s, HANDLE* mapping, bool create)
 {
     const std::wstring name = WideName(BlockName(s));
-    *mapping = create ? CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(SharedBlock),
-                                           name.c_str())
-                      : OpenFileMappingW(FILE_MAP_READ | FILE_MAP_WRITE, FALSE, name.c_str());
+    *mapping =
+        create ? CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(SharedBlock), name.c_str())
+               : OpenFileMappingW(FILE_MAP_READ | FILE_MAP_WRITE, FALSE, name.c_str());
     if (!*mapping)
         return nullptr;
     // Fails when a block of another build is smaller than ours.

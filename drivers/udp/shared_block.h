@@ -44,10 +44,10 @@ struct SharedBlock {
     std::atomic<std::uint32_t> Magic;  // written last by InitBlock
     std::atomic<std::uint32_t> Version;
     std::atomic<std::uint32_t> Size;
-    std::atomic<std::uint32_t> ReceiverProcess;  // process id
-    std::atomic<std::uint32_t> State;            // ReceiverState
-    std::atomic<std::uint32_t> SocketError;      // of the last failed bind, else 0
-    std::atomic<std::uint32_t> Latest;           // count of publications; slot Latest % 4
+    std::atomic<std::uint32_t> ReceiverProcess;                 // process id
+    std::atomic<std::uint32_t> State;                           // ReceiverState
+    std::atomic<std::uint32_t> SocketError;                     // of the last failed bind, else 0
+    std::atomic<std::uint32_t> Latest;                          // count of publications; slot Latest % 4
     std::atomic<std::uint32_t> Accepted, WrongSize, NotFinite;  // datagrams, wrapping
     Slot Slots[4];
 };
@@ -88,7 +88,8 @@ inline void CopyField(const SharedBlock::Slot& slot, int i, double* to)
 {
 #if defined(__i386__) || defined(_M_IX86)
     static_assert(alignof(std::atomic<double>) == 8, "one aligned quadword");
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(to), _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&slot.Fields[i])));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(to),
+                     _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&slot.Fields[i])));
 #else
     *to = slot.Fields[i].load(std::memory_order_relaxed);
 #endif

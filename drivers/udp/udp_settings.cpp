@@ -7,8 +7,7 @@ constexpr long kMissing = 2;  // ERROR_FILE_NOT_FOUND
 constexpr std::uint32_t kRegDword = 4;
 }  // namespace
 
-SettingsStatus DecidePort(long status, std::uint32_t type, std::uint32_t size, std::uint32_t value,
-                          std::uint16_t* port)
+SettingsStatus DecidePort(long status, std::uint32_t type, std::uint32_t size, std::uint32_t value, std::uint16_t* port)
 {
     if (status == kMissing) {
         *port = kDefaultPort;

@@ -7,17 +7,17 @@
 
 namespace aurx::udp {
 
-constexpr const char* kPortValue = "UdpPort";        // REG_DWORD
-constexpr const char* kAddressValue = "UdpAddress";  // REG_SZ, dotted IPv4
-constexpr std::uint16_t kDefaultPort = 4242;         // opentrack's own default
+constexpr const char* kPortValue = "UdpPort";          // REG_DWORD
+constexpr const char* kAddressValue = "UdpAddress";    // REG_SZ, dotted IPv4
+constexpr std::uint16_t kDefaultPort = 4242;           // opentrack's own default
 constexpr std::uint32_t kDefaultAddress = 0x7F000001;  // 127.0.0.1: this machine only
 
 enum class SettingsStatus {
     Ok,
-    PortNotDword,      // UdpPort present with another type or size
-    PortOutOfRange,    // 0 or above 65535
-    AddressUnreadable, // UdpAddress not a terminated string (or not text)
-    AddressNotIPv4,    // UdpAddress text is not a dotted IPv4 address
+    PortNotDword,       // UdpPort present with another type or size
+    PortOutOfRange,     // 0 or above 65535
+    AddressUnreadable,  // UdpAddress not a terminated string (or not text)
+    AddressNotIPv4,     // UdpAddress text is not a dotted IPv4 address
 };
 
 struct Settings {

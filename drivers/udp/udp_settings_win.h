@@ -7,7 +7,7 @@ namespace aurx::udp {
 
 struct SettingsReading {
     Settings Values;
-    SettingsStatus Port = SettingsStatus::Ok;     // Ok also when missing
+    SettingsStatus Port = SettingsStatus::Ok;  // Ok also when missing
     SettingsStatus Address = SettingsStatus::Ok;
     bool PortStored = false, AddressStored = false;
     bool Ok() const { return Port == SettingsStatus::Ok && Address == SettingsStatus::Ok; }

@@ -27,7 +27,7 @@ namespace {
 using namespace aurx::udp;
 
 std::atomic<int> g_setUpState{0};  // 0 not done, 1 in progress, 2 done
-SharedBlock* g_block = nullptr;     // null: no device for the rest of the load
+SharedBlock* g_block = nullptr;    // null: no device for the rest of the load
 HANDLE g_mapping = nullptr;
 ReceiverContext g_context = {};
 HANDLE g_started = nullptr;  // set by the callback as it begins

@@ -37,8 +37,8 @@ TEST(ExampleDriver, HMDTurnsSlowlyAndThereAreNoControllers)
 TEST(ExampleDriver, PassesTheDriverChecker)
 {
     auto run = winetest::Run(winetest::WideFromAnsi("\"" + winetest::BinPath(AURX_CHECKER) + "\" check \"" +
-                                       winetest::BinPath(winetest::DriverFile("ExampleDriver")) + "\""),
-                          60000);
+                                                    winetest::BinPath(winetest::DriverFile("ExampleDriver")) + "\""),
+                             60000);
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 0u) << run.out;
     EXPECT_NE(run.out.find("Result: PASSED"), std::string::npos) << run.out;

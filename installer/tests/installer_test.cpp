@@ -81,8 +81,7 @@ std::optional<std::wstring> FreeTrackPath()
 {
     wchar_t buffer[1024];
     DWORD size = sizeof buffer;
-    if (RegGetValueW(HKEY_CURRENT_USER, kFreeTrackKey, L"Path", RRF_RT_REG_SZ, nullptr, buffer, &size) !=
-        ERROR_SUCCESS)
+    if (RegGetValueW(HKEY_CURRENT_USER, kFreeTrackKey, L"Path", RRF_RT_REG_SZ, nullptr, buffer, &size) != ERROR_SUCCESS)
         return std::nullopt;
     return std::wstring(buffer);
 }
@@ -186,11 +185,11 @@ TEST_F(Installer, SilentInstallConfiguresEmulationAndUninstallLeavesNothing)
     EXPECT_EQ(ConfigString(L"Library64"), dir + L"\\x64\\Aurx.dll");
     EXPECT_EQ(ConfigString(L"Library"), dir + L"\\x86\\Aurx.dll");
     EXPECT_EQ(ConfigString(L"Driver"), L"Emulation32.dll");
-    for (const wchar_t* file : {L"x64\\Aurx.dll", L"x64\\Emulation.dll", L"x64\\Emulation32.dll", L"x64\\Sample32.dll",
-                                L"x64\\Fake32.dll", L"x86\\Aurx.dll", L"include\\aurx.h", L"include\\driver.def",
-                                L"lib\\x64\\libAurx.dll.a", L"lib\\x86\\libAurx.dll.a", L"examples\\CMakeLists.txt",
-                                L"examples\\linked.c", L"FreeTrack\\FreeTrackClient64.dll",
-                                L"FreeTrack\\FreeTrackClient.dll"})
+    for (const wchar_t* file :
+         {L"x64\\Aurx.dll", L"x64\\Emulation.dll", L"x64\\Emulation32.dll", L"x64\\Sample32.dll", L"x64\\Fake32.dll",
+          L"x86\\Aurx.dll", L"include\\aurx.h", L"include\\driver.def", L"lib\\x64\\libAurx.dll.a",
+          L"lib\\x86\\libAurx.dll.a", L"examples\\CMakeLists.txt", L"examples\\linked.c",
+          L"FreeTrack\\FreeTrackClient64.dll", L"FreeTrack\\FreeTrackClient.dll"})
         EXPECT_TRUE(fs::exists(dir + L"\\" + file)) << fs::path(file).string();
     // Each program has its settings file beside it and its Start-menu entry.
     for (const wchar_t* arch : {L"x64", L"x86"}) {
@@ -311,9 +310,9 @@ TEST_F(Installer, FolderOutsideTheAnsiCodePageIsWrittenByItsShortName)
     EXPECT_EQ(drivers->back(), L'\\');
     // As Aurx tests it: through the ANSI code page.
     char narrow[MAX_PATH];
-    ASSERT_GT(WideCharToMultiByte(CP_ACP, 0, (*drivers + L"Emulation.dll").c_str(), -1, narrow, MAX_PATH, nullptr,
-                                  nullptr),
-              0);
+    ASSERT_GT(
+        WideCharToMultiByte(CP_ACP, 0, (*drivers + L"Emulation.dll").c_str(), -1, narrow, MAX_PATH, nullptr, nullptr),
+        0);
     EXPECT_NE(GetFileAttributesA(narrow), INVALID_FILE_ATTRIBUTES) << narrow;
     EXPECT_EQ(ConfigString(L"Library64"), dir + L"\\x64\\Aurx.dll") << "read through UTF-16: the long name";
     EXPECT_EQ(InstalledAurxReadsHMD(), AURX_OK);

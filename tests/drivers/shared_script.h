@@ -49,8 +49,8 @@ public:
     ScriptBlock()
     {
         name_ = L"Local\\AurxTestScript" + std::to_wstring(GetCurrentProcessId());
-        mapping_ = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(SharedScript),
-                                      name_.c_str());
+        mapping_ =
+            CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(SharedScript), name_.c_str());
         if (mapping_)
             script_ = static_cast<SharedScript*>(MapViewOfFile(mapping_, FILE_MAP_ALL_ACCESS, 0, 0, 0));
     }

@@ -81,7 +81,7 @@ struct Aurx {
 // Records filled with a byte pattern, to see which bytes a call wrote.
 void Fill(void* p, size_t n, unsigned char byte = 0xAB);
 bool IsZeroed(const HMDData& r);
-bool IsZeroed(const ControllerData& r);     // every field 0
+bool IsZeroed(const ControllerData& r);                   // every field 0
 bool GapIs(const ControllerData& r, unsigned char byte);  // bytes 50-51
 
 // One read of every device through Aurx, into records filled with the
@@ -95,7 +95,10 @@ Readings ReadAll(const Aurx& aurx);
 
 // Where a child's standard error goes: into the same text as its standard
 // output, or into a text of its own (ErrorOutput).
-enum class ErrorStream { Merged, Separate };
+enum class ErrorStream {
+    Merged,
+    Separate
+};
 
 // A child process whose standard output is collected on a thread.
 class Child {
@@ -141,8 +144,7 @@ struct RunResult {
     DWORD exitCode;
     std::string out;
 };
-RunResult Run(const std::wstring& commandLine, DWORD timeoutMs = 20000,
-              const std::vector<std::wstring>& extraEnv = {});
+RunResult Run(const std::wstring& commandLine, DWORD timeoutMs = 20000, const std::vector<std::wstring>& extraEnv = {});
 
 // Holds keys down through SendInput until destroyed (released in reverse).
 class HeldKeys {

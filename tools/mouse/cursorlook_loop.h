@@ -25,7 +25,11 @@ struct HotKeys {
     bool pauseHeld = false;
 };
 
-enum class PassEvent { None, Paused, Resumed };
+enum class PassEvent {
+    None,
+    Paused,
+    Resumed
+};
 
 // Reads the HMD (its result is ignored: the record is used as the call left
 // it), steers the pointer by the negated Pitch and Roll, re-centres while

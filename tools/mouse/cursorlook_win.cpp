@@ -37,8 +37,9 @@ void SendMove(int32_t dx, int32_t dy)
     // only by this count.
     if (SendInput(1, &g_mouseInput, sizeof(INPUT)) == 0 && !g_toldBlocked) {
         g_toldBlocked = true;
-        Tell("the window in front runs as administrator, so Windows blocks Cursorlook's moves; "
-             "run Cursorlook as administrator too\n");
+        Tell(
+            "the window in front runs as administrator, so Windows blocks Cursorlook's moves; "
+            "run Cursorlook as administrator too\n");
     }
 }
 
@@ -92,10 +93,10 @@ bool StartUp(const IniFile& settings, MouseAxes& axes, AurxEntries& aurx)
             Say("ERROR: unable to load DLL\n");
             return false;
         }
-        aurx.getHMDData = reinterpret_cast<AurxGetHMDData>(
-            reinterpret_cast<void (*)()>(GetProcAddress(library, "GetHMDData")));
-        aurx.setCentering = reinterpret_cast<AurxSetCentering>(
-            reinterpret_cast<void (*)()>(GetProcAddress(library, "SetCentering")));
+        aurx.getHMDData =
+            reinterpret_cast<AurxGetHMDData>(reinterpret_cast<void (*)()>(GetProcAddress(library, "GetHMDData")));
+        aurx.setCentering =
+            reinterpret_cast<AurxSetCentering>(reinterpret_cast<void (*)()>(GetProcAddress(library, "SetCentering")));
     }
     if (!aurx.getHMDData) {
         Say("ERROR: unable to find GetHMDData DLL function\n");

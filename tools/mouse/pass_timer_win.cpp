@@ -33,9 +33,9 @@ double Seconds()
 PassTimer::PassTimer(double rate, Wait wait)
     : pacer_(rate, TicksPerSecond(), Ticks()),
       // Windows 10 1803 and later; older systems refuse the flag.
-      timer_(wait == Wait::Best ? CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION,
-                                                         TIMER_ALL_ACCESS)
-                                : nullptr)
+      timer_(wait == Wait::Best
+                 ? CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, TIMER_ALL_ACCESS)
+                 : nullptr)
 {
     if (!timer_)
         timeBeginPeriod(1);  // Sleep to the millisecond, until destroyed

@@ -22,7 +22,10 @@ class PassTimer {
 public:
     // Best: the high-resolution timer where there is one. Sleep: the
     // fallback, whatever the system has.
-    enum class Wait { Best, Sleep };
+    enum class Wait {
+        Best,
+        Sleep
+    };
 
     explicit PassTimer(double rate, Wait wait = Wait::Best);
     ~PassTimer();

@@ -81,8 +81,7 @@ bool ParseCommand(const std::vector<std::string>& args, const CommandSpec* const
         const std::string& a = args[i];
         if (spec->takesFrames && a == "--frames") {
             if (i + 1 == args.size()) {
-                *error = std::string("--frames needs a number of frames, for example: ") + spec->name +
-                         " --frames 30";
+                *error = std::string("--frames needs a number of frames, for example: ") + spec->name + " --frames 30";
                 return false;
             }
             const std::string& n = args[++i];
@@ -115,8 +114,9 @@ bool ParseCommand(const std::vector<std::string>& args, const CommandSpec* const
 
 std::string Usage(const std::string& p, const CommandSpec* const* specs, std::size_t count)
 {
-    std::string text = "Sets up and diagnoses the Aurivex configuration of this user\n"
-                       "(HKEY_CURRENT_USER\\Software\\Aurivex).\n\n";
+    std::string text =
+        "Sets up and diagnoses the Aurivex configuration of this user\n"
+        "(HKEY_CURRENT_USER\\Software\\Aurivex).\n\n";
     for (std::size_t i = 0; i < count; ++i) {
         // Continuation lines of a usage entry start with a newline.
         std::string line = specs[i]->usage;
@@ -174,10 +174,12 @@ std::string FillInserts(const std::string& message, const std::string& what)
 
 std::string RegistryTypeName(std::uint32_t type)
 {
+    // clang-format off
     static const char* const names[] = {"REG_NONE",   "REG_SZ",        "REG_EXPAND_SZ", "REG_BINARY",
                                         "REG_DWORD",  "REG_DWORD_BIG_ENDIAN", "REG_LINK", "REG_MULTI_SZ",
                                         "REG_RESOURCE_LIST", "REG_FULL_RESOURCE_DESCRIPTOR",
                                         "REG_RESOURCE_REQUIREMENTS_LIST", "REG_QWORD"};
+    // clang-format on
     if (type < sizeof names / sizeof names[0])
         return names[type];
     return "type " + std::to_string(type);

@@ -34,7 +34,10 @@ constexpr std::size_t kGuardBytes = 16;
 constexpr std::size_t kHMDBytes = sizeof(HMDData);
 constexpr std::size_t kControllerBytes = sizeof(ControllerData);
 
-enum class RecordKind { HMD, Controller };
+enum class RecordKind {
+    HMD,
+    Controller
+};
 
 struct alignas(8) GuardedRecord {
     unsigned char bytes[kGuardBytes + kControllerBytes + kGuardBytes];
@@ -47,7 +50,14 @@ void PrepareRecord(GuardedRecord& r, RecordKind kind, unsigned char pattern);
 // One fault a call showed: what kind, on which record, and its text. The
 // checker reports each kind once per record; the values in the text differ
 // with the fill pattern, the fault does not.
-enum class Fault { WroteOutside, WroteGap, NotZeroed, BadFields, BadResult, Stack };
+enum class Fault {
+    WroteOutside,
+    WroteGap,
+    NotZeroed,
+    BadFields,
+    BadResult,
+    Stack
+};
 struct Finding {
     Fault fault;
     std::string where;  // the record's label, or the export
@@ -59,8 +69,8 @@ std::vector<std::string> Texts(const std::vector<Finding>& findings);
 // outside it, the gap written, and for result 1 fields left non-zero, for
 // result 0 fields left unwritten or out of their range. label names the
 // record in the texts ("HMD", "first controller").
-std::vector<Finding> CheckRecord(RecordKind kind, const char* label, std::int32_t result,
-                                     const GuardedRecord& r, unsigned char pattern);
+std::vector<Finding> CheckRecord(RecordKind kind, const char* label, std::int32_t result, const GuardedRecord& r,
+                                 unsigned char pattern);
 
 // "result 2: a driver answers only 0 (present) or 1 (absent)", or empty.
 std::string CheckResult(std::int32_t result);

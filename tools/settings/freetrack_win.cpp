@@ -279,10 +279,16 @@ std::string FreeTrackStatusLine()
     return line;
 }
 
-extern const CommandSpec kFreeTrackCommand = {
-    "freetrack", 0, 0, "", "", false, false,
-    "freetrack [--rate HZ]   publish the HMD to FreeTrack games;\n"
-    "                        --frames N stops after N frames",
-    RunFreeTrack, true};
+extern const CommandSpec kFreeTrackCommand = {"freetrack",
+                                              0,
+                                              0,
+                                              "",
+                                              "",
+                                              false,
+                                              false,
+                                              "freetrack [--rate HZ]   publish the HMD to FreeTrack games;\n"
+                                              "                        --frames N stops after N frames",
+                                              RunFreeTrack,
+                                              true};
 
 }  // namespace aurxconf

@@ -131,10 +131,10 @@ PeImage ReadPeImage(const unsigned char* data, std::size_t size)
         // system's loader walks these tables as they claim to be.
         const bool functionsFit = functions == 0 || (RvaToOffset(sections, b.U32(o + 28), &functionTable) &&
                                                      b.Has(functionTable, functions * std::size_t{4}));
-        const bool namesFit = names == 0 || (RvaToOffset(sections, b.U32(o + 32), &nameTable) &&
-                                             RvaToOffset(sections, b.U32(o + 36), &ordinalTable) &&
-                                             b.Has(nameTable, names * std::size_t{4}) &&
-                                             b.Has(ordinalTable, names * std::size_t{2}));
+        const bool namesFit =
+            names == 0 ||
+            (RvaToOffset(sections, b.U32(o + 32), &nameTable) && RvaToOffset(sections, b.U32(o + 36), &ordinalTable) &&
+             b.Has(nameTable, names * std::size_t{4}) && b.Has(ordinalTable, names * std::size_t{2}));
         if (!functionsFit || !namesFit || names > kMaxNames || functions > kMaxNames) {
             char why[160];
             std::snprintf(why, sizeof why,

@@ -21,9 +21,9 @@ struct PeExport {
 };
 
 struct PeImage {
-    bool valid = false;      // a PE image whose headers could be read
-    bool unreadable = false; // the file could not be read; problem is the system's text
-    std::string problem;     // why not, when !valid
+    bool valid = false;       // a PE image whose headers could be read
+    bool unreadable = false;  // the file could not be read; problem is the system's text
+    std::string problem;      // why not, when !valid
     std::uint16_t machine = 0;
     bool isDll = false;
     bool hasExportTable = false;

@@ -56,7 +56,8 @@ bool ParseSendOptions(const std::vector<std::string>& args, SendOptions* o, std:
             haveTarget = true;
             const std::size_t colon = a.rfind(':');
             if (a.find(':') != colon) {
-                *error = "\"" + a + "\" looks like an IPv6 address; send speaks IPv4: give a name or an address "
+                *error = "\"" + a +
+                         "\" looks like an IPv6 address; send speaks IPv4: give a name or an address "
                          "such as 192.168.1.20.";
                 return false;
             }

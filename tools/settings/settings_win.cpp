@@ -67,8 +67,8 @@ bool AnsiFromWide(const std::wstring& wide, std::string* ansi)
     if (wide.empty())
         return true;
     BOOL lossy = FALSE;
-    int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()), nullptr,
-                                0, nullptr, &lossy);
+    int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+                                nullptr, &lossy);
     ansi->resize(static_cast<size_t>(n));
     WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()), &(*ansi)[0], n,
                         nullptr, &lossy);
@@ -78,14 +78,14 @@ bool AnsiFromWide(const std::wstring& wide, std::string* ansi)
 std::string SystemMessage(DWORD error, const std::string& what)
 {
     wchar_t* buf = nullptr;
-    DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                 FORMAT_MESSAGE_IGNORE_INSERTS,
-                             nullptr, error, 0, reinterpret_cast<wchar_t*>(&buf), 0, nullptr);
+    DWORD n =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, error, 0, reinterpret_cast<wchar_t*>(&buf), 0, nullptr);
     std::wstring text = n ? std::wstring(buf, n) : std::wstring();
     if (buf)
         LocalFree(buf);
-    while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ' ||
-                             text.back() == L'.'))
+    while (!text.empty() &&
+           (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ' || text.back() == L'.'))
         text.pop_back();
     std::string s = "error " + std::to_string(error);
     return text.empty() ? s : FillInserts(Utf8FromWide(text), what) + " (" + s + ")";
@@ -233,9 +233,11 @@ std::string LoadFailure(const std::string& file, DWORD error, const PeImage& ima
             return file + " does not load: a DLL it needs cannot be found (" + SystemMessage(error) + ").";
         std::string text = file + " does not load: it needs " + dll + ", which Windows cannot find.";
         if (!folder.empty() && Exists(folder + WideFromUtf8(dll)))
-            text += " It lies in the driver's folder, but Windows looks for the DLLs a library needs next to "
-                    "the program, in the system folders and on PATH, not there: add that folder to PATH or "
-                    "copy " + dll + " next to the program.";
+            text +=
+                " It lies in the driver's folder, but Windows looks for the DLLs a library needs next to "
+                "the program, in the system folders and on PATH, not there: add that folder to PATH or "
+                "copy " +
+                dll + " next to the program.";
         else
             text += " Install the software that provides it, or put " + dll +
                     " next to the program or in a folder on PATH.";
@@ -247,8 +249,9 @@ std::string LoadFailure(const std::string& file, DWORD error, const PeImage& ima
     if (error == ERROR_DLL_INIT_FAILED)
         return file + " does not load: its start-up code (DllMain) reported failure; ask the driver's author.";
     if (error == ERROR_PROC_NOT_FOUND)
-        return file + " does not load: a DLL it needs lacks a function it imports (an older version of that DLL "
-                      "is found first); update or reinstall that software.";
+        return file +
+               " does not load: a DLL it needs lacks a function it imports (an older version of that DLL "
+               "is found first); update or reinstall that software.";
     return file + " does not load: " + SystemMessage(error, file) + ".";
 }
 

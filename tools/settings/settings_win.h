@@ -57,7 +57,7 @@ std::wstring FullPath(const std::wstring& path);
 // One registry value as its reader sees it.
 struct ValueInfo {
     const char* name;
-    bool narrow;          // read through the 8-bit interface (Aurx) or UTF-16 (Cursorlook)
+    bool narrow;  // read through the 8-bit interface (Aurx) or UTF-16 (Cursorlook)
     const char* reader;
     const char* arch;     // the build that reads it, or nullptr for both
     const char* command;  // the Aurxconf command that writes it

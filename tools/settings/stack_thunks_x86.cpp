@@ -64,13 +64,17 @@ extern "C" __declspec(naked) std::int32_t __cdecl AurxconfCall2(void*, std::uint
     }
 }
 #else
-#define AURX_SAVE(where)                 \
-    "movl %esp, _" where "\n\t"          \
-    "movl %ebp, _" where "+4\n\t"        \
-    "movl %ebx, _" where "+8\n\t"        \
-    "movl %esi, _" where "+12\n\t"       \
+#define AURX_SAVE(where) \
+    "movl %esp, _" where \
+    "\n\t"               \
+    "movl %ebp, _" where \
+    "+4\n\t"             \
+    "movl %ebx, _" where \
+    "+8\n\t"             \
+    "movl %esi, _" where \
+    "+12\n\t"            \
     "movl %edi, _" where "+16\n\t"
-#define AURX_THUNK(name, pushes)         \
+#define AURX_THUNK(name, pushes) \
     ".globl _" name "\n"                 \
     "_" name ":\n\t"                     \
     "pushl %ebp\n\t"                     \
@@ -88,8 +92,7 @@ extern "C" __declspec(naked) std::int32_t __cdecl AurxconfCall2(void*, std::uint
     "popl %ebx\n\t"                      \
     "popl %ebp\n\t"                      \
     "ret\n"
-__asm__(".text\n"
-        AURX_THUNK("AurxconfCall1", "pushl 12(%ebp)\n\t")
-        AURX_THUNK("AurxconfCall2", "pushl 16(%ebp)\n\tpushl 12(%ebp)\n\t"));
+__asm__(".text\n" AURX_THUNK("AurxconfCall1", "pushl 12(%ebp)\n\t")
+            AURX_THUNK("AurxconfCall2", "pushl 16(%ebp)\n\tpushl 12(%ebp)\n\t"));
 #endif
 #endif

@@ -43,17 +43,22 @@ std::string AddressProblem(aurx::udp::SettingsStatus s)
         return "UdpAddress is not a string value of at most 259 characters, so Udp has no device" + fix;
     if (s == SettingsStatus::AddressNotIPv4)
         return "UdpAddress is not a dotted IPv4 address such as 127.0.0.1 (names and IPv6 are not read), so Udp "
-               "has no device" + fix;
+               "has no device" +
+               fix;
     return {};
 }
 
 const char* StateText(aurx::udp::ReceiverState s)
 {
     switch (s) {
-    case aurx::udp::ReceiverState::Receiving: return "receiving";
-    case aurx::udp::ReceiverState::PortInUse: return "waiting: the port is held by another program";
-    case aurx::udp::ReceiverState::NoSocket: return "waiting: no socket could be opened";
-    default: return "no receiver";
+    case aurx::udp::ReceiverState::Receiving:
+        return "receiving";
+    case aurx::udp::ReceiverState::PortInUse:
+        return "waiting: the port is held by another program";
+    case aurx::udp::ReceiverState::NoSocket:
+        return "waiting: no socket could be opened";
+    default:
+        return "no receiver";
     }
 }
 
@@ -94,10 +99,11 @@ void ReportUdp(std::vector<std::string>& problems)
     }
     if (known && s.State != aurx::udp::ReceiverState::None) {
         PrintLine("  receiver: process " + std::to_string(s.ReceiverProcess) + ", " + StateText(s.State) +
-                  "; datagrams taken " + std::to_string(s.Accepted) + ", dropped " +
-                  std::to_string(s.WrongSize) + " not 48 bytes, " + std::to_string(s.NotFinite) + " not finite");
+                  "; datagrams taken " + std::to_string(s.Accepted) + ", dropped " + std::to_string(s.WrongSize) +
+                  " not 48 bytes, " + std::to_string(s.NotFinite) + " not finite");
         if (s.State == aurx::udp::ReceiverState::PortInUse)
-            problems.push_back("Port " + endpoint + " is in use by another program, so Udp has no device: close "
+            problems.push_back("Port " + endpoint +
+                               " is in use by another program, so Udp has no device: close "
                                "that program (opentrack's own UDP input, for one), or send to another port and "
                                "set UdpPort to it.");
         return;
@@ -115,12 +121,14 @@ void ReportUdp(std::vector<std::string>& problems)
         PrintLine("  port " + endpoint + ": free; the first program that reads the HMD through Udp receives on it");
     } else if (error == WSAEADDRINUSE || error == WSAEACCES) {
         PrintLine("  port " + endpoint + ": in use by another program");
-        problems.push_back("Port " + endpoint + " is in use by another program, so Udp has no device: close that "
+        problems.push_back("Port " + endpoint +
+                           " is in use by another program, so Udp has no device: close that "
                            "program (opentrack's own UDP input, for one), or send to another port and set UdpPort "
                            "to it.");
     } else if (error == WSAEADDRNOTAVAIL) {
         PrintLine("  port " + endpoint + ": " + address + " is not an address of this machine");
-        problems.push_back("UdpAddress " + address + " is not an address of this machine, so Udp cannot listen "
+        problems.push_back("UdpAddress " + address +
+                           " is not an address of this machine, so Udp cannot listen "
                            "there: use 127.0.0.1, 0.0.0.0 (every network), or this machine's own LAN address.");
     } else {
         PrintLine("  port " + endpoint + ": cannot be opened (Winsock error " + std::to_string(error) + ")");

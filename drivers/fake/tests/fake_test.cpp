@@ -12,7 +12,10 @@
 namespace {
 
 const int kCtrl = 0x11, kAlt = 0x12, kNumpad1 = 0x61;
-int Digit(int d) { return 0x30 + d; }
+int Digit(int d)
+{
+    return 0x30 + d;
+}
 
 // Key states as GetAsyncKeyState reports them, and the keys asked for.
 int16_t g_keyState[256];
@@ -63,7 +66,10 @@ std::vector<double> Additions(double step, int n)
 }
 
 // How the driver stores a value it computed in double.
-float Stored(double v) { return static_cast<float>(v); }
+float Stored(double v)
+{
+    return static_cast<float>(v);
+}
 
 class FakeTest : public ::testing::Test {
 protected:
@@ -287,9 +293,13 @@ TEST_F(FakeTest, RandomControllersTakeFifteenDrawsEachInOrder)
 {
     g_script = {
         // first: X Y Z, Yaw Pitch Roll (two each), Buttons, Trigger, AxisX, AxisY (two)
+        // clang-format off
         1999, 2, 41, 200, 5, 359, 0, 0, 539, 8, 5, 0, 9, 142, 1,
+        // clang-format on
         // second
+        // clang-format off
         0, 32767, 500, 90, 30, 30, 90, 179, 178, 4, 99, 99, 0, 10, 9,
+        // clang-format on
     };
     Hold({kCtrl, kAlt, Digit(4)});
     ControllerData a, b;
@@ -304,7 +314,10 @@ TEST_F(FakeTest, RandomControllersTakeFifteenDrawsEachInOrder)
     EXPECT_NE(Stored(0 * 0.01 - 9 * 0.01), 0 * 0.01f - 9 * 0.01f);
 }
 
-bool Whole(double v) { return v == std::floor(v); }
+bool Whole(double v)
+{
+    return v == std::floor(v);
+}
 
 // Against the generator itself: the same seed replayed by hand gives every
 // field, and the ranges hold over many calls.

@@ -16,7 +16,10 @@ using namespace winetest;
 namespace {
 
 const WORD kCtrl = VK_CONTROL, kAlt = VK_MENU;
-WORD Digit(int d) { return static_cast<WORD>('0' + d); }
+WORD Digit(int d)
+{
+    return static_cast<WORD>('0' + d);
+}
 
 // Keys held through SendInput for a scope, released in reverse order.
 class Pressed {
@@ -49,7 +52,10 @@ bool IsFixed(const ControllerData& a, const ControllerData& b)
            b.Buttons == 2 && b.AxisY == 1.0f;
 }
 
-double Position(int r) { return (r % 1000 + 1) / 1000.0; }
+double Position(int r)
+{
+    return (r % 1000 + 1) / 1000.0;
+}
 
 // The record a random-mode call gives right after srand(seed), replayed
 // from the same C runtime generator the driver draws from.
@@ -176,8 +182,7 @@ TEST_F(FakeKeys, InjectedHotKeysSwitchModes)
         {"1 and 3 give fixed", {kCtrl, kAlt, Digit(2)}, {kCtrl, kAlt, Digit(1), Digit(3)}, true, "fixed", "fixed"},
         {"1 and 2 give random", {}, {kCtrl, kAlt, Digit(1), Digit(2)}, true, "random", "fixed"},
         {"Ctrl+Alt+4", {}, {kCtrl, kAlt, Digit(4)}, false, "fixed", "random"},
-        {"4 and 5 give fixed", {kCtrl, kAlt, Digit(4)}, {kCtrl, kAlt, Digit(4), Digit(5)}, false, "fixed",
-         "fixed"},
+        {"4 and 5 give fixed", {kCtrl, kAlt, Digit(4)}, {kCtrl, kAlt, Digit(4), Digit(5)}, false, "fixed", "fixed"},
         {"Ctrl+1", {}, {kCtrl, Digit(1)}, true, "fixed", "fixed"},
         {"Alt+1", {}, {kAlt, Digit(1)}, true, "fixed", "fixed"},
         {"lone 1", {}, {Digit(1)}, true, "fixed", "fixed"},

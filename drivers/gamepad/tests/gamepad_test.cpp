@@ -48,9 +48,15 @@ const MapCase kMapCases[] = {
     {"A alone", Held(XINPUT_GAMEPAD_A), {0, 0, 0, 0}, {0, 0, 0, 0}},
     {"D-pad down alone", Held(XINPUT_GAMEPAD_DPAD_DOWN), {0, 0, 0, 0}, {0, 0, 0, 0}},
     {"D-pad left and right", Held(XINPUT_GAMEPAD_DPAD_LEFT | XINPUT_GAMEPAD_DPAD_RIGHT), {12, 0, 0, 0}, {0, 0, 0, 0}},
-    {"left shoulder and D-pad up", Held(XINPUT_GAMEPAD_LEFT_SHOULDER | XINPUT_GAMEPAD_DPAD_UP), {17, 0, 0, 0}, {0, 0, 0, 0}},
+    {"left shoulder and D-pad up",
+     Held(XINPUT_GAMEPAD_LEFT_SHOULDER | XINPUT_GAMEPAD_DPAD_UP),
+     {17, 0, 0, 0},
+     {0, 0, 0, 0}},
     {"left half", Held(XINPUT_GAMEPAD_BACK | XINPUT_GAMEPAD_LEFT_THUMB), {34, 0, 0, 0}, {0, 0, 0, 0}},
-    {"right half", Held(XINPUT_GAMEPAD_START | XINPUT_GAMEPAD_RIGHT_THUMB | XINPUT_GAMEPAD_Y), {0, 0, 0, 0}, {50, 0, 0, 0}},
+    {"right half",
+     Held(XINPUT_GAMEPAD_START | XINPUT_GAMEPAD_RIGHT_THUMB | XINPUT_GAMEPAD_Y),
+     {0, 0, 0, 0},
+     {50, 0, 0, 0}},
     {"X and B", Held(XINPUT_GAMEPAD_X | XINPUT_GAMEPAD_B), {0, 0, 0, 0}, {12, 0, 0, 0}},
     {"every button", Held(0xFFFF), {63, 0, 0, 0}, {63, 0, 0, 0}},
 };
@@ -97,7 +103,7 @@ TEST(VibrationFor, NamedMotorAtSpeedTimes257OtherStopped)
         uint8_t speed;
         uint16_t left, right;
     } cases[] = {
-        {1, 255, 65535, 0}, {2, 128, 0, 32896}, {1, 1, 257, 0}, {2, 1, 0, 257}, {1, 0, 0, 0},
+        {1, 255, 65535, 0}, {2, 128, 0, 32896}, {1, 1, 257, 0},  {2, 1, 0, 257},     {1, 0, 0, 0},
         {3, 200, 0, 0},     {0, 255, 0, 0},     {-1, 255, 0, 0}, {0x101, 255, 0, 0},
     };
     for (const auto& c : cases) {

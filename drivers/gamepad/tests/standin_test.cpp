@@ -237,8 +237,7 @@ TEST_F(ScriptedPad, RumbleSetsBothMotorsEveryTime)
     } commands[] = {{1, 255}, {2, 128}, {3, 200}, {1, 1}, {2, 0}, {0, 255}, {-1, 255}};
     for (const auto& c : commands)
         EXPECT_EQ(aurx.SetControllerData(c.index, c.speed), 0) << c.index;
-    EXPECT_EQ(Vibrations(), (std::vector<Vibration>{
-                                {65535, 0}, {0, 32896}, {0, 0}, {257, 0}, {0, 0}, {0, 0}, {0, 0}}));
+    EXPECT_EQ(Vibrations(), (std::vector<Vibration>{{65535, 0}, {0, 32896}, {0, 0}, {257, 0}, {0, 0}, {0, 0}, {0, 0}}));
 }
 
 // Without a reference of the test's own: the driver must find the system

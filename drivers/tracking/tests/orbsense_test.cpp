@@ -74,9 +74,9 @@ TEST(OrbsenseLifecycle, NothingHappensBeforeTheFirstRead)
 struct DeviceCase {
     const char* name;
     std::function<void(const StandInModule&)> script;
-    Calls connect;              // the calls of the first read
+    Calls connect;  // the calls of the first read
     int32_t hmdResult, controllersResult;
-    int reported;                // controllers in the records
+    int reported;                           // controllers in the records
     std::vector<int32_t> polled, unpolled;  // device ids; HMD ids are 7
     Calls unload;
 };
@@ -91,24 +91,44 @@ TEST(OrbsenseConnection, ListedDevicesDecideStreamsPollingAndUnload)
     };
     const DeviceCase cases[] = {
         {"service not reachable",
+         // clang-format off
          [](const StandInModule& s) { s.SetReachable(0); s.Devices({7}, {1, 2}); },
          {"Initialize 9512 1000"}, 1, 1, 0, {}, {7, 1, 2}, {}},
+         // clang-format on
         {"reachable, no device", [](const StandInModule&) {}, lists, 1, 1, 0, {}, {}, {}},
         {"HMD only",
          [](const StandInModule& s) { s.Devices({7}, {}); },
-         with({"AllocateHmdListener 7", "StartHmdDataStream 7 27 1000"}), 0, 0, 0, {7}, {},
+         with({"AllocateHmdListener 7", "StartHmdDataStream 7 27 1000"}),
+         0,
+         0,
+         0,
+         {7},
+         {},
          {"StopHmdDataStream 7 1000", "FreeHmdListener 7", "Shutdown"}},
         {"three controllers, two used",
-         [](const StandInModule& s) { s.Devices({}, {4, 5, 6}); },
-         with({"AllocateControllerListener 4", "StartControllerDataStream 4 27 1000",
-               "AllocateControllerListener 5", "StartControllerDataStream 5 27 1000"}),
-         1, 0, 2, {4, 5}, {6},
+         [](const StandInModule& s) {
+             s.Devices({}, {4, 5, 6});
+         },
+         with({"AllocateControllerListener 4", "StartControllerDataStream 4 27 1000", "AllocateControllerListener 5",
+               "StartControllerDataStream 5 27 1000"}),
+         1,
+         0,
+         2,
+         {4, 5},
+         {6},
          {"StopControllerDataStream 4 1000", "FreeControllerListener 4", "StopControllerDataStream 5 1000",
           "FreeControllerListener 5", "Shutdown"}},
         {"HMD listener refused, controller stream runs",
-         [](const StandInModule& s) { s.Devices({7}, {1}); s.Refuse(StandIn_AllocateHmdListener, 7); },
-         with({"AllocateHmdListener 7", "AllocateControllerListener 1", "StartControllerDataStream 1 27 1000"}), 0,
-         0, 1, {7, 1}, {},
+         [](const StandInModule& s) {
+             s.Devices({7}, {1});
+             s.Refuse(StandIn_AllocateHmdListener, 7);
+         },
+         with({"AllocateHmdListener 7", "AllocateControllerListener 1", "StartControllerDataStream 1 27 1000"}),
+         0,
+         0,
+         1,
+         {7, 1},
+         {},
          {"StopHmdDataStream 7 1000", "FreeHmdListener 7", "StopControllerDataStream 1 1000",
           "FreeControllerListener 1", "Shutdown"}},
         {"every listener or stream refused",
@@ -120,7 +140,12 @@ TEST(OrbsenseConnection, ListedDevicesDecideStreamsPollingAndUnload)
          },
          with({"AllocateHmdListener 7", "StartHmdDataStream 7 27 1000", "AllocateControllerListener 1",
                "AllocateControllerListener 2", "StartControllerDataStream 2 27 1000"}),
-         1, 1, 0, {}, {7, 1, 2}, {}},
+         1,
+         1,
+         0,
+         {},
+         {7, 1, 2},
+         {}},
     };
     Rig rig;
     ASSERT_TRUE(rig.standin.ok());
@@ -267,9 +292,11 @@ TEST(OrbsenseInput, StateValuesMapByOffsetAndController)
         {"880 only: swapped between the controllers", {{880, 1}}, 0, 1, 16, 0, 0},
         {"876, 872, 868", {{876, 1}, {872, 1}, {868, 1}}, 128, 16, 1, 1, -1},
         {"all buttons, both ways on each axis",
+         // clang-format off
          {{876, 1}, {880, 1}, {884, 1}, {888, 1}, {872, 1}, {860, 1}, {868, 1}, {864, 1}}, 255, 51, 51, -1, 1},
         {"value 2 is not pressed", {{876, 2}, {880, 2}, {884, 2}, {888, 2}, {872, 2}, {860, 2}, {868, 2}, {864, 2}},
          1, 0, 0, 0, 0},
+         // clang-format on
     };
     Rig rig;
     rig.standin.Devices({}, {1, 2});

@@ -242,11 +242,13 @@ int64_t StandIn_Count(int32_t op, int32_t id)
 
 const char* StandIn_OpName(int32_t op)
 {
+    // clang-format off
     static const char* const names[StandIn_OpCount] = {
         "?", "Initialize", "GetControllerList", "GetHmdList", "AllocateHmdListener", "StartHmdDataStream",
         "AllocateControllerListener", "StartControllerDataStream", "Update", "GetHmdPosition",
         "GetHmdOrientation", "GetControllerPosition", "GetControllerOrientation", "GetController",
         "StopHmdDataStream", "FreeHmdListener", "StopControllerDataStream", "FreeControllerListener", "Shutdown"};
+    // clang-format on
     return op > 0 && op < StandIn_OpCount ? names[op] : "?";
 }
 

@@ -44,15 +44,17 @@ typedef struct StandInCall {
     int32_t Op, Id, A, B;
 } StandInCall;
 
-enum { StandIn_StateSize = 1024, StandIn_LogSize = 256 };
+enum {
+    StandIn_StateSize = 1024,
+    StandIn_LogSize = 256
+};
 
 /* Back to the start: service reachable, no device, nothing refused, no
  * delay, empty log and counts. */
 void StandIn_Reset(void);
 void StandIn_SetReachable(int32_t reachable);
 /* Up to 8 identifiers each, written into the lists in this order. */
-void StandIn_SetDevices(int32_t hmdCount, const int32_t* hmdIds, int32_t controllerCount,
-                        const int32_t* controllerIds);
+void StandIn_SetDevices(int32_t hmdCount, const int32_t* hmdIds, int32_t controllerCount, const int32_t* controllerIds);
 /* The listener or stream operation `op` answers 1 for device `id`. */
 void StandIn_Refuse(int32_t op, int32_t id);
 void StandIn_SetPose(int32_t hmd, int32_t id, const float position[3], const float orientation[4]);

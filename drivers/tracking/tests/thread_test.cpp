@@ -137,11 +137,13 @@ TEST(OrbsenseService, ReadersGetOneCycleWhilePolling)
     StandInCall log[StandIn_LogSize];
     const int32_t n = StandIn_Calls(log, StandIn_LogSize);
     ASSERT_GE(n, 7);
-    const int32_t expected[][2] = {
-        {StandIn_StopHmdDataStream, 7},         {StandIn_FreeHmdListener, 7},
-        {StandIn_StopControllerDataStream, 1},  {StandIn_FreeControllerListener, 1},
-        {StandIn_StopControllerDataStream, 2},  {StandIn_FreeControllerListener, 2},
-        {StandIn_Shutdown, -1}};
+    const int32_t expected[][2] = {{StandIn_StopHmdDataStream, 7},
+                                   {StandIn_FreeHmdListener, 7},
+                                   {StandIn_StopControllerDataStream, 1},
+                                   {StandIn_FreeControllerListener, 1},
+                                   {StandIn_StopControllerDataStream, 2},
+                                   {StandIn_FreeControllerListener, 2},
+                                   {StandIn_Shutdown, -1}};
     ASSERT_EQ(n, 9 + 7) << "the connection, then the unload steps only";
     for (int i = 0; i < 7; ++i) {
         EXPECT_EQ(log[n - 7 + i].Op, expected[i][0]) << i;

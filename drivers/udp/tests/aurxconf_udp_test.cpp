@@ -168,7 +168,8 @@ TEST_F(Config, SendToUdpInAnotherProcessRoundTripsToTheLastBit)
     HMDData h;
     get(&h);
     ASSERT_TRUE(WaitUntil([&] { return Receiving(port, GetCurrentProcessId()); }, 5000));
-    Child sender(L"\"" + WideFromAnsi(BinPath("Aurxconf.exe")) + L"\" send " + WideFromAnsi(Endpoint(port)) + L" --frames 2500");
+    Child sender(L"\"" + WideFromAnsi(BinPath("Aurxconf.exe")) + L"\" send " + WideFromAnsi(Endpoint(port)) +
+                 L" --frames 2500");
     EXPECT_TRUE(WaitUntil([&] { return get(&h) == AURX_OK; }, 10000)) << sender.Output();
     EXPECT_EQ(std::memcmp(&h, &expected, sizeof h), 0)
         << h.X << " " << h.Y << " " << h.Z << " " << h.Yaw << " " << h.Pitch << " " << h.Roll;

@@ -66,8 +66,8 @@ TEST(OpentrackPose, AnglesAreWrappedIntoTheRangeHoweverFarOut)
 {
     const struct {
         double in, out;
-    } cases[] = {{190, -170}, {-190, 170}, {540, 180}, {-540, -180}, {720.5, 0.5}, {-3600 - 45, -45},
-                 {1e6, -80}, {1e300, 0}, {179.75, 179.75}};
+    } cases[] = {{190, -170},       {-190, 170}, {540, 180}, {-540, -180},    {720.5, 0.5},
+                 {-3600 - 45, -45}, {1e6, -80},  {1e300, 0}, {179.75, 179.75}};
     for (const auto& c : cases) {
         HMDData h = Mapped(0, 0, 0, 0, c.in, 0);
         EXPECT_EQ(h.Roll, c.out) << c.in;
@@ -127,13 +127,13 @@ TEST(Settings, PortValue)
         SettingsStatus verdict;
         uint16_t port;
     } cases[] = {
-        {2, 0, 0, 0, SettingsStatus::Ok, 4242},       // missing: the default
+        {2, 0, 0, 0, SettingsStatus::Ok, 4242},  // missing: the default
         {0, 4, 4, 5555, SettingsStatus::Ok, 5555},
         {0, 4, 4, 1, SettingsStatus::Ok, 1},
         {0, 4, 4, 65535, SettingsStatus::Ok, 65535},
         {0, 4, 4, 0, SettingsStatus::PortOutOfRange, 0},
         {0, 4, 4, 65536, SettingsStatus::PortOutOfRange, 0},
-        {0, 1, 10, 0, SettingsStatus::PortNotDword, 0},   // "4242" as text
+        {0, 1, 10, 0, SettingsStatus::PortNotDword, 0},     // "4242" as text
         {0, 11, 8, 4242, SettingsStatus::PortNotDword, 0},  // REG_QWORD
         {0, 4, 2, 4242, SettingsStatus::PortNotDword, 0},   // short data
         {5, 0, 0, 0, SettingsStatus::PortNotDword, 0},      // unreadable
@@ -161,12 +161,14 @@ TEST(Settings, AddressValue)
         bool ok;
         uint32_t address;
     } cases[] = {
+        // clang-format off
         {"127.0.0.1", true, 0x7F000001}, {"192.168.1.20", true, 0xC0A80114}, {"255.255.255.255", true, 0xFFFFFFFF},
         {"10.0.0.0", true, 0x0A000000},  {"", false, 0},                     {"1.2.3", false, 0},
         {"1.2.3.4.5", false, 0},         {"256.1.1.1", false, 0},            {"1.2.3.04", false, 0},
         {"01.2.3.4", false, 0},          {" 1.2.3.4", false, 0},             {"1.2.3.4 ", false, 0},
         {"1..3.4", false, 0},            {"-1.2.3.4", false, 0},             {"1.2.3.4444", false, 0},
         {"::1", false, 0},               {"1.2.3.x", false, 0},              {"0001.2.3.4", false, 0},
+        // clang-format on
     };
     for (const auto& c : cases) {
         uint32_t address = 0;

@@ -183,12 +183,9 @@ TEST_F(UdpDriver, MapsEachPoseFromANativeSender)
         double in[6];
         HMDData out;
     } cases[] = {
-        {{10, 0, 0, 0, 0, 0}, {-0.1, 0, 0, 0, 0, 0}},
-        {{0, -5, 250, 0, 0, 0}, {0, -0.05, 2.5, 0, 0, 0}},
-        {{0, 0, 0, 30, 0, 0}, {0, 0, 0, 0, -30, 0}},
-        {{0, 0, 0, 0, -15.5, 0}, {0, 0, 0, 0, 0, -15.5}},
-        {{0, 0, 0, 0, 0, 12.25}, {0, 0, 0, 12.25, 0, 0}},
-        {{0, 0, 0, 190, -540, 725}, {0, 0, 0, 5, 170, -180}},
+        {{10, 0, 0, 0, 0, 0}, {-0.1, 0, 0, 0, 0, 0}},     {{0, -5, 250, 0, 0, 0}, {0, -0.05, 2.5, 0, 0, 0}},
+        {{0, 0, 0, 30, 0, 0}, {0, 0, 0, 0, -30, 0}},      {{0, 0, 0, 0, -15.5, 0}, {0, 0, 0, 0, 0, -15.5}},
+        {{0, 0, 0, 0, 0, 12.25}, {0, 0, 0, 12.25, 0, 0}}, {{0, 0, 0, 190, -540, 725}, {0, 0, 0, 5, 170, -180}},
     };
     for (const auto& c : cases) {
         std::string args = std::to_string(port_) + " 3";
@@ -264,8 +261,10 @@ TEST_F(UdpDriver, AMalformedValueMeansNoDevice)
         {"port as text", [&] { SetString(aurx::udp::kPortValue, std::to_string(port)); }},
         {"port 0", [] { SetDword(aurx::udp::kPortValue, 0); }},
         {"port 70000", [] { SetDword(aurx::udp::kPortValue, 70000); }},
+        // clang-format off
         {"address not IPv4", [&] { SetDword(aurx::udp::kPortValue, port); SetString(aurx::udp::kAddressValue, "localhost"); }},
         {"address as a number", [&] { SetDword(aurx::udp::kPortValue, port); SetDword(aurx::udp::kAddressValue, 1); }},
+        // clang-format on
     };
     Sender send(port);
     for (const auto& c : cases) {
@@ -297,8 +296,8 @@ TEST_F(UdpDriver, AForeignProgramOnThePortMeansNoDevice)
     HMDData h;
     Read(&h);
     aurx::udp::BlockStatus s = {};
-    EXPECT_TRUE(WaitUntil(
-        [&] { return BlockStatusOf(port_, &s) && s.State == aurx::udp::ReceiverState::PortInUse; }, 5000));
+    EXPECT_TRUE(
+        WaitUntil([&] { return BlockStatusOf(port_, &s) && s.State == aurx::udp::ReceiverState::PortInUse; }, 5000));
     EXPECT_EQ(s.SocketError, static_cast<uint32_t>(WSAEADDRINUSE));
     Sender send(port_);
     send.Pose(1, 0, 0, 0, 0, 0);
@@ -426,11 +425,13 @@ TEST(UdpProcesses, AnotherInstanceTakesOverWhenTheReceiverGoes)
         // Sent until seen: under Wine a killed process's socket can outlive
         // it for a moment and swallow the first datagram, as a lossy
         // network would.
-        WaitUntil([&] {
-            send.Pose(2, 0, 0, 0, 0, 0);
-            Sleep(100);
-            return b.Output().find("hmd 0 -0.02") != std::string::npos;
-        }, 5000);
+        WaitUntil(
+            [&] {
+                send.Pose(2, 0, 0, 0, 0, 0);
+                Sleep(100);
+                return b.Output().find("hmd 0 -0.02") != std::string::npos;
+            },
+            5000);
         for (Child* p : {&b, &c})
             EXPECT_TRUE(p->WaitForOutput("hmd 0 -0.02", 5000)) << (killed ? "killed: " : "unloaded: ") << p->Output();
     }

@@ -76,10 +76,16 @@ TEST(OneEuroFilter, MatchesTheFormulas)
         std::vector<double> in, out;
     } cases[] = {
         // Beta 0: a fixed low-pass, alpha(1 Hz, 10 ms) = 0.0591173974417489.
-        {"step", 1, 0, {0, 10, 10, 10, 10},
+        {"step",
+         1,
+         0,
+         {0, 10, 10, 10, 10},
          {0, 0.591173974417489, 1.14739928203212, 1.67074199706934, 2.16314605282346}},
         // 100 degrees per second: the speed opens the cutoff.
-        {"ramp", 1, 0.5, {0, 1, 2, 3, 4},
+        {"ramp",
+         1,
+         0.5,
+         {0, 1, 2, 3, 4},
          {0, 0.199073895279656, 0.854407827144059, 1.89426973436108, 3.07628449993479}},
         {"at rest", 1, 0.5, {7, 7, 7}, {7, 7, 7}},
     };
@@ -95,8 +101,8 @@ TEST(OneEuroFilter, TimeThatDoesNotAdvanceChangesNothingAndResetRestarts)
     OneEuroFilter f(1, 0, 1);
     f.Filter(0, 5.0);
     double first = f.Filter(10, 5.01);
-    EXPECT_EQ(f.Filter(50, 5.01), first);  // same time
-    EXPECT_EQ(f.Filter(50, 4.0), first);   // earlier
+    EXPECT_EQ(f.Filter(50, 5.01), first);                      // same time
+    EXPECT_EQ(f.Filter(50, 4.0), first);                       // earlier
     EXPECT_NEAR(f.Filter(10, 5.02), 1.14739928203212, 1e-12);  // as if those never came
     f.Reset();
     EXPECT_EQ(f.Filter(-3, 9.0), -3);
@@ -133,9 +139,9 @@ TEST(DeadZone, HoldsInsideAndFollowsBeyondTheEdge)
     struct {
         double x, y, heldX, heldY;
     } passes[] = {
-        {0, 0, 0, 0},        {0.5, 0, 0, 0},       {1, 0, 0, 0},  // on the edge: still held
-        {1.5, 0, 0.5, 0},    {1.2, 0, 0.5, 0},     {-0.6, 0, 0.4, 0},
-        {0.4, 2, 0.4, 1},    // straight up: by the distance beyond
+        {0, 0, 0, 0},         {0.5, 0, 0, 0},        {1, 0, 0, 0},  // on the edge: still held
+        {1.5, 0, 0.5, 0},     {1.2, 0, 0.5, 0},      {-0.6, 0, 0.4, 0},
+        {0.4, 2, 0.4, 1},                                                 // straight up: by the distance beyond
         {179.5, 1, 178.5, 1}, {-179.8, 1, 179.2, 1}, {-178, 1, -179, 1},  // across +-180: 1.7, then 2.8 away
     };
     DeadZone zone(1);
@@ -174,8 +180,7 @@ TEST(Pacer, PassesKeepTheirSlotsAndGiveUpOnlyWholeMissedOnes)
     } calls[] = {
         {101, 104}, {104, 108},  // passes shorter than a slot
         {109, 112},              // a pass that overran: the next slot keeps its time
-        {115, 116},
-        {125, 124},              // 120 missed by a whole period: the slot of 124, at once
+        {115, 116}, {125, 124},  // 120 missed by a whole period: the slot of 124, at once
         {124, 128},
     };
     for (const auto& c : calls)

@@ -152,8 +152,7 @@ TEST_F(Cursorlook, StartUpFailuresSayWhatIsWrongAndExitWithOne)
         {"key without the value", [] { SetString("Drivers", "C:\\"); }, pathNotFound},
         {"only the other build's value", [&] { SetString(kOtherValue, aurx); }, pathNotFound},
         {"value of type REG_DWORD", [] { SetDword(kOwnValue, 1); }, pathNotFound},
-        {"value of 300 characters", [&] { SetString(kOwnValue, PaddedPath(BinDir(), "Aurx.dll", 300)); },
-         pathNotFound},
+        {"value of 300 characters", [&] { SetString(kOwnValue, PaddedPath(BinDir(), "Aurx.dll", 300)); }, pathNotFound},
         {"value without its terminator",
          [&] {
              // A unit follows the data: the registry adds a terminator
@@ -204,9 +203,11 @@ TEST_F(Cursorlook, ReportsPresenceOnceAndKeepsRunning)
         {"259-character path", [&] { SetString(kOwnValue, PaddedPath(BinDir(), "Aurx.dll", 259)); }, kNotFound},
         {"REG_EXPAND_SZ", [&] { SetString(kOwnValue, aurx, REG_EXPAND_SZ); }, kNotFound},
         {"own value beside the other build's",
+         // clang-format off
          [&] { SetString(kOwnValue, aurx); SetString(kOtherValue, BinPath("Missing.dll")); }, kNotFound},
         {"Sample", [&] { ConfigureBuiltDriver(DriverFile("Sample")); SetString(kOwnValue, aurx); }, kNotFound},
         {"Emulation", [&] { ConfigureBuiltDriver(DriverFile("Emulation")); SetString(kOwnValue, aurx); }, kFound},
+         // clang-format on
     };
     for (const auto& c : cases) {
         DeleteConfig();
@@ -391,8 +392,8 @@ TEST_F(CursorlookScripted, ConfigIniWithoutTheNewKeysStepsAsBefore)
 
     // Pitch and Roll in turn; the pointer must land where MoveMouse's steps
     // take it: halves away from zero, the zero crossing, the wrap.
-    const double poses[][2] = {{-25, -10}, {0.5, -10}, {-0.5, 0.4}, {0.4, -0.5}, {179, 170},
-                               {-179, -170}, {-179, -170}, {30, 60}, {0, 0}};
+    const double poses[][2] = {{-25, -10},   {0.5, -10},   {-0.5, 0.4}, {0.4, -0.5}, {179, 170},
+                               {-179, -170}, {-179, -170}, {30, 60},    {0, 0}};
     cursorlook::MouseAxes axes;
     axes.sensX = 0.5;
     axes.sensY = 0.25;
@@ -472,13 +473,19 @@ TEST_F(CursorlookScripted, CtrlAltPPausesAndResumesFromTheCurrentPose)
     script_.SetPose(-10, 0);
     ASSERT_TRUE(PointerReaches(kStartX + 90, kStartY, 5000));
 
-    { HeldKeys pause({VK_CONTROL, VK_MENU, 'P'}); EXPECT_TRUE(tool->WaitForErrorOutput("paused", 5000)); }
+    {
+        HeldKeys pause({VK_CONTROL, VK_MENU, 'P'});
+        EXPECT_TRUE(tool->WaitForErrorOutput("paused", 5000));
+    }
     script_.SetPose(-30, -10);  // moves while paused: nothing
     Sleep(500);
     POINT p = PointerAtRest();
     EXPECT_TRUE(p.x == kStartX + 90 && p.y == kStartY) << p.x << ", " << p.y;
 
-    { HeldKeys resume({VK_CONTROL, VK_MENU, 'P'}); EXPECT_TRUE(tool->WaitForErrorOutput("resumed", 5000)); }
+    {
+        HeldKeys resume({VK_CONTROL, VK_MENU, 'P'});
+        EXPECT_TRUE(tool->WaitForErrorOutput("resumed", 5000));
+    }
     p = PointerAtRest();
     EXPECT_TRUE(p.x == kStartX + 90 && p.y == kStartY) << "no jump on resume: " << p.x << ", " << p.y;
     script_.SetPose(-32, -10);  // 2 degrees more: 18 pixels from here

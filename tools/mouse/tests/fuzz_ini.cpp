@@ -41,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     size_t nul = text.find('\0');
     std::string module = text.substr(0, nul), file = nul == std::string::npos ? "" : text.substr(nul + 1);
     std::string path = cursorlook::ResolveIniPath(module, file);
-    if (file.empty() ? path.size() < 4 || path.compare(path.size() - 4, 4, ".ini") != 0 : path.find(file) == std::string::npos)
+    if (file.empty() ? path.size() < 4 || path.compare(path.size() - 4, 4, ".ini") != 0
+                     : path.find(file) == std::string::npos)
         std::abort();
     return 0;
 }

@@ -135,9 +135,9 @@ TEST(IniFile, TrimRemovesMarksThenBlanks)
         {"  a  ", false, true, "  a"},
         {"  a  ", false, false, "  a  "},
         {"\xEF\xBB\xBF\xEF\xBB\xBF a", true, true, "a"},  // every leading mark
-        {"\xEF\xBB\xBF", false, false, ""},                // removed even with no side set
-        {"\xEF\xBB", true, true, "\xEF\xBB"},              // too short to be a mark
-        {" \xEF\xBB\xBF", true, true, "\xEF\xBB\xBF"},     // blanks go after marks
+        {"\xEF\xBB\xBF", false, false, ""},               // removed even with no side set
+        {"\xEF\xBB", true, true, "\xEF\xBB"},             // too short to be a mark
+        {" \xEF\xBB\xBF", true, true, "\xEF\xBB\xBF"},    // blanks go after marks
         {"\xA0x\xA0", true, true, "\xA0x\xA0"},
     };
     for (auto& c : cases) {

@@ -98,15 +98,11 @@ TEST(MoveMouse, AxisStepNeverOverflows)
     struct {
         int32_t now, last, step;
     } cases[] = {
-        {kMax, kMin, -1},      // sum -1 against a difference of 2^32 - 1
-        {kMin, kMax, -1},
-        {kMax, kMax, 0},
-        {kMin, kMin, 0},
-        {kMin, 0, kMin},
-        {0, kMin, kMax},       // the tie's difference, 2^31, saturates
-        {kMax, -1, kMax - 1},  // opposite signs: the sum
-        {-1, kMax, kMax - 1},
-        {5, -4, 1},
+        {kMax, kMin, -1},  // sum -1 against a difference of 2^32 - 1
+        {kMin, kMax, -1},     {kMax, kMax, 0}, {kMin, kMin, 0},
+        {kMin, 0, kMin},      {0, kMin, kMax},  // the tie's difference, 2^31, saturates
+        {kMax, -1, kMax - 1},                   // opposite signs: the sum
+        {-1, kMax, kMax - 1}, {5, -4, 1},
     };
     for (const auto& c : cases)
         EXPECT_EQ(AxisStep(c.now, c.last), c.step) << c.now << " after " << c.last;

@@ -29,9 +29,8 @@ TEST(PassTimer, EitherWaitKeepsTheRate)
         PassTimer::Wait wait;
         double rate;
     } cases[] = {
-        {PassTimer::Wait::Best, 250}, {PassTimer::Wait::Sleep, 250},
-        {PassTimer::Wait::Best, 1000}, {PassTimer::Wait::Sleep, 1000},
-        {PassTimer::Wait::Sleep, 60.5},  // a period of no whole milliseconds
+        {PassTimer::Wait::Best, 250},   {PassTimer::Wait::Sleep, 250},  {PassTimer::Wait::Best, 1000},
+        {PassTimer::Wait::Sleep, 1000}, {PassTimer::Wait::Sleep, 60.5},  // a period of no whole milliseconds
     };
     for (const auto& c : cases) {
         PassTimer timer(c.rate, c.wait);

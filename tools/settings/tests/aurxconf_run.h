@@ -27,7 +27,8 @@ constexpr unsigned short kOtherMachine = 0x8664;
 // Runs "Aurxconf.exe <arguments>" to its end.
 inline winetest::RunResult Aurxconf(const std::string& arguments)
 {
-    return winetest::Run(L"\"" + winetest::WideFromAnsi(winetest::BinPath("Aurxconf.exe")) + L"\" " + winetest::WideFromAnsi(arguments));
+    return winetest::Run(L"\"" + winetest::WideFromAnsi(winetest::BinPath("Aurxconf.exe")) + L"\" " +
+                         winetest::WideFromAnsi(arguments));
 }
 
 inline std::string Quoted(const std::string& s)

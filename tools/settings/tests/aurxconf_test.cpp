@@ -72,12 +72,15 @@ TEST_F(Config, StatusGivesTheVerdictAndWhatToDo)
         {"no key", [] {}, 1, "The key HKEY_CURRENT_USER\\Software\\Aurivex does not exist, so Aurx loads no driver"},
         {"file-name value missing", [&] { SetString("Drivers", bin); }, 1,
          "Problem: " + own + " (read by " + kArch + " Aurx) is missing: run Aurxconf set-driver"},
+        // clang-format off
         {"only the other build's value", [&] { SetString("Drivers", bin); SetString(kOtherDriver, kDriver); }, 1,
          "Problem: " + own + " (read by " + kArch + " Aurx) is missing"},
         {"file-name value REG_DWORD", [&] { SetString("Drivers", bin); SetDword(kOwnDriver, 1); }, 1,
          own + " (read by " + kArch + " Aurx) has the type REG_DWORD, but must be a string (REG_SZ)"},
+        // clang-format on
         {"Drivers missing", [&] { SetString(kOwnDriver, kDriver); }, 1,
          "Drivers (read by x64 and x86 Aurx) is missing"},
+        // clang-format off
         {"Drivers REG_BINARY", [&] { SetRaw("Drivers", REG_BINARY, "ab", 3); SetString(kOwnDriver, kDriver); }, 1,
          "Drivers (read by x64 and x86 Aurx) has the type REG_BINARY"},
         {"Drivers too long", [&] { SetString("Drivers", std::string(300, 'a')); SetString(kOwnDriver, kDriver); }, 1,
@@ -86,11 +89,15 @@ TEST_F(Config, StatusGivesTheVerdictAndWhatToDo)
          own + " (read by " + kArch + " Aurx) is too long (260 characters"},
         {"file name empty", [&] { SetString("Drivers", bin); SetString(kOwnDriver, ""); }, 1,
          own + " is empty, so no driver is chosen"},
+        // clang-format on
         {"folder without trailing backslash", [&] { ConfigureDriver(bin.substr(0, bin.size() - 1), kDriver); }, 1,
          "Drivers does not end in a backslash, so the file name was joined to the folder's name"},
         {"REG_EXPAND_SZ not expanded",
-         [&] { SetString("Drivers", "%SystemRoot%\\", REG_EXPAND_SZ); SetString(kOwnDriver, kDriver); }, 1,
-         "Aurx does not expand the %...% in Drivers"},
+         [&] {
+             SetString("Drivers", "%SystemRoot%\\", REG_EXPAND_SZ);
+             SetString(kOwnDriver, kDriver);
+         },
+         1, "Aurx does not expand the %...% in Drivers"},
         {"path too long", [&] { ConfigureDriver(std::string(200, 'a'), std::string(100, 'b')); }, 1,
          "Drivers and " + own + " together are 300 bytes long, more than the 259 a path may have"},
         {"no such file", [&] { ConfigureDriver(bin, "NoSuchDriver.dll"); }, 1,
@@ -107,8 +114,13 @@ TEST_F(Config, StatusGivesTheVerdictAndWhatToDo)
          "BrokenNeedsGone.dll does not load: it needs AurxGone.dll, which Windows cannot find. It lies in the "
          "driver's folder"},
         {"Cursorlook's library missing, driver fine",
-         [&] { ConfigureBuiltDriver(kDriver); SetString(kOwnLibrary, bin + "NoAurx.dll"); }, 0,
-         std::string(kOwnLibrary) + " names " + bin + "NoAurx.dll, so Cursorlook reports \"Aurivex library not found\""},
+         [&] {
+             ConfigureBuiltDriver(kDriver);
+             SetString(kOwnLibrary, bin + "NoAurx.dll");
+         },
+         0,
+         std::string(kOwnLibrary) + " names " + bin +
+             "NoAurx.dll, so Cursorlook reports \"Aurivex library not found\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -131,8 +143,7 @@ TEST_F(Config, StatusReadsEachDeviceThroughAurx)
     ConfigureBuiltDriver("TestScripted.dll");
     RunResult r = Aurxconf("");
     EXPECT_EQ(r.exitCode, 0u) << r.out;
-    EXPECT_NE(r.out.find("  exports: GetHMDData yes GetControllersData yes SetControllerData yes"),
-              std::string::npos)
+    EXPECT_NE(r.out.find("  exports: GetHMDData yes GetControllersData yes SetControllerData yes"), std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("Aurx: " + BinPath("Aurx.dll")), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("GetHMDData: 0 (present)"), std::string::npos) << r.out;
@@ -143,8 +154,7 @@ TEST_F(Config, SetDriverWritesExactlyTheTwoValues)
 {
     const std::string bin = BinDir();
     const std::string noSlash = bin.substr(0, bin.size() - 1);
-    const std::string forms[] = {Quoted(bin) + " " + kDriver, Quoted(noSlash) + " " + kDriver,
-                                 Quoted(bin + kDriver)};
+    const std::string forms[] = {Quoted(bin) + " " + kDriver, Quoted(noSlash) + " " + kDriver, Quoted(bin + kDriver)};
     for (const auto& args : forms) {
         SCOPED_TRACE(args);
         DeleteConfig();
@@ -178,7 +188,8 @@ TEST_F(Config, SetDriverRefusesWhatAurxCouldNotUse)
         {Quoted(bin) + " Aurxconf.exe", "is a program, not a DLL"},
         {Quoted(bin) + " Aurx.dll", "is Aurx itself (it exports SetCentering), not a driver"},
         {Quoted(bin + std::string(300, 'a')) + " " + kDriver, "Error: Drivers would be "},
-        {Quoted(bin) + " " + std::string(260, 'a') + ".dll", std::string("Error: ") + kOwnDriver + " would be 264 bytes"},
+        {Quoted(bin) + " " + std::string(260, 'a') + ".dll",
+         std::string("Error: ") + kOwnDriver + " would be 264 bytes"},
         {Quoted(bin) + " sub\\Sample.dll", "give the driver's file name without a folder"},
     };
     for (const auto& c : cases) {
@@ -318,8 +329,8 @@ std::string BuiltDll(const std::string& name, std::uint32_t claimedNames)
     layout.claimedNames = claimedNames;
     const std::vector<unsigned char> bytes = settings_test::BuildPe(layout);
     const std::string path = BinPath(name);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                               static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return path;
 }
 
@@ -445,7 +456,8 @@ TEST_F(Config, SetDriverWithoutItsDependencyWarnsAndNamesIt)
     const std::string alone = BinDir() + "alone\\";
     const std::string tool = CopyOf(BinPath("Aurxconf.exe"), alone, "Aurxconf.exe");
     CopyOf(BinPath("Orbsense.dll"), alone + "drivers\\", "Orbsense.dll");
-    RunResult r = winetest::Run(L"\"" + WideFromAnsi(tool) + L"\" set-driver " + WideFromAnsi(Quoted(alone + "drivers")) + L" Orbsense.dll");
+    RunResult r = winetest::Run(L"\"" + WideFromAnsi(tool) + L"\" set-driver " +
+                                WideFromAnsi(Quoted(alone + "drivers")) + L" Orbsense.dll");
     EXPECT_EQ(r.exitCode, 0u) << r.out;
     EXPECT_NE(r.out.find("Warning: Orbsense.dll does not load yet: it needs PSMoveClient_CAPI.dll, which Windows "
                          "cannot find"),

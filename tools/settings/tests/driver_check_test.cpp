@@ -79,8 +79,9 @@ TEST(DriverCheck, RejectsEachBrokenDriverForItsOwnReason)
     };
 #ifndef _WIN64
     cases.push_back({"BrokenCdecl.dll", "stack", "GetHMDData removed 0 bytes of arguments from the stack, not 4"});
-    cases.push_back({"BrokenDecorated.dll", "exports", "GetHMDData is not exported (only the decorated name "
-                                                       "GetHMDData@4 is"});
+    cases.push_back({"BrokenDecorated.dll", "exports",
+                     "GetHMDData is not exported (only the decorated name "
+                     "GetHMDData@4 is"});
 #endif
     for (const auto& c : cases) {
         SCOPED_TRACE(c.dll);

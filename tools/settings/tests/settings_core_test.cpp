@@ -80,13 +80,18 @@ TEST(Contract, ExportProblemsNameTheFaultAndTheFix)
         std::vector<std::pair<std::string, std::uint16_t>> exports;
         std::vector<std::string> missing, ordinals;
     } cases[] = {
-        {"swapped ordinals", {{"GetHMDData", 1}, {"GetControllersData", 0}, {"SetControllerData", 2}}, {},
+        {"swapped ordinals",
+         {{"GetHMDData", 1}, {"GetControllersData", 0}, {"SetControllerData", 2}},
+         {},
          {"GetHMDData has ordinal 2, expected 1: list the exports with @1..@3 in a .def file, see include/driver.def",
           "GetControllersData has ordinal 1, expected 2: list the exports with @1..@3 in a .def file, see "
           "include/driver.def"}},
-        {"missing rumble", {{"GetHMDData", 0}, {"GetControllersData", 1}},
-         {"SetControllerData is not exported: export it under this name, with the .def file include/driver.def"}, {}},
-        {"decorated x86 names", {{"_GetHMDData@4", 0}, {"GetControllersData@8", 1}, {"_SetControllerData", 2}},
+        {"missing rumble",
+         {{"GetHMDData", 0}, {"GetControllersData", 1}},
+         {"SetControllerData is not exported: export it under this name, with the .def file include/driver.def"},
+         {}},
+        {"decorated x86 names",
+         {{"_GetHMDData@4", 0}, {"GetControllersData@8", 1}, {"_SetControllerData", 2}},
          {"GetHMDData is not exported (only the decorated name _GetHMDData@4 is: list the plain name in a .def "
           "file; MinGW links it with --enable-stdcall-fixup)",
           "GetControllersData is not exported (only the decorated name GetControllersData@8 is: list the plain "
@@ -135,17 +140,36 @@ TEST(Contract, RecordChecksCatchEachFault)
     } cases[] = {
         {"zeroed, result 1", 1, ZeroFields, {}},
         {"zeroed, result 0", 0, ZeroFields, {}},
-        {"a float left, result 1", 1, [](unsigned char* p) { std::memset(p, 0, 50); std::memset(p + 52, 0, 8); },
+        {"a float left, result 1",
+         1,
+         [](unsigned char* p) {
+             std::memset(p, 0, 50);
+             std::memset(p + 52, 0, 8);
+         },
          {"c: result 1 but not every field zeroed (AxisY = -1.21979e-12): set every field to 0 when answering 1"}},
-        {"memset over the gap", 1, [](unsigned char* p) { std::memset(p, 0, 64); },
+        {"memset over the gap",
+         1,
+         [](unsigned char* p) { std::memset(p, 0, 64); },
          {"c: wrote the gap at bytes 50-51 (0x00 0x00, filled with 0xAB): write the fields one by one, never memset "
           "the record"}},
-        {"past the end", 1, [](unsigned char* p) { ZeroFields(p); p[64] = 0; p[-1] = 0; },
+        {"past the end",
+         1,
+         [](unsigned char* p) {
+             ZeroFields(p);
+             p[64] = 0;
+             p[-1] = 0;
+         },
          {"c: wrote outside the 64-byte record (1 bytes before it, 1 after it): write only the fields of the record "
           "the pointer names"}},
-        {"Buttons left, result 0", 0, [](unsigned char* p) { std::memset(p, 0, 48); std::memset(p + 52, 0, 12); },
+        {"Buttons left, result 0",
+         0,
+         [](unsigned char* p) {
+             std::memset(p, 0, 48);
+             std::memset(p + 52, 0, 12);
+         },
          {"c: result 0 with Buttons not written: fill every field, each within its range, when answering 0"}},
-        {"out of range, result 0", 0,
+        {"out of range, result 0",
+         0,
          [](unsigned char* p) {
              ZeroFields(p);
              double yaw = 181;
@@ -157,7 +181,8 @@ TEST(Contract, RecordChecksCatchEachFault)
          },
          {"c: result 0 with Yaw = 181 out of range, Buttons = 64 out of range, Trigger = 1.5 out of range: fill "
           "every field, each within its range, when answering 0"}},
-        {"NaN angle, result 0", 0,
+        {"NaN angle, result 0",
+         0,
          [](unsigned char* p) {
              ZeroFields(p);
              double nan = std::nan("");
@@ -174,10 +199,12 @@ TEST(Contract, RecordChecksCatchEachFault)
     PrepareRecord(hmd, RecordKind::HMD, pattern);
     std::memset(hmd.record(), 0, 48);
     EXPECT_TRUE(CheckRecord(RecordKind::HMD, "h", 1, hmd, pattern).empty()) << "48 bytes; nothing after is its own";
-    EXPECT_EQ(CheckResult(2), "result 2: a driver answers only 0 (present) or 1 (absent); return AURX_OK or "
-                              "AURX_NO_DEVICE");
-    EXPECT_EQ(CheckResult(-1), "result -1: a driver answers only 0 (present) or 1 (absent); return AURX_OK or "
-                               "AURX_NO_DEVICE");
+    EXPECT_EQ(CheckResult(2),
+              "result 2: a driver answers only 0 (present) or 1 (absent); return AURX_OK or "
+              "AURX_NO_DEVICE");
+    EXPECT_EQ(CheckResult(-1),
+              "result -1: a driver answers only 0 (present) or 1 (absent); return AURX_OK or "
+              "AURX_NO_DEVICE");
     EXPECT_EQ(ExceptionText(0xC0000005u), "0xC0000005 (access violation: it used memory it does not own)");
     EXPECT_EQ(ExceptionText(0xE06D7363u), "0xE06D7363") << "no name, the code alone";
     EXPECT_TRUE(IsCrashCode(0xC00000FDu));
@@ -188,8 +215,15 @@ TEST(Contract, RecordChecksCatchEachFault)
 // A table of the program's shape: a default, a command with options, one
 // with a range of arguments.
 const CommandSpec kStatus = {"status", 0, 0, "", "status takes no arguments", false, false, "[status]", nullptr};
-const CommandSpec kSetDriver = {"set-driver", 1, 2, "set-driver needs the driver", "set-driver takes two at most",
-                                false, true, "set-driver FOLDER FILE", nullptr};
+const CommandSpec kSetDriver = {"set-driver",
+                                1,
+                                2,
+                                "set-driver needs the driver",
+                                "set-driver takes two at most",
+                                false,
+                                true,
+                                "set-driver FOLDER FILE",
+                                nullptr};
 const CommandSpec kWatch = {"watch", 0, 0, "", "watch takes no path", true, false, "watch", nullptr};
 const CommandSpec* const kTable[] = {&kStatus, &kSetDriver, &kWatch};
 
@@ -218,11 +252,23 @@ TEST(CommandLine, ParsesCommandsAndRejectsBadInput)
         {{"watch", "C:\\"}, false, nullptr, "watch takes no path", 0, false},
         {{"help", "me"}, false, nullptr, "help takes no arguments.", 0, false},
         {{"watch", "--force"}, false, nullptr, "Unknown option \"--force\" for watch.", 0, false},
-        {{"watch", "--frames"}, false, nullptr, "--frames needs a number of frames, for example: watch --frames 30", 0,
+        {{"watch", "--frames"},
+         false,
+         nullptr,
+         "--frames needs a number of frames, for example: watch --frames 30",
+         0,
          false},
-        {{"watch", "--frames", "3x"}, false, nullptr, "--frames needs a whole number from 1 to 1000000, not \"3x\"", 0,
+        {{"watch", "--frames", "3x"},
+         false,
+         nullptr,
+         "--frames needs a whole number from 1 to 1000000, not \"3x\"",
+         0,
          false},
-        {{"watch", "--frames", "-1"}, false, nullptr, "--frames needs a whole number from 1 to 1000000, not \"-1\"", 0,
+        {{"watch", "--frames", "-1"},
+         false,
+         nullptr,
+         "--frames needs a whole number from 1 to 1000000, not \"-1\"",
+         0,
          false},
         {{"status", "--all"}, false, nullptr, "Unknown option \"--all\" for status.", 0, false},
     };
