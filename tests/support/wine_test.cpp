@@ -1,6 +1,7 @@
 #include "wine_test.h"
 
 #include <cstring>
+#include <memory>
 
 namespace winetest {
 
@@ -156,8 +157,10 @@ Child::Child(const std::wstring& commandLine, const std::vector<std::wstring>& e
     InitializeCriticalSection(&lock_);
     SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
     HANDLE write = nullptr, errorWrite = nullptr;
-    if (!CreatePipe(&out_.pipe, &write, &sa, 0))
+    if (!CreatePipe(&out_.pipe, &write, &sa, 0)) {
+        startError_ = GetLastError();
         return;
+    }
     SetHandleInformation(out_.pipe, HANDLE_FLAG_INHERIT, 0);
     if (errors == ErrorStream::Separate) {
         if (!CreatePipe(&err_.pipe, &errorWrite, &sa, 0)) {
@@ -197,6 +200,8 @@ Child::Child(const std::wstring& commandLine, const std::vector<std::wstring>& e
             if (s->pipe)
                 s->reader = CreateThread(nullptr, 0, ReadLoop, s, 0, nullptr);
         }
+    } else {
+        startError_ = GetLastError();
     }
     CloseHandle(write);
     if (errorWrite)
@@ -300,11 +305,19 @@ void Child::Kill()
 
 RunResult Run(const std::wstring& commandLine, DWORD timeoutMs, const std::vector<std::wstring>& extraEnv)
 {
-    Child child(commandLine, extraEnv);
-    bool finished = child.Wait(timeoutMs);
+    // A loaded Wine now and then fails a start outright; one more try, and
+    // the reason in the output when that fails too.
+    auto child = std::make_unique<Child>(commandLine, extraEnv);
+    if (!child->started()) {
+        Sleep(500);
+        child = std::make_unique<Child>(commandLine, extraEnv);
+        if (!child->started())
+            return RunResult{false, STILL_ACTIVE, "could not start it: error " + std::to_string(child->startError())};
+    }
+    bool finished = child->Wait(timeoutMs);
     if (!finished)
-        child.Kill();
-    return RunResult{finished, child.ExitCode(), child.Output()};
+        child->Kill();
+    return RunResult{finished, child->ExitCode(), child->Output()};
 }
 
 void SendKey(WORD vk, bool down)

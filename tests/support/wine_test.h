@@ -111,6 +111,7 @@ public:
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
     bool started() const { return process_ != nullptr; }
+    DWORD startError() const { return startError_; }  // GetLastError of a failed start
     DWORD pid() const { return pid_; }
     HANDLE process() const { return process_; }
     // Waits for the exit; false on time-out.
@@ -134,6 +135,7 @@ private:
     bool WaitForText(Stream& s, const std::string& text, DWORD timeoutMs);
     HANDLE process_ = nullptr;
     DWORD pid_ = 0;
+    DWORD startError_ = 0;
     CRITICAL_SECTION lock_;
     Stream out_, err_;
 };
