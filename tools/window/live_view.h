@@ -34,8 +34,8 @@ enum class Role : uint8_t {
     None,
     Panel,        // the device's background
     Title,
-    DialNeedle,   // from the dial's centre (a) to its tip (b)
-    Horizon,      // the horizon line across the attitude ball, a to b
+    DialNeedle,   // from the dial's centre (a) to its tip (b); shows Pitch
+    Horizon,      // the horizon line across the attitude ball, a to b; Roll and Yaw
     NotPresent,   // the words on a device that answered "absent"
     Position,
     Button,       // one of the six button lamps; text holds its bit value
@@ -118,8 +118,9 @@ constexpr Color kRollColor = {0x2e, 0x9d, 0x4a};
 void DrawDevice(const DeviceFrame& frame, const AngleHistory& history, double now, const Box& area, float scale,
                 Scene& scene);
 
-// The direction of the heading dial's needle for a yaw angle: degrees
-// clockwise from straight up, in [0, 360).
-double NeedleBearing(double yaw);
+// The direction of the heading dial's needle for the turn angle (Pitch, the
+// one that moves Cursorlook's pointer sideways): degrees clockwise from
+// straight up, in [0, 360).
+double NeedleBearing(double turn);
 
 }  // namespace aurivex
