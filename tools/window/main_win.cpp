@@ -33,6 +33,8 @@ enum : UINT {
     kApplyDone,                // lParam: ApplyDone*
     kCursorlookOutput,         // lParam: std::string*
     kCursorlookExited,         // wParam: exit code, lParam: process id
+    kFreeTrackOutput,          // lParam: std::string*
+    kFreeTrackExited,          // wParam: exit code, lParam: process id
 };
 
 struct CheckDone {
@@ -67,6 +69,7 @@ struct App {
     HFONT font = nullptr, bold = nullptr;
     LiveView view;
     OwnedProcess cursorlook;
+    OwnedProcess freetrack;  // Aurxconf freetrack, publishing the HMD to games
     Configured config;
     std::vector<DriverEntry> drivers;
     unsigned scanGeneration = 0, loadGeneration = 0;
@@ -74,7 +77,7 @@ struct App {
     bool checksPending = false;  // the list's checks wait for the live view's load check
     bool trayAdded = false;
     UINT taskbarCreated = 0;
-    std::wstring cursorlookText;
+    std::wstring cursorlookText, freetrackText;
     bool cursorlookPaused = false;  // as Cursorlook last said
     float sens[2] = {4.5f, 3.5f};
 };
@@ -366,6 +369,20 @@ std::wstring ConfigPath()
     return ProgramFolder() + L"Config.ini";
 }
 
+// Adds a child's words to the end of its output box.
+void AppendOutput(std::wstring& kept, int id, const std::string& text)
+{
+    kept += EditText(text);
+    // The last few kilobytes are enough to read what it said.
+    constexpr size_t kKeep = 8192;
+    if (kept.size() > kKeep)
+        kept.erase(0, kept.size() - kKeep);
+    HWND edit = Item(id);
+    SetWindowTextW(edit, kept.c_str());
+    SendMessageW(edit, EM_SETSEL, kept.size(), kept.size());
+    SendMessageW(edit, EM_SCROLLCARET, 0, 0);
+}
+
 void AppendCursorlook(const std::string& text)
 {
     // Cursorlook says when its pause hot key took effect, whoever pressed it.
@@ -373,15 +390,7 @@ void AppendCursorlook(const std::string& text)
         g_app.cursorlookPaused = true;
     if (text.find("Cursorlook resumed") != std::string::npos)
         g_app.cursorlookPaused = false;
-    g_app.cursorlookText += EditText(text);
-    // The last few kilobytes are enough to read what it said.
-    constexpr size_t kKeep = 8192;
-    if (g_app.cursorlookText.size() > kKeep)
-        g_app.cursorlookText.erase(0, g_app.cursorlookText.size() - kKeep);
-    HWND edit = Item(kIdCursorlookOutput);
-    SetWindowTextW(edit, g_app.cursorlookText.c_str());
-    SendMessageW(edit, EM_SETSEL, g_app.cursorlookText.size(), g_app.cursorlookText.size());
-    SendMessageW(edit, EM_SCROLLCARET, 0, 0);
+    AppendOutput(g_app.cursorlookText, kIdCursorlookOutput, text);
 }
 
 void UpdateCursorlookState()
@@ -403,8 +412,8 @@ void UpdateCursorlookState()
 void StartCursorlook()
 {
     DWORD error = 0;
-    if (!g_app.cursorlook.Start(ProgramFolder() + L"Cursorlook.exe", g_app.hwnd, kCursorlookOutput, kCursorlookExited,
-                                &error)) {
+    if (!g_app.cursorlook.Start(ProgramFolder() + L"Cursorlook.exe", L"", g_app.hwnd, kCursorlookOutput,
+                                kCursorlookExited, &error)) {
         AppendCursorlook("Cursorlook.exe could not be started (system error " + std::to_string(error) +
                          "): reinstall Aurivex.\n");
     }
@@ -418,6 +427,54 @@ void StopCursorlook()
     g_app.cursorlook.Stop();
     AppendCursorlook("Cursorlook stopped.\n");
     UpdateCursorlookState();
+}
+
+// ---- FreeTrack publisher ------------------------------------------------------
+
+void AppendFreeTrack(const std::string& text)
+{
+    AppendOutput(g_app.freetrackText, kIdFreeTrackOutput, text);
+}
+
+void ShowFreeTrackState()
+{
+    SendMessageW(Item(kIdFreeTrack), BM_SETCHECK, g_app.freetrack.Running() ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+// The x64 settings tool beside this program publishes; its words say what
+// it does and why it stops.
+void StartFreeTrack()
+{
+    DWORD error = 0;
+    if (!g_app.freetrack.Start(SettingsTool(false), L"freetrack", g_app.hwnd, kFreeTrackOutput, kFreeTrackExited,
+                               &error))
+        AppendFreeTrack("Aurxconf.exe could not be started (system error " + std::to_string(error) +
+                        "), so games get no head pose: reinstall Aurivex.\n");
+    ShowFreeTrackState();
+}
+
+void StopFreeTrack()
+{
+    if (g_app.freetrack.Running()) {
+        g_app.freetrack.Stop();
+        AppendFreeTrack("Publishing to games stopped: they keep the last head pose.\n");
+    }
+    ShowFreeTrackState();
+}
+
+void OnFreeTrackExited(unsigned code, DWORD pid)
+{
+    if (!g_app.freetrack.Running() || pid != g_app.freetrack.Pid())
+        return;
+    g_app.freetrack.Exited(pid);
+    // The publisher's own last line says why; this says that it ended.
+    std::string why = "The FreeTrack publisher ended (exit code " + std::to_string(code) + ")";
+    if (code == 3)
+        why += ": another tracker publishes to games already, as it says above";
+    else if (code == 1)
+        why += ": the driver or Aurx could not be used, as it says above";
+    AppendFreeTrack(why + ". Tick the box again to retry.\n");
+    ShowFreeTrackState();
 }
 
 // Cursorlook's own pause hot key, Ctrl+Alt+P, held long enough for a pass
@@ -643,6 +700,9 @@ const ControlSpec kControls[] = {
      SS_LEFT | SS_NOPREFIX},
     {kIdCursorlookOutput, L"EDIT", L"",
      ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_VSCROLL | WS_BORDER | WS_TABSTOP},
+    {kIdFreeTrack, L"BUTTON", L"Publish to &games (FreeTrack)", BS_AUTOCHECKBOX | WS_TABSTOP},
+    {kIdFreeTrackOutput, L"EDIT", L"",
+     ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_VSCROLL | WS_BORDER | WS_TABSTOP},
     {kIdStartWithWindows, L"BUTTON", L"Start with &Windows, in the notification area",
      BS_AUTOCHECKBOX | WS_TABSTOP},
     {kIdView + 2000, L"BUTTON", L"Live view", BS_GROUPBOX},
@@ -678,7 +738,7 @@ void Layout()
     Place(kIdDriverOutput, left + 12, y + 292, column - 24, 54);
     // Cursorlook part.
     y = 372;
-    const float cursorHeight = std::max(330.0f, height - y - 8);
+    const float cursorHeight = std::max(420.0f, height - y - 8);
     Place(kIdStart + 2000, left, y, column, cursorHeight);
     Place(kIdStart, left + 12, y + 24, 82, 28);
     Place(kIdStop, left + 100, y + 24, 82, 28);
@@ -690,7 +750,11 @@ void Layout()
     Place(kIdSensY, left + 6, y + 162, column - 12, 28);
     Place(kIdHotKeys, left + 12, y + 196, column - 24, 48);
     Place(kIdStartWithWindows, left + 12, y + cursorHeight - 30, column - 24, 22);
-    Place(kIdCursorlookOutput, left + 12, y + 246, column - 24, cursorHeight - 246 - 36);
+    // Cursorlook's output takes what the publisher's box leaves.
+    const float freetrackY = y + cursorHeight - 30 - 4 - 48 - 26;
+    Place(kIdCursorlookOutput, left + 12, y + 246, column - 24, freetrackY - 4 - (y + 246));
+    Place(kIdFreeTrack, left + 12, freetrackY, column - 24, 22);
+    Place(kIdFreeTrackOutput, left + 12, freetrackY + 26, column - 24, 48);
     // Live view.
     const float viewLeft = left + column + gap, viewWidth = std::max(480.0f, width - viewLeft - 12);
     const float viewHeight = std::max(400.0f, height - 16);
@@ -803,6 +867,12 @@ void OnCommand(int id, int code)
         break;
     case kIdPause:
         TogglePause();
+        break;
+    case kIdFreeTrack:
+        if (SendMessageW(Item(kIdFreeTrack), BM_GETCHECK, 0, 0) == BST_CHECKED)
+            StartFreeTrack();
+        else
+            StopFreeTrack();
         break;
     case kIdStartWithWindows:
         SetStartWithWindows(SendMessageW(Item(kIdStartWithWindows), BM_GETCHECK, 0, 0) == BST_CHECKED);
@@ -927,6 +997,14 @@ LRESULT CALLBACK MainProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
             UpdateCursorlookState();
         }
         return 0;
+    case kFreeTrackOutput: {
+        std::unique_ptr<std::string> text(reinterpret_cast<std::string*>(lp));
+        AppendFreeTrack(*text);
+        return 0;
+    }
+    case kFreeTrackExited:
+        OnFreeTrackExited(static_cast<unsigned>(wp), static_cast<DWORD>(lp));
+        return 0;
     case kTrayMessage:
         switch (LOWORD(lp)) {
         case WM_LBUTTONUP:
@@ -940,9 +1018,9 @@ LRESULT CALLBACK MainProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         }
         return 0;
     case WM_CLOSE:
-        // While Cursorlook runs the window goes to the tray; quitting is in
-        // the tray's menu.
-        if (g_app.cursorlook.Running() && g_app.trayAdded) {
+        // While Cursorlook or the publisher runs the window goes to the
+        // tray; quitting is in the tray's menu.
+        if ((g_app.cursorlook.Running() || g_app.freetrack.Running()) && g_app.trayAdded) {
             HideMain();
             return 0;
         }
@@ -951,6 +1029,7 @@ LRESULT CALLBACK MainProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
     case WM_DESTROY:
         g_app.view.SetActive(false);
         g_app.cursorlook.Stop();
+        g_app.freetrack.Stop();
         RemoveTray();
         PostQuitMessage(0);
         return 0;
@@ -1036,11 +1115,11 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
     if (!RegisterClassExW(&wc) || !LiveView::Register(instance))
         return 1;
     HWND hwnd = CreateWindowExW(WS_EX_CONTROLPARENT, kMainClass, kTitle, WS_OVERLAPPEDWINDOW,
-                                CW_USEDEFAULT, CW_USEDEFAULT, 1200, 780, nullptr, nullptr, instance, nullptr);
+                                CW_USEDEFAULT, CW_USEDEFAULT, 1200, 820, nullptr, nullptr, instance, nullptr);
     if (!hwnd)
         return 1;
     // The size in this monitor's pixels.
-    RECT want = {0, 0, static_cast<LONG>(1200 * g_app.scale), static_cast<LONG>(760 * g_app.scale)};
+    RECT want = {0, 0, static_cast<LONG>(1200 * g_app.scale), static_cast<LONG>(800 * g_app.scale)};
     AdjustWindowRectEx(&want, WS_OVERLAPPEDWINDOW, FALSE, WS_EX_CONTROLPARENT);
     SetWindowPos(hwnd, nullptr, 0, 0, want.right - want.left, want.bottom - want.top, SWP_NOMOVE | SWP_NOZORDER);
     Layout();

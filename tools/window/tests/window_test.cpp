@@ -403,6 +403,69 @@ TEST_F(Window, LivesInTheTrayWhileCursorlookRunsAndQuitsFromItsMenu)
     child_.reset();
 }
 
+// The FreeTrack mapping's frame counter, as a game reads it; 0 while there
+// is no mapping.
+DWORD FreeTrackDataId()
+{
+    HANDLE mapping = OpenFileMappingW(FILE_MAP_READ, FALSE, L"FT_SharedMem");
+    if (!mapping)
+        return 0;
+    DWORD id = 0;
+    if (const void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, sizeof(DWORD))) {
+        id = *static_cast<const volatile DWORD*>(view);
+        UnmapViewOfFile(view);
+    }
+    CloseHandle(mapping);
+    return id;
+}
+
+bool DataIdAdvances()
+{
+    const DWORD first = FreeTrackDataId();
+    return WaitUntil([&] { return FreeTrackDataId() != first; }, 2000);
+}
+
+TEST_F(Window, PublishesToGamesWhileTheBoxIsTickedAndSaysWhyThePublisherEnded)
+{
+    Configure("Fake.dll");
+    Start();
+    ASSERT_TRUE(TextHas(aurivex::kIdDriverStatus, "Fake loads"));
+    auto tick = [&](bool on) {
+        SendMessageW(Control(aurivex::kIdFreeTrack), BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0);
+        Click(aurivex::kIdFreeTrack);
+    };
+    auto ticked = [&] { return SendMessageW(Control(aurivex::kIdFreeTrack), BM_GETCHECK, 0, 0) == BST_CHECKED; };
+    auto publishers = [] { return ProcessesNamed(L"Aurxconf.exe").size(); };
+    // The driver checks are children of the settings tool too: wait them out.
+    ASSERT_TRUE(WaitUntil([&] { return publishers() == 0; }, kLong));
+
+    tick(true);
+    ASSERT_TRUE(TextHas(aurivex::kIdFreeTrackOutput, "Publishing the HMD to FreeTrack games"));
+    EXPECT_GE(publishers(), 1u);  // it may be probing the driver in a child of its own
+    EXPECT_TRUE(WaitUntil(DataIdAdvances, kLong)) << "games see no new frames";
+    tick(false);
+    EXPECT_TRUE(TextHas(aurivex::kIdFreeTrackOutput, "Publishing to games stopped"));
+    EXPECT_TRUE(WaitUntil([&] { return publishers() == 0; }, 20000)) << "the publisher outlived its box";
+    EXPECT_FALSE(DataIdAdvances());
+
+    // Another publisher already runs: the window's own one ends at once, and
+    // the box says so by clearing itself.
+    Child other(L"\"" + WideFromAnsi(folder_) + L"Aurxconf.exe\" freetrack");
+    ASSERT_TRUE(other.WaitForOutput("Publishing the HMD", kLong)) << other.Output();
+    tick(true);
+    EXPECT_TRUE(TextHas(aurivex::kIdFreeTrackOutput, "exit code 3"));
+    EXPECT_TRUE(TextHas(aurivex::kIdFreeTrackOutput, "already publishing"));
+    EXPECT_TRUE(WaitUntil([&] { return !ticked(); }, 20000));
+    other.Kill();
+    EXPECT_TRUE(WaitUntil([&] { return publishers() == 0; }, 20000));
+
+    // Quitting ends a running publisher with the window.
+    tick(true);
+    ASSERT_TRUE(TextHas(aurivex::kIdFreeTrackOutput, "Publishing the HMD to FreeTrack games"));
+    Quit();
+    EXPECT_TRUE(WaitUntil([&] { return publishers() == 0; }, 20000)) << "the publisher outlived the window";
+}
+
 TEST_F(Window, DriverThatHangsAtLoadGetsItsVerdictWhileTheWindowStaysResponsive)
 {
     Configure("TestAttachHangs.dll");
