@@ -1,6 +1,8 @@
 // Aurivex: the window program. One main window with the driver choice, the
 // live view of every device through Aurx, and Cursorlook's controls; a tray
-// icon keeps it at hand while Cursorlook runs.
+// icon keeps it at hand while Cursorlook runs. This file holds the window,
+// its driver part and the message loop; the children (Cursorlook, the
+// FreeTrack publisher), the tray and the Run value have files of their own.
 //
 // Every call that could wait on a driver runs in a child process of the
 // settings tool with a time limit (checks, status, storing the choice), so
@@ -15,10 +17,13 @@
 #include <string>
 #include <vector>
 
+#include "app_win.h"
+#include "autostart_win.h"
 #include "child_win.h"
+#include "cursorlook_win.h"
 #include "drivers_win.h"
-#include "ini_edit.h"
-#include "ini_file.h"
+#include "publish_win.h"
+#include "tray_win.h"
 #include "view_win.h"
 #include "window_ids.h"
 #include "words.h"
@@ -26,16 +31,6 @@
 using namespace aurivex;
 
 namespace {
-
-enum : UINT {
-    kCheckDone = WM_APP + 10,  // lParam: CheckDone*
-    kStatusDone,               // lParam: StatusDone*
-    kApplyDone,                // lParam: ApplyDone*
-    kCursorlookOutput,         // lParam: std::string*
-    kCursorlookExited,         // wParam: exit code, lParam: process id
-    kFreeTrackOutput,          // lParam: std::string*
-    kFreeTrackExited,          // wParam: exit code, lParam: process id
-};
 
 struct CheckDone {
     unsigned generation;
@@ -60,69 +55,6 @@ constexpr int kCheckWorkers = 4;
 constexpr DWORD kProbeLoaded = 0x40;
 constexpr DWORD kProbeResults = 0x3;  // 1: HMD present, 2: controllers present
 constexpr DWORD kProbeNoAurx = 0x20;
-constexpr float kMinSens = 0.1f, kMaxSens = 20.0f;
-
-struct App {
-    HINSTANCE instance = nullptr;
-    HWND hwnd = nullptr;
-    float scale = 1.0f;
-    HFONT font = nullptr, bold = nullptr;
-    LiveView view;
-    OwnedProcess cursorlook;
-    OwnedProcess freetrack;  // Aurxconf freetrack, publishing the HMD to games
-    Configured config;
-    std::vector<DriverEntry> drivers;
-    unsigned scanGeneration = 0, loadGeneration = 0;
-    bool applying = false;
-    bool checksPending = false;  // the list's checks wait for the live view's load check
-    bool trayAdded = false;
-    UINT taskbarCreated = 0;
-    std::wstring cursorlookText, freetrackText;
-    bool cursorlookPaused = false;  // as Cursorlook last said
-    float sens[2] = {4.5f, 3.5f};
-};
-App g_app;
-
-HWND Item(int id)
-{
-    return GetDlgItem(g_app.hwnd, id);
-}
-
-void SetText(int id, const std::string& utf8)
-{
-    SetWindowTextW(Item(id), WideFromUtf8(utf8).c_str());
-}
-
-// Text for an edit control: CR LF line ends.
-std::wstring EditText(const std::string& utf8)
-{
-    std::wstring in = WideFromUtf8(utf8), out;
-    out.reserve(in.size());
-    for (size_t i = 0; i < in.size(); ++i) {
-        if (in[i] == L'\n' && (i == 0 || in[i - 1] != L'\r'))
-            out += L'\r';
-        out += in[i];
-    }
-    return out;
-}
-
-// Runs work on a thread of its own.
-void RunAsync(std::function<void()> work)
-{
-    auto* job = new std::function<void()>(std::move(work));
-    HANDLE t = CreateThread(
-        nullptr, 0,
-        [](LPVOID p) -> DWORD {
-            std::unique_ptr<std::function<void()>> f(static_cast<std::function<void()>*>(p));
-            (*f)();
-            return 0;
-        },
-        job, 0, nullptr);
-    if (t)
-        CloseHandle(t);
-    else
-        delete job;
-}
 
 // ---- drivers ---------------------------------------------------------------
 
@@ -362,310 +294,6 @@ void DrawDriverItem(const DRAWITEMSTRUCT* d)
         DrawFocusRect(dc, &d->rcItem);
 }
 
-// ---- Cursorlook --------------------------------------------------------------
-
-std::wstring ConfigPath()
-{
-    return ProgramFolder() + L"Config.ini";
-}
-
-// Adds a child's words to the end of its output box.
-void AppendOutput(std::wstring& kept, int id, const std::string& text)
-{
-    kept += EditText(text);
-    // The last few kilobytes are enough to read what it said.
-    constexpr size_t kKeep = 8192;
-    if (kept.size() > kKeep)
-        kept.erase(0, kept.size() - kKeep);
-    HWND edit = Item(id);
-    SetWindowTextW(edit, kept.c_str());
-    SendMessageW(edit, EM_SETSEL, kept.size(), kept.size());
-    SendMessageW(edit, EM_SCROLLCARET, 0, 0);
-}
-
-void AppendCursorlook(const std::string& text)
-{
-    // Cursorlook says when its pause hot key took effect, whoever pressed it.
-    if (text.find("Cursorlook paused") != std::string::npos)
-        g_app.cursorlookPaused = true;
-    if (text.find("Cursorlook resumed") != std::string::npos)
-        g_app.cursorlookPaused = false;
-    AppendOutput(g_app.cursorlookText, kIdCursorlookOutput, text);
-}
-
-void UpdateCursorlookState()
-{
-    const bool running = g_app.cursorlook.Running();
-    EnableWindow(Item(kIdStart), !running);
-    EnableWindow(Item(kIdStop), running);
-    EnableWindow(Item(kIdPause), running);
-    if (!running)
-        g_app.cursorlookPaused = false;
-    SetWindowTextW(Item(kIdPause), g_app.cursorlookPaused ? L"Res&ume" : L"&Pause");
-    std::string state = !running ? "Cursorlook is stopped."
-                        : g_app.cursorlookPaused
-                            ? "Cursorlook is paused: the pointer stays where it is."
-                            : "Cursorlook is running (process " + std::to_string(g_app.cursorlook.Pid()) + ").";
-    SetText(kIdCursorlookState, state);
-}
-
-void StartCursorlook()
-{
-    DWORD error = 0;
-    if (!g_app.cursorlook.Start(ProgramFolder() + L"Cursorlook.exe", L"", g_app.hwnd, kCursorlookOutput,
-                                kCursorlookExited, &error)) {
-        AppendCursorlook("Cursorlook.exe could not be started (system error " + std::to_string(error) +
-                         "): reinstall Aurivex.\n");
-    }
-    UpdateCursorlookState();
-}
-
-void StopCursorlook()
-{
-    if (!g_app.cursorlook.Running())
-        return;
-    g_app.cursorlook.Stop();
-    AppendCursorlook("Cursorlook stopped.\n");
-    UpdateCursorlookState();
-}
-
-// ---- FreeTrack publisher ------------------------------------------------------
-
-void AppendFreeTrack(const std::string& text)
-{
-    AppendOutput(g_app.freetrackText, kIdFreeTrackOutput, text);
-}
-
-void ShowFreeTrackState()
-{
-    SendMessageW(Item(kIdFreeTrack), BM_SETCHECK, g_app.freetrack.Running() ? BST_CHECKED : BST_UNCHECKED, 0);
-}
-
-// The x64 settings tool beside this program publishes; its words say what
-// it does and why it stops.
-void StartFreeTrack()
-{
-    DWORD error = 0;
-    if (!g_app.freetrack.Start(SettingsTool(false), L"freetrack", g_app.hwnd, kFreeTrackOutput, kFreeTrackExited,
-                               &error))
-        AppendFreeTrack("Aurxconf.exe could not be started (system error " + std::to_string(error) +
-                        "), so games get no head pose: reinstall Aurivex.\n");
-    ShowFreeTrackState();
-}
-
-void StopFreeTrack()
-{
-    if (g_app.freetrack.Running()) {
-        g_app.freetrack.Stop();
-        AppendFreeTrack("Publishing to games stopped: they keep the last head pose.\n");
-    }
-    ShowFreeTrackState();
-}
-
-void OnFreeTrackExited(unsigned code, DWORD pid)
-{
-    if (!g_app.freetrack.Running() || pid != g_app.freetrack.Pid())
-        return;
-    g_app.freetrack.Exited(pid);
-    // The publisher's own last line says why; this says that it ended.
-    std::string why = "The FreeTrack publisher ended (exit code " + std::to_string(code) + ")";
-    if (code == 3)
-        why += ": another tracker publishes to games already, as it says above";
-    else if (code == 1)
-        why += ": the driver or Aurx could not be used, as it says above";
-    AppendFreeTrack(why + ". Tick the box again to retry.\n");
-    ShowFreeTrackState();
-}
-
-// Cursorlook's own pause hot key, Ctrl+Alt+P, held long enough for a pass
-// to see it: its pause keeps the pointer from jumping by what the head did
-// meanwhile, which stopping its thread would not.
-void TogglePause()
-{
-    if (!g_app.cursorlook.Running())
-        return;
-    RunAsync([] {
-        // One press at a time, with the keys up in between: Cursorlook
-        // toggles when the key goes down.
-        static CRITICAL_SECTION lock;
-        static bool init = (InitializeCriticalSection(&lock), true);
-        (void)init;
-        EnterCriticalSection(&lock);
-        const WORD keys[3] = {VK_CONTROL, VK_MENU, 'P'};
-        INPUT in[3] = {};
-        for (int i = 0; i < 3; ++i) {
-            in[i].type = INPUT_KEYBOARD;
-            in[i].ki.wVk = keys[i];
-        }
-        SendInput(3, in, sizeof(INPUT));
-        Sleep(150);
-        for (int i = 0; i < 3; ++i)
-            in[i].ki.dwFlags = KEYEVENTF_KEYUP;
-        std::swap(in[0], in[2]);
-        SendInput(3, in, sizeof(INPUT));
-        Sleep(100);
-        LeaveCriticalSection(&lock);
-    });
-}
-
-std::string ReadFileBytes(const std::wstring& path, bool* found)
-{
-    std::string text;
-    HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    *found = f != INVALID_HANDLE_VALUE;
-    if (!*found)
-        return text;
-    char buf[4096];
-    DWORD got = 0;
-    while (ReadFile(f, buf, sizeof buf, &got, nullptr) && got > 0 && text.size() < (1u << 20))
-        text.append(buf, got);
-    CloseHandle(f);
-    return text;
-}
-
-// Writes one sensitivity into Config.ini, keeping the rest of the file.
-bool WriteSensitivity(const char* key, float value)
-{
-    const std::wstring path = ConfigPath();
-    bool found = false;
-    const std::string text = SetIniValue(ReadFileBytes(path, &found), "Main", key, FormatSensitivity(value));
-    const std::wstring temp = path + L".new";
-    HANDLE f = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (f == INVALID_HANDLE_VALUE)
-        return false;
-    DWORD written = 0;
-    const BOOL ok = WriteFile(f, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-    CloseHandle(f);
-    // Replaced in one step, so Cursorlook never reads half a file.
-    if (!ok || written != text.size() || !MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-        DeleteFileW(temp.c_str());
-        return false;
-    }
-    return true;
-}
-
-void ShowSensitivity(int axis)
-{
-    wchar_t buf[96];
-    const int whole = static_cast<int>(g_app.sens[axis] * 10.0f + 0.5f);
-    wsprintfW(buf, axis == 0 ? L"Sensitivity &X (sideways): %d.%d" : L"Sensitivity &Y (up and down): %d.%d",
-              whole / 10, whole % 10);
-    SetWindowTextW(Item(axis == 0 ? kIdSensXLabel : kIdSensYLabel), buf);
-}
-
-void OnSlider(HWND slider, int code)
-{
-    const int axis = slider == Item(kIdSensX) ? 0 : 1;
-    const LRESULT pos = SendMessageW(slider, TBM_GETPOS, 0, 0);
-    g_app.sens[axis] = static_cast<float>(pos) / 10.0f;
-    ShowSensitivity(axis);
-    if (code == TB_THUMBTRACK)
-        return;  // written when the thumb is let go
-    const char* key = axis == 0 ? "SensX" : "SensY";
-    if (WriteSensitivity(key, g_app.sens[axis]))
-        SetText(kIdCursorlookState, std::string(key) + " = " + FormatSensitivity(g_app.sens[axis]) +
-                                        " written to Config.ini; Cursorlook reads it when it starts.");
-    else
-        SetText(kIdCursorlookState, "Config.ini beside Cursorlook could not be written: check that the folder "
-                                    "is writable.");
-}
-
-// ---- start with Windows --------------------------------------------------------
-
-std::wstring RunCommand()
-{
-    wchar_t path[MAX_PATH];
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    return L"\"" + std::wstring(path) + L"\" /tray";
-}
-
-bool StartsWithWindows()
-{
-    HKEY key;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, kRunKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
-        return false;
-    const bool present = RegQueryValueExW(key, kRunValue, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
-    RegCloseKey(key);
-    return present;
-}
-
-void SetStartWithWindows(bool on)
-{
-    HKEY key;
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, kRunKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) !=
-        ERROR_SUCCESS)
-        return;
-    if (on) {
-        const std::wstring command = RunCommand();
-        RegSetValueExW(key, kRunValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
-                       static_cast<DWORD>((command.size() + 1) * sizeof(wchar_t)));
-    } else {
-        RegDeleteValueW(key, kRunValue);
-    }
-    RegCloseKey(key);
-}
-
-// ---- tray ---------------------------------------------------------------------------
-
-void AddTray()
-{
-    NOTIFYICONDATAW nid = {};
-    nid.cbSize = sizeof nid;
-    nid.hWnd = g_app.hwnd;
-    nid.uID = kTrayIconId;
-    nid.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
-    nid.uCallbackMessage = kTrayMessage;
-    nid.hIcon = static_cast<HICON>(LoadImageW(g_app.instance, MAKEINTRESOURCEW(1), IMAGE_ICON,
-                                              GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
-    lstrcpynW(nid.szTip, L"Aurivex", ARRAYSIZE(nid.szTip));
-    g_app.trayAdded = Shell_NotifyIconW(NIM_ADD, &nid) != FALSE;
-}
-
-void RemoveTray()
-{
-    if (!g_app.trayAdded)
-        return;
-    NOTIFYICONDATAW nid = {};
-    nid.cbSize = sizeof nid;
-    nid.hWnd = g_app.hwnd;
-    nid.uID = kTrayIconId;
-    Shell_NotifyIconW(NIM_DELETE, &nid);
-    g_app.trayAdded = false;
-}
-
-void ShowMain()
-{
-    ShowWindow(g_app.hwnd, IsIconic(g_app.hwnd) ? SW_RESTORE : SW_SHOW);
-    SetForegroundWindow(g_app.hwnd);
-    g_app.view.SetActive(true);
-}
-
-void HideMain()
-{
-    ShowWindow(g_app.hwnd, SW_HIDE);
-    g_app.view.SetActive(false);
-}
-
-void ShowTrayMenu()
-{
-    HMENU menu = CreatePopupMenu();
-    AppendMenuW(menu, MF_STRING, kIdTrayShow, L"&Open Aurivex");
-    AppendMenuW(menu, MF_STRING, kIdTrayCursorlook,
-                g_app.cursorlook.Running() ? L"S&top Cursorlook" : L"&Start Cursorlook");
-    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-    AppendMenuW(menu, MF_STRING, kIdTrayQuit, L"&Quit");
-    SetMenuDefaultItem(menu, kIdTrayShow, FALSE);
-    POINT at;
-    GetCursorPos(&at);
-    // The menu closes when the user clicks elsewhere only if the window is
-    // in the foreground; the null message after it is the usual companion.
-    SetForegroundWindow(g_app.hwnd);
-    TrackPopupMenu(menu, TPM_RIGHTBUTTON | TPM_BOTTOMALIGN, at.x, at.y, 0, g_app.hwnd, nullptr);
-    PostMessageW(g_app.hwnd, WM_NULL, 0, 0);
-    DestroyMenu(menu);
-}
-
 // ---- layout -----------------------------------------------------------------------
 
 struct ControlSpec {
@@ -817,19 +445,6 @@ void CreateControls()
         ShowSensitivity(axis);
     }
     SendMessageW(Item(kIdStartWithWindows), BM_SETCHECK, StartsWithWindows() ? BST_CHECKED : BST_UNCHECKED, 0);
-}
-
-void ReadSensitivities()
-{
-    // Cursorlook's own reader with an ANSI path, as Cursorlook opens it, so
-    // the sliders start where it would.
-    char exe[MAX_PATH] = "";
-    GetModuleFileNameA(nullptr, exe, MAX_PATH);
-    cursorlook::IniFile ini("Config.ini", exe);
-    const float x = ini.GetFloat("Main", "SensX", 4.5f), y = ini.GetFloat("Main", "SensY", 3.5f);
-    auto clamp = [](float v) { return v < kMinSens ? kMinSens : v > kMaxSens ? kMaxSens : v; };
-    g_app.sens[0] = clamp(x == x ? x : 4.5f);
-    g_app.sens[1] = clamp(y == y ? y : 3.5f);
 }
 
 void OnCommand(int id, int code)
