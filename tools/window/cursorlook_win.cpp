@@ -139,8 +139,8 @@ void ShowSensitivity(int axis)
 {
     wchar_t buf[96];
     const int whole = static_cast<int>(g_app.sens[axis] * 10.0f + 0.5f);
-    wsprintfW(buf, axis == 0 ? L"Sensitivity &X (sideways): %d.%d" : L"Sensitivity &Y (up and down): %d.%d",
-              whole / 10, whole % 10);
+    wsprintfW(buf, axis == 0 ? L"Sensitivity &X (sideways): %d.%d" : L"Sensitivity &Y (up and down): %d.%d", whole / 10,
+              whole % 10);
     SetWindowTextW(Item(axis == 0 ? kIdSensXLabel : kIdSensYLabel), buf);
 }
 
@@ -157,8 +157,9 @@ void OnSlider(HWND slider, int code)
         SetText(kIdCursorlookState, std::string(key) + " = " + FormatSensitivity(g_app.sens[axis]) +
                                         " written to Config.ini; Cursorlook reads it when it starts.");
     else
-        SetText(kIdCursorlookState, "Config.ini beside Cursorlook could not be written: check that the folder "
-                                    "is writable.");
+        SetText(kIdCursorlookState,
+                "Config.ini beside Cursorlook could not be written: check that the folder "
+                "is writable.");
 }
 
 void ReadSensitivities()

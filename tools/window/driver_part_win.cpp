@@ -28,7 +28,8 @@ bool IsChosen(const DriverEntry& e)
 // screen readers and for finding an entry by its file name.
 std::wstring ItemText(const DriverEntry& e)
 {
-    return WideFromUtf8(e.file + (e.x86 ? " (x86): " : " (x64): ") + (e.checked ? e.verdict : std::string("checking...")));
+    return WideFromUtf8(e.file + (e.x86 ? " (x86): " : " (x64): ") +
+                        (e.checked ? e.verdict : std::string("checking...")));
 }
 
 void FillDriverList()
@@ -187,8 +188,8 @@ void StoreDriver(const DriverEntry& e, bool force)
     SetText(kIdDriverOutput, "Storing " + e.file + "...");
     const HWND hwnd = g_app.hwnd;
     RunAsync([e, force, hwnd] {
-        ToolRun run = RunTool(SettingsTool(e.x86), L"set-driver \"" + e.path + L"\"" + (force ? L" --force" : L""),
-                              kToolSeconds);
+        ToolRun run =
+            RunTool(SettingsTool(e.x86), L"set-driver \"" + e.path + L"\"" + (force ? L" --force" : L""), kToolSeconds);
         PostMessageW(hwnd, kApplyDone, 0, reinterpret_cast<LPARAM>(new ApplyDone{e, force, run}));
     });
 }
@@ -223,8 +224,7 @@ void OnApplyDone(const ApplyDone& a)
     // --force would.
     if (!a.forced && a.run.outcome == ToolRun::Finished && a.run.exitCode == 2 &&
         a.run.output.find("--force") != std::string::npos) {
-        const std::wstring question = EditText(a.run.output) + L"\r\nStore " + WideFromUtf8(a.entry.file) +
-                                      L" anyway?";
+        const std::wstring question = EditText(a.run.output) + L"\r\nStore " + WideFromUtf8(a.entry.file) + L" anyway?";
         if (MessageBoxW(g_app.hwnd, question.c_str(), L"Aurivex", MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES) {
             StoreDriver(a.entry, true);
             return;
@@ -262,7 +262,8 @@ void DrawDriverItem(const DRAWITEMSTRUCT* d)
     DrawTextW(dc, title.c_str(), -1, &r, DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
     SelectObject(dc, g_app.font);
     r.top += static_cast<int>(18 * g_app.scale);
-    COLORREF verdictColor = e.checked ? (e.passed ? RGB(0x1e, 0x7a, 0x36) : RGB(0xb0, 0x30, 0x20)) : RGB(0x70, 0x70, 0x70);
+    COLORREF verdictColor =
+        e.checked ? (e.passed ? RGB(0x1e, 0x7a, 0x36) : RGB(0xb0, 0x30, 0x20)) : RGB(0x70, 0x70, 0x70);
     if (selected)
         verdictColor = GetSysColor(COLOR_HIGHLIGHTTEXT);
     SetTextColor(dc, verdictColor);

@@ -70,8 +70,8 @@ public:
     {
         Add(Shape::FilledCircle, role, c, 0, centre, {radius, 0});
     }
-    void Text(Point at, const std::string& text, Color c, float height, Align align = Align::Left,
-              bool bold = false, Role role = Role::None)
+    void Text(Point at, const std::string& text, Color c, float height, Align align = Align::Left, bool bold = false,
+              Role role = Role::None)
     {
         Primitive& p = Add(Shape::Text, role, c, height * scale_, at, at);
         p.text = text;
@@ -359,9 +359,9 @@ void DrawDevice(const DeviceFrame& f, const AngleHistory& history, double now, c
            Align::Centre);
     top += p.S(valueHeight) + pad;
 
-    const std::string position = present ? "X " + Format("%.3f", f.x) + "   Y " + Format("%.3f", f.y) + "   Z " +
-                                               Format("%.3f", f.z) + " m"
-                                         : "X   Y   Z";
+    const std::string position =
+        present ? "X " + Format("%.3f", f.x) + "   Y " + Format("%.3f", f.y) + "   Z " + Format("%.3f", f.z) + " m"
+                : "X   Y   Z";
     p.Text({area.left + pad, top}, position, kInk, valueHeight, Align::Left, false, Role::Position);
     top += p.S(valueHeight) + pad;
 

@@ -71,14 +71,13 @@ const ControlSpec kControls[] = {
     {kIdFreeTrack, L"BUTTON", L"Publish to &games (FreeTrack)", BS_AUTOCHECKBOX | WS_TABSTOP},
     {kIdFreeTrackOutput, L"EDIT", L"",
      ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_VSCROLL | WS_BORDER | WS_TABSTOP},
-    {kIdStartWithWindows, L"BUTTON", L"Start with &Windows, in the notification area",
-     BS_AUTOCHECKBOX | WS_TABSTOP},
+    {kIdStartWithWindows, L"BUTTON", L"Start with &Windows, in the notification area", BS_AUTOCHECKBOX | WS_TABSTOP},
     {kIdView + 2000, L"BUTTON", L"Live view", BS_GROUPBOX},
     {kIdRecentreHmd, L"BUTTON", L"Re-centre &HMD", BS_PUSHBUTTON | WS_TABSTOP},
     {kIdRecentre1, L"BUTTON", L"Re-centre controller &1", BS_PUSHBUTTON | WS_TABSTOP},
     {kIdRecentre2, L"BUTTON", L"Re-centre controller &2", BS_PUSHBUTTON | WS_TABSTOP},
-    {kIdViewNote, L"STATIC",
-     L"Re-centring changes only this window's view: every program keeps its own centre.", SS_LEFT | SS_NOPREFIX},
+    {kIdViewNote, L"STATIC", L"Re-centring changes only this window's view: every program keeps its own centre.",
+     SS_LEFT | SS_NOPREFIX},
 };
 
 void Place(int id, float x, float y, float w, float h)
@@ -179,7 +178,8 @@ void CreateControls()
     g_app.view.Create(g_app.hwnd, kIdView);
     for (int axis = 0; axis < 2; ++axis) {
         HWND slider = Item(axis == 0 ? kIdSensX : kIdSensY);
-        SendMessageW(slider, TBM_SETRANGE, TRUE, MAKELPARAM(static_cast<int>(kMinSens * 10), static_cast<int>(kMaxSens * 10)));
+        SendMessageW(slider, TBM_SETRANGE, TRUE,
+                     MAKELPARAM(static_cast<int>(kMinSens * 10), static_cast<int>(kMaxSens * 10)));
         SendMessageW(slider, TBM_SETPAGESIZE, 0, 5);
         SendMessageW(slider, TBM_SETPOS, TRUE, static_cast<LPARAM>(g_app.sens[axis] * 10.0f + 0.5f));
         ShowSensitivity(axis);
@@ -456,15 +456,15 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
     wc.lpfnWndProc = MainProc;
     wc.hInstance = instance;
     wc.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
-    wc.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON,
-                                               GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
+    wc.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                               GetSystemMetrics(SM_CYSMICON), 0));
     wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // the arrow
     wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
     wc.lpszClassName = kMainClass;
     if (!RegisterClassExW(&wc) || !LiveView::Register(instance))
         return 1;
-    HWND hwnd = CreateWindowExW(WS_EX_CONTROLPARENT, kMainClass, kTitle, WS_OVERLAPPEDWINDOW,
-                                CW_USEDEFAULT, CW_USEDEFAULT, 1200, 820, nullptr, nullptr, instance, nullptr);
+    HWND hwnd = CreateWindowExW(WS_EX_CONTROLPARENT, kMainClass, kTitle, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
+                                CW_USEDEFAULT, 1200, 820, nullptr, nullptr, instance, nullptr);
     if (!hwnd)
         return 1;
     // The size in this monitor's pixels.

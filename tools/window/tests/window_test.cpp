@@ -134,8 +134,8 @@ protected:
     // Starts the program and waits for its main window.
     void Start(const std::wstring& args = L"", const std::vector<std::wstring>& env = {})
     {
-        child_.reset(new Child(L"\"" + WideFromAnsi(folder_) + L"Aurivex.exe\"" + (args.empty() ? L"" : L" " + args),
-                               env));
+        child_.reset(
+            new Child(L"\"" + WideFromAnsi(folder_) + L"Aurivex.exe\"" + (args.empty() ? L"" : L" " + args), env));
         ASSERT_TRUE(child_->started());
         const DWORD pid = child_->pid();
         ASSERT_TRUE(WaitUntil(
@@ -185,8 +185,8 @@ protected:
     {
         if (WaitUntil([&] { return Text(id).find(part) != std::string::npos; }, timeoutMs))
             return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "control " << id << " shows \"" << Text(id) << "\", not \"" << part
-                                             << "\"; " << State();
+        return ::testing::AssertionFailure()
+               << "control " << id << " shows \"" << Text(id) << "\", not \"" << part << "\"; " << State();
     }
 
     std::string State() const
@@ -195,8 +195,8 @@ protected:
             return "no window program";
         if (!child_->Wait(0))
             return IsWindow(hwnd_) ? "the window program runs" : "the window program runs without its window";
-        return "the window program ended with exit code " + std::to_string(child_->ExitCode()) + ", saying: " +
-               child_->Output();
+        return "the window program ended with exit code " + std::to_string(child_->ExitCode()) +
+               ", saying: " + child_->Output();
     }
 
     void Click(int id) const
@@ -210,9 +210,8 @@ protected:
     int FindDriver(const std::string& file) const
     {
         const std::wstring prefix = WideFromAnsi(file + " (");
-        return static_cast<int>(
-            SendMessageW(Control(aurivex::kIdDriverList), LB_FINDSTRING, static_cast<WPARAM>(-1),
-                         reinterpret_cast<LPARAM>(prefix.c_str())));
+        return static_cast<int>(SendMessageW(Control(aurivex::kIdDriverList), LB_FINDSTRING, static_cast<WPARAM>(-1),
+                                             reinterpret_cast<LPARAM>(prefix.c_str())));
     }
 
     std::string DriverItem(int index) const
@@ -259,7 +258,8 @@ TEST_F(Window, PicksFakeAppliesItAsSetDriverDoesAndShowsItMove)
 {
     // What the settings tool itself writes for this choice.
     Configure("Sample.dll");
-    RunResult reference = winetest::Run(L"\"" + WideFromAnsi(folder_) + L"Aurxconf.exe\" set-driver \"" + WideFromAnsi(folder_) + L"Fake.dll\"");
+    RunResult reference = winetest::Run(L"\"" + WideFromAnsi(folder_) + L"Aurxconf.exe\" set-driver \"" +
+                                        WideFromAnsi(folder_) + L"Fake.dll\"");
     ASSERT_TRUE(reference.finished && reference.exitCode == 0) << reference.out;
     const auto expected = ConfigValues();
     Configure("Sample.dll");
@@ -353,10 +353,11 @@ TEST_F(Window, RunsCursorlookAndWritesItsSensitivities)
     HWND slider = Control(aurivex::kIdSensX);
     SendMessageW(slider, WM_KEYDOWN, VK_RIGHT, 0);
     SendMessageW(slider, WM_KEYUP, VK_RIGHT, 0);
-    ASSERT_TRUE(WaitUntil([&] { return ReadFileText(folder_ + "Config.ini").find("SensX=4.6") != std::string::npos; },
-                          20000))
+    ASSERT_TRUE(
+        WaitUntil([&] { return ReadFileText(folder_ + "Config.ini").find("SensX=4.6") != std::string::npos; }, 20000))
         << ReadFileText(folder_ + "Config.ini");
-    EXPECT_EQ(ReadFileText(folder_ + "Config.ini"), "; my tuning\r\n[Main]\r\nSensX=4.6\r\nSensY=3.5\r\nExtra=kept\r\n");
+    EXPECT_EQ(ReadFileText(folder_ + "Config.ini"),
+              "; my tuning\r\n[Main]\r\nSensX=4.6\r\nSensY=3.5\r\nExtra=kept\r\n");
     EXPECT_NE(Text(aurivex::kIdSensXLabel).find("4.6"), std::string::npos);
 }
 
@@ -482,8 +483,7 @@ TEST_F(Window, DriverThatHangsAtLoadGetsItsVerdictWhileTheWindowStaysResponsive)
         },
         120000);
     EXPECT_TRUE(responsive) << "the window stopped answering";
-    ASSERT_TRUE(answered) << Text(aurivex::kIdDriverStatus) << " / "
-                          << DriverItem(FindDriver("TestAttachHangs.dll"));
+    ASSERT_TRUE(answered) << Text(aurivex::kIdDriverStatus) << " / " << DriverItem(FindDriver("TestAttachHangs.dll"));
     // The other drivers were checked meanwhile, and the window still answers.
     EXPECT_NE(DriverItem(FindDriver("Sample.dll")).find("passes"), std::string::npos);
     EXPECT_TRUE(Responsive());
