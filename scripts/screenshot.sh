@@ -40,7 +40,7 @@ run reg add "$key" /v Library64 /t REG_SZ /d "${winbin}Aurx.dll" /f >/dev/null
 # Ctrl+Alt+1 (Fake's sweep), waits, and captures the window's client area.
 # Both run in that desktop, so they see each other.
 rm -f "$work/window.bmp"
-desktop=/desktop=Aurivex,1240x820
+desktop=/desktop=Aurivex,1240x860
 run explorer "$desktop" "$app/Aurivex.exe" </dev/null >/dev/null 2>&1 &
 sleep 5  # the desktop is made by the first explorer; the second joins it
 run explorer "$desktop" "$bin/window_shot.exe" "$(WINEPREFIX=$prefix winepath -w "$work/window.bmp")" \

@@ -153,11 +153,12 @@ OwnedProcess::~OwnedProcess()
     Stop();
 }
 
-bool OwnedProcess::Start(const std::wstring& exe, HWND notify, UINT outputMessage, UINT exitedMessage, DWORD* error)
+bool OwnedProcess::Start(const std::wstring& exe, const std::wstring& args, HWND notify, UINT outputMessage,
+                         UINT exitedMessage, DWORD* error)
 {
     if (process_)
         return true;
-    Spawned s = Spawn(exe, L"", DETACHED_PROCESS);
+    Spawned s = Spawn(exe, args, DETACHED_PROCESS);
     if (!s.read) {
         *error = s.error;
         return false;

@@ -1,5 +1,6 @@
 // Child processes of the window: the settings tool run to its end within a
-// time limit, and Cursorlook, owned for as long as the window runs.
+// time limit, and Cursorlook and the FreeTrack publisher, owned for as long
+// as the window runs.
 #pragma once
 #include <windows.h>
 
@@ -26,7 +27,8 @@ public:
     OwnedProcess& operator=(const OwnedProcess&) = delete;
 
     // False with the system error when it could not start.
-    bool Start(const std::wstring& exe, HWND notify, UINT outputMessage, UINT exitedMessage, DWORD* error);
+    bool Start(const std::wstring& exe, const std::wstring& args, HWND notify, UINT outputMessage, UINT exitedMessage,
+               DWORD* error);
     // Ends it and waits (bounded) until it is gone.
     void Stop();
     bool Running() const { return process_ != nullptr; }

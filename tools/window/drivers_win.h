@@ -10,15 +10,15 @@ namespace aurivex {
 
 struct DriverEntry {
     std::wstring path;
-    std::string file;     // UTF-8 file name, as the list shows it
-    bool x86 = false;     // built for the x86 Aurx
+    std::string file;  // UTF-8 file name, as the list shows it
+    bool x86 = false;  // built for the x86 Aurx
     bool checked = false;
     bool passed = false;
     std::string verdict;  // empty until checked
 };
 
 struct Configured {
-    std::wstring folder;        // Drivers, or this program's folder when none is set
+    std::wstring folder;  // Drivers, or this program's folder when none is set
     bool folderFromRegistry = false;
     std::string driver64, driver32;  // Driver64 and Driver, UTF-8, empty when not set
 };

@@ -39,9 +39,13 @@ bool IsBom(const std::string& s, size_t i)
 struct Line {
     size_t begin, end;  // raw line in the text, without its '\n'
     size_t contentBegin, contentEnd;
-    enum Kind { Blank, Header, Entry } kind;
-    std::string name;       // Header: the section name; Entry: the key
-    size_t valueBegin;      // Entry: where the value starts (after '=' and blanks), or contentEnd
+    enum Kind {
+        Blank,
+        Header,
+        Entry
+    } kind;
+    std::string name;   // Header: the section name; Entry: the key
+    size_t valueBegin;  // Entry: where the value starts (after '=' and blanks), or contentEnd
     bool hasEquals;
 };
 

@@ -70,8 +70,8 @@ public:
     {
         Add(Shape::FilledCircle, role, c, 0, centre, {radius, 0});
     }
-    void Text(Point at, const std::string& text, Color c, float height, Align align = Align::Left,
-              bool bold = false, Role role = Role::None)
+    void Text(Point at, const std::string& text, Color c, float height, Align align = Align::Left, bool bold = false,
+              Role role = Role::None)
     {
         Primitive& p = Add(Shape::Text, role, c, height * scale_, at, at);
         p.text = text;
@@ -136,8 +136,8 @@ void DrawDial(Painter& p, Point c, float r, const DeviceFrame& f, bool present)
     }
     if (!present)
         return;
-    const Point tip = OnCircle(c, r * 0.86f, NeedleBearing(f.yaw));
-    p.Line(c, tip, kYawColor, 3.0f, Role::DialNeedle);
+    const Point tip = OnCircle(c, r * 0.86f, NeedleBearing(f.pitch));
+    p.Line(c, tip, kPitchColor, 3.0f, Role::DialNeedle);
     p.Disc(c, p.S(4.0f), kInk);
 }
 
@@ -165,10 +165,12 @@ void DrawHorizon(Painter& p, Point c, float r, const DeviceFrame& f, bool presen
         return;
     }
     p.Disc(c, r, kSky);
-    // Nose up moves the horizon down; a right roll tilts it the other way.
-    const double roll = -f.roll * kPi / 180.0;
-    const float shift = static_cast<float>(std::max(-1.0, std::min(1.0, f.pitch / 90.0))) * r;
-    const Point n = {-static_cast<float>(std::sin(roll)), static_cast<float>(std::cos(roll))};  // points to the ground
+    // Aurivex's Roll is the nod (Cursorlook moves the pointer up while it
+    // grows) and its Yaw the tilt towards a shoulder. Nodding up moves the
+    // horizon down; a tilt banks it the other way.
+    const double bank = -f.yaw * kPi / 180.0;
+    const float shift = static_cast<float>(std::max(-1.0, std::min(1.0, f.roll / 90.0))) * r;
+    const Point n = {-static_cast<float>(std::sin(bank)), static_cast<float>(std::cos(bank))};  // points to the ground
     const float d = n.x * c.x + n.y * c.y + shift;
     std::vector<Point> ball, ground;
     constexpr int kSteps = 72;
@@ -311,11 +313,11 @@ void AngleHistory::Add(const Sample& s)
     }
 }
 
-double NeedleBearing(double yaw)
+double NeedleBearing(double turn)
 {
-    if (!std::isfinite(yaw))
+    if (!std::isfinite(turn))
         return 0.0;
-    double b = std::fmod(yaw, 360.0);
+    double b = std::fmod(turn, 360.0);
     if (b < 0)
         b += 360.0;
     return b >= 360.0 ? 0.0 : b;
@@ -345,16 +347,21 @@ void DrawDevice(const DeviceFrame& f, const AngleHistory& history, double now, c
     DrawDial(p, dial, r, f, present);
     DrawHorizon(p, ball, r, f, present);
     top += diameter + p.S(4.0f);
+    // Each angle under its instrument, by its field name and what it shows,
+    // in its colour in the plot.
     const float valueHeight = 12.0f;
-    p.Text({dial.x, top}, present ? Format("Yaw %.1f\xC2\xB0", f.yaw) : "Yaw", kYawColor, valueHeight, Align::Centre);
-    const std::string attitude = present ? Format("Pitch %.1f\xC2\xB0", f.pitch) + "   " + Format("Roll %.1f\xC2\xB0", f.roll)
-                                         : "Pitch   Roll";
-    p.Text({ball.x, top}, attitude, kInk, valueHeight, Align::Centre);
+    p.Text({dial.x, top}, present ? Format("Pitch %.1f\xC2\xB0 (turn)", f.pitch) : "Pitch (turn)", kPitchColor,
+           valueHeight, Align::Centre);
+    p.Text({ball.x, top}, present ? Format("Roll %.1f\xC2\xB0 (nod)", f.roll) : "Roll (nod)", kRollColor, valueHeight,
+           Align::Centre);
+    top += p.S(valueHeight) + p.S(2.0f);
+    p.Text({ball.x, top}, present ? Format("Yaw %.1f\xC2\xB0 (tilt)", f.yaw) : "Yaw (tilt)", kYawColor, valueHeight,
+           Align::Centre);
     top += p.S(valueHeight) + pad;
 
-    const std::string position = present ? "X " + Format("%.3f", f.x) + "   Y " + Format("%.3f", f.y) + "   Z " +
-                                               Format("%.3f", f.z) + " m"
-                                         : "X   Y   Z";
+    const std::string position =
+        present ? "X " + Format("%.3f", f.x) + "   Y " + Format("%.3f", f.y) + "   Z " + Format("%.3f", f.z) + " m"
+                : "X   Y   Z";
     p.Text({area.left + pad, top}, position, kInk, valueHeight, Align::Left, false, Role::Position);
     top += p.S(valueHeight) + pad;
 
@@ -368,11 +375,13 @@ void DrawDevice(const DeviceFrame& f, const AngleHistory& history, double now, c
     const Box plot = {area.left + pad, top, area.right - pad, area.bottom - pad - p.S(legendHeight) - p.S(4.0f)};
     if (plot.Height() > p.S(20.0f)) {
         DrawPlot(p, plot, history, now);
-        const char* const names[] = {"Yaw", "Pitch", "Roll"};
-        const Color colors[] = {kYawColor, kPitchColor, kRollColor};
+        // In the instruments' order: the turn, the nod, the tilt.
+        const char* const names[] = {"Pitch (turn)", "Roll (nod)", "Yaw (tilt)"};
+        const Color colors[] = {kPitchColor, kRollColor, kYawColor};
+        const float at[] = {0.0f, 0.37f, 0.72f};  // the first name is the longest
         for (int i = 0; i < 3; ++i)
-            p.Text({plot.left + i * p.S(52.0f), plot.bottom + p.S(3.0f)}, names[i], colors[i], legendHeight, Align::Left,
-                   true);
+            p.Text({plot.left + at[i] * plot.Width(), plot.bottom + p.S(3.0f)}, names[i], colors[i], legendHeight,
+                   Align::Left, true);
     }
 
     if (!present) {

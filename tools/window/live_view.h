@@ -26,22 +26,35 @@ struct Color {
     bool IsGrey() const { return r == g && g == b; }
 };
 
-enum class Shape : uint8_t { Line, Rect, FilledRect, Circle, FilledCircle, Polyline, FilledPolygon, Text };
-enum class Align : uint8_t { Left, Centre, Right };
+enum class Shape : uint8_t {
+    Line,
+    Rect,
+    FilledRect,
+    Circle,
+    FilledCircle,
+    Polyline,
+    FilledPolygon,
+    Text
+};
+enum class Align : uint8_t {
+    Left,
+    Centre,
+    Right
+};
 
 // What a primitive depicts, so tests and the screenshot script can find it.
 enum class Role : uint8_t {
     None,
-    Panel,        // the device's background
+    Panel,  // the device's background
     Title,
-    DialNeedle,   // from the dial's centre (a) to its tip (b)
-    Horizon,      // the horizon line across the attitude ball, a to b
-    NotPresent,   // the words on a device that answered "absent"
+    DialNeedle,  // from the dial's centre (a) to its tip (b); shows Pitch
+    Horizon,     // the horizon line across the attitude ball, a to b; Roll and Yaw
+    NotPresent,  // the words on a device that answered "absent"
     Position,
-    Button,       // one of the six button lamps; text holds its bit value
-    Trigger,      // the filled part of the trigger bar
-    AxesPad,      // the thumb axes' square
-    AxesDot,      // the thumb axes' dot, a is its centre
+    Button,   // one of the six button lamps; text holds its bit value
+    Trigger,  // the filled part of the trigger bar
+    AxesPad,  // the thumb axes' square
+    AxesDot,  // the thumb axes' dot, a is its centre
     PlotYaw,
     PlotPitch,
     PlotRoll,
@@ -118,8 +131,9 @@ constexpr Color kRollColor = {0x2e, 0x9d, 0x4a};
 void DrawDevice(const DeviceFrame& frame, const AngleHistory& history, double now, const Box& area, float scale,
                 Scene& scene);
 
-// The direction of the heading dial's needle for a yaw angle: degrees
-// clockwise from straight up, in [0, 360).
-double NeedleBearing(double yaw);
+// The direction of the heading dial's needle for the turn angle (Pitch, the
+// one that moves Cursorlook's pointer sideways): degrees clockwise from
+// straight up, in [0, 360).
+double NeedleBearing(double turn);
 
 }  // namespace aurivex

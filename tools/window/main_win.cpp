@@ -1,6 +1,9 @@
 // Aurivex: the window program. One main window with the driver choice, the
 // live view of every device through Aurx, and Cursorlook's controls; a tray
-// icon keeps it at hand while Cursorlook runs.
+// icon keeps it at hand while Cursorlook runs. This file holds the window,
+// its layout and the message loop; the driver part, the children
+// (Cursorlook, the FreeTrack publisher), the tray and the Run value have
+// files of their own.
 //
 // Every call that could wait on a driver runs in a child process of the
 // settings tool with a time limit (checks, status, storing the choice), so
@@ -15,10 +18,14 @@
 #include <string>
 #include <vector>
 
+#include "app_win.h"
+#include "autostart_win.h"
 #include "child_win.h"
+#include "cursorlook_win.h"
+#include "driver_part_win.h"
 #include "drivers_win.h"
-#include "ini_edit.h"
-#include "ini_file.h"
+#include "publish_win.h"
+#include "tray_win.h"
 #include "view_win.h"
 #include "window_ids.h"
 #include "words.h"
@@ -26,588 +33,6 @@
 using namespace aurivex;
 
 namespace {
-
-enum : UINT {
-    kCheckDone = WM_APP + 10,  // lParam: CheckDone*
-    kStatusDone,               // lParam: StatusDone*
-    kApplyDone,                // lParam: ApplyDone*
-    kCursorlookOutput,         // lParam: std::string*
-    kCursorlookExited,         // wParam: exit code, lParam: process id
-};
-
-struct CheckDone {
-    unsigned generation;
-    size_t index;
-    ToolRun run;
-};
-struct StatusDone {
-    unsigned generation;
-    ToolRun probe;   // this program's own /probe: the load the window is about to make
-    ToolRun status;  // Aurxconf status, for the words; not run when the probe failed
-};
-struct ApplyDone {
-    DriverEntry entry;
-    bool forced;
-    ToolRun run;
-};
-
-constexpr int kCheckWorkers = 4;
-
-// The /probe child's exit code: kProbeLoaded plus the bits of the devices
-// present, or kProbeNoAurx. Anything else is a crash's exception code.
-constexpr DWORD kProbeLoaded = 0x40;
-constexpr DWORD kProbeResults = 0x3;  // 1: HMD present, 2: controllers present
-constexpr DWORD kProbeNoAurx = 0x20;
-constexpr float kMinSens = 0.1f, kMaxSens = 20.0f;
-
-struct App {
-    HINSTANCE instance = nullptr;
-    HWND hwnd = nullptr;
-    float scale = 1.0f;
-    HFONT font = nullptr, bold = nullptr;
-    LiveView view;
-    OwnedProcess cursorlook;
-    Configured config;
-    std::vector<DriverEntry> drivers;
-    unsigned scanGeneration = 0, loadGeneration = 0;
-    bool applying = false;
-    bool checksPending = false;  // the list's checks wait for the live view's load check
-    bool trayAdded = false;
-    UINT taskbarCreated = 0;
-    std::wstring cursorlookText;
-    bool cursorlookPaused = false;  // as Cursorlook last said
-    float sens[2] = {4.5f, 3.5f};
-};
-App g_app;
-
-HWND Item(int id)
-{
-    return GetDlgItem(g_app.hwnd, id);
-}
-
-void SetText(int id, const std::string& utf8)
-{
-    SetWindowTextW(Item(id), WideFromUtf8(utf8).c_str());
-}
-
-// Text for an edit control: CR LF line ends.
-std::wstring EditText(const std::string& utf8)
-{
-    std::wstring in = WideFromUtf8(utf8), out;
-    out.reserve(in.size());
-    for (size_t i = 0; i < in.size(); ++i) {
-        if (in[i] == L'\n' && (i == 0 || in[i - 1] != L'\r'))
-            out += L'\r';
-        out += in[i];
-    }
-    return out;
-}
-
-// Runs work on a thread of its own.
-void RunAsync(std::function<void()> work)
-{
-    auto* job = new std::function<void()>(std::move(work));
-    HANDLE t = CreateThread(
-        nullptr, 0,
-        [](LPVOID p) -> DWORD {
-            std::unique_ptr<std::function<void()>> f(static_cast<std::function<void()>*>(p));
-            (*f)();
-            return 0;
-        },
-        job, 0, nullptr);
-    if (t)
-        CloseHandle(t);
-    else
-        delete job;
-}
-
-// ---- drivers ---------------------------------------------------------------
-
-bool IsChosen(const DriverEntry& e)
-{
-    const std::string& chosen = e.x86 ? g_app.config.driver32 : g_app.config.driver64;
-    return g_app.config.folderFromRegistry && !chosen.empty() && _stricmp(chosen.c_str(), e.file.c_str()) == 0;
-}
-
-// The list item's text: what the owner-drawn item shows, in words, for
-// screen readers and for finding an entry by its file name.
-std::wstring ItemText(const DriverEntry& e)
-{
-    return WideFromUtf8(e.file + (e.x86 ? " (x86): " : " (x64): ") + (e.checked ? e.verdict : std::string("checking...")));
-}
-
-void FillDriverList()
-{
-    HWND list = Item(kIdDriverList);
-    const LRESULT old = SendMessageW(list, LB_GETCURSEL, 0, 0);
-    SendMessageW(list, WM_SETREDRAW, FALSE, 0);
-    SendMessageW(list, LB_RESETCONTENT, 0, 0);
-    int select = -1;
-    for (size_t i = 0; i < g_app.drivers.size(); ++i) {
-        SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(ItemText(g_app.drivers[i]).c_str()));
-        if (IsChosen(g_app.drivers[i]) && !g_app.drivers[i].x86)
-            select = static_cast<int>(i);
-    }
-    SendMessageW(list, LB_SETCURSEL, old >= 0 && old < static_cast<LRESULT>(g_app.drivers.size()) ? old : select, 0);
-    SendMessageW(list, WM_SETREDRAW, TRUE, 0);
-    InvalidateRect(list, nullptr, TRUE);
-}
-
-void UpdateDriverItem(size_t index)
-{
-    HWND list = Item(kIdDriverList);
-    const LRESULT selected = SendMessageW(list, LB_GETCURSEL, 0, 0);
-    SendMessageW(list, LB_DELETESTRING, index, 0);
-    SendMessageW(list, LB_INSERTSTRING, index, reinterpret_cast<LPARAM>(ItemText(g_app.drivers[index]).c_str()));
-    if (selected == static_cast<LRESULT>(index))
-        SendMessageW(list, LB_SETCURSEL, index, 0);
-}
-
-void StartChecks();
-
-// Lists the folder's drivers now; their checks start once the live view's
-// own check is done, since the live view is what a user looks at first.
-void ScanDrivers()
-{
-    g_app.config = ReadConfigured();
-    g_app.drivers = aurivex::ScanDrivers(g_app.config.folder);
-    ++g_app.scanGeneration;
-    g_app.checksPending = true;
-    SetWindowTextW(Item(kIdDriverList + 1000), (L"Drivers in " + g_app.config.folder).c_str());
-    FillDriverList();
-}
-
-void StartChecks()
-{
-    if (!g_app.checksPending)
-        return;
-    g_app.checksPending = false;
-    const unsigned generation = g_app.scanGeneration;
-    // Each check in a child process with a time limit, a few at a time.
-    struct Work {
-        std::vector<DriverEntry> drivers;
-        volatile LONG next = -1;
-    };
-    auto work = std::make_shared<Work>();
-    work->drivers = g_app.drivers;
-    const HWND hwnd = g_app.hwnd;
-    for (int w = 0; w < kCheckWorkers && w < static_cast<int>(work->drivers.size()); ++w) {
-        RunAsync([work, generation, hwnd] {
-            for (;;) {
-                const LONG i = InterlockedIncrement(&work->next);
-                if (i >= static_cast<LONG>(work->drivers.size()))
-                    return;
-                const DriverEntry& e = work->drivers[static_cast<size_t>(i)];
-                ToolRun run = RunTool(SettingsTool(e.x86), L"check \"" + e.path + L"\"", kToolSeconds);
-                PostMessageW(hwnd, kCheckDone, 0,
-                             reinterpret_cast<LPARAM>(new CheckDone{generation, static_cast<size_t>(i), run}));
-            }
-        });
-    }
-}
-
-// Checks in a child that the configured x64 driver loads and unloads in
-// bounded time, then loads Aurx (and so the driver) into this process.
-// Loads Aurx, and so the configured driver, in a child first: this very
-// program with /probe, which does what the live view is about to do and
-// ends. Only a probe that finished in time clears the load in this process,
-// so a driver that hangs or crashes in DllMain cannot take the window down.
-void LoadLiveView()
-{
-    g_app.view.Unload();
-    const unsigned generation = ++g_app.loadGeneration;
-    const std::string driver = g_app.config.driver64;
-    SetText(kIdDriverStatus,
-            driver.empty() ? "Looking at the configuration..." : "Checking that " + DriverName(driver) + " loads...");
-    const HWND hwnd = g_app.hwnd;
-    RunAsync([generation, hwnd] {
-        wchar_t self[MAX_PATH];
-        GetModuleFileNameW(nullptr, self, MAX_PATH);
-        auto* done = new StatusDone{generation, RunTool(self, L"/probe", kToolSeconds), {}};
-        if (done->probe.outcome == ToolRun::Finished && (done->probe.exitCode & ~kProbeResults) == kProbeLoaded)
-            done->status = RunTool(SettingsTool(false), L"status", kToolSeconds);
-        PostMessageW(hwnd, kStatusDone, 0, reinterpret_cast<LPARAM>(done));
-    });
-}
-
-void OnStatusDone(const StatusDone& s)
-{
-    if (s.generation != g_app.loadGeneration)
-        return;
-    StartChecks();
-    const std::string name = DriverName(g_app.config.driver64);
-    const ToolRun& probe = s.probe;
-    if (probe.outcome == ToolRun::TimedOut) {
-        SetText(kIdDriverStatus, name + " did not answer within " + std::to_string(probe.seconds) +
-                                     " s, so this window does not load it: choose another driver.");
-        return;
-    }
-    if (probe.outcome != ToolRun::Finished || probe.exitCode == kProbeNoAurx) {
-        SetText(kIdDriverStatus, "Aurx.dll does not load from " + Utf8FromWide(AurxPath()) + ": reinstall Aurivex.");
-        return;
-    }
-    if ((probe.exitCode & ~kProbeResults) != kProbeLoaded) {
-        char code[16];
-        wsprintfA(code, "0x%08X", probe.exitCode);
-        SetText(kIdDriverStatus, "Loading " + name + " crashed a test process (exit code " + code +
-                                     "), so this window does not load it: choose another driver.");
-        return;
-    }
-    if (!g_app.view.Load(AurxPath())) {
-        SetText(kIdDriverStatus, "Aurx.dll does not load from " + Utf8FromWide(AurxPath()) + ": reinstall Aurivex.");
-        return;
-    }
-    const ToolRun& status = s.status;
-    if (g_app.config.driver64.empty()) {
-        SetText(kIdDriverStatus, "No x64 driver is chosen: pick one and press Apply.");
-    } else if (status.outcome == ToolRun::Finished && status.exitCode == 0) {
-        SetText(kIdDriverStatus, LoadSummary(name, g_app.view.HmdResult(), g_app.view.ControllersResult()));
-    } else {
-        const std::string problem = LineAfter(status.output, "Problem: ");
-        SetText(kIdDriverStatus, name + " does not load" + (problem.empty() ? "." : ": " + problem));
-    }
-}
-
-void StoreDriver(const DriverEntry& e, bool force)
-{
-    g_app.applying = true;
-    EnableWindow(Item(kIdApply), FALSE);
-    SetText(kIdDriverOutput, "Storing " + e.file + "...");
-    const HWND hwnd = g_app.hwnd;
-    RunAsync([e, force, hwnd] {
-        ToolRun run = RunTool(SettingsTool(e.x86), L"set-driver \"" + e.path + L"\"" + (force ? L" --force" : L""),
-                              kToolSeconds);
-        PostMessageW(hwnd, kApplyDone, 0, reinterpret_cast<LPARAM>(new ApplyDone{e, force, run}));
-    });
-}
-
-void Apply()
-{
-    const LRESULT i = SendMessageW(Item(kIdDriverList), LB_GETCURSEL, 0, 0);
-    if (i < 0 || i >= static_cast<LRESULT>(g_app.drivers.size()) || g_app.applying) {
-        if (i < 0)
-            SetText(kIdDriverOutput, "Pick a driver in the list first.");
-        return;
-    }
-    StoreDriver(g_app.drivers[static_cast<size_t>(i)], false);
-}
-
-void OnApplyDone(const ApplyDone& a)
-{
-    g_app.applying = false;
-    EnableWindow(Item(kIdApply), TRUE);
-    std::string text;
-    if (a.run.outcome == ToolRun::NotStarted)
-        text = std::string("The ") + (a.entry.x86 ? "x86" : "x64") + " Aurxconf.exe is not installed, so " +
-               a.entry.file + " was not stored.";
-    else if (a.run.outcome == ToolRun::TimedOut)
-        text = "Aurxconf did not finish within " + std::to_string(a.run.seconds) + " s; nothing may have been stored.";
-    else
-        text = a.run.output;
-    SetWindowTextW(Item(kIdDriverOutput), EditText(text).c_str());
-    // A refusal that the settings tool lets the user overrule: ask, as its
-    // --force would.
-    if (!a.forced && a.run.outcome == ToolRun::Finished && a.run.exitCode == 2 &&
-        a.run.output.find("--force") != std::string::npos) {
-        const std::wstring question = EditText(a.run.output) + L"\r\nStore " + WideFromUtf8(a.entry.file) +
-                                      L" anyway?";
-        if (MessageBoxW(g_app.hwnd, question.c_str(), L"Aurivex", MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES) {
-            StoreDriver(a.entry, true);
-            return;
-        }
-    }
-    g_app.config = ReadConfigured();
-    InvalidateRect(Item(kIdDriverList), nullptr, TRUE);
-    if (!a.entry.x86)
-        LoadLiveView();
-}
-
-void MeasureDriverItem(MEASUREITEMSTRUCT* m)
-{
-    m->itemHeight = static_cast<UINT>(40 * g_app.scale);
-}
-
-void DrawDriverItem(const DRAWITEMSTRUCT* d)
-{
-    if (d->itemID == static_cast<UINT>(-1) || d->itemID >= g_app.drivers.size())
-        return;
-    const DriverEntry& e = g_app.drivers[d->itemID];
-    const bool selected = (d->itemState & ODS_SELECTED) != 0;
-    HDC dc = d->hDC;
-    FillRect(dc, &d->rcItem, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
-    SetBkMode(dc, TRANSPARENT);
-    const int pad = static_cast<int>(6 * g_app.scale);
-    RECT r = d->rcItem;
-    r.left += pad;
-    r.top += static_cast<int>(3 * g_app.scale);
-    HGDIOBJ old = SelectObject(dc, g_app.bold);
-    SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
-    std::wstring title = WideFromUtf8(e.file) + (e.x86 ? L"   x86" : L"   x64");
-    if (IsChosen(e))
-        title += e.x86 ? L"   \x2022 chosen for x86" : L"   \x2022 chosen for x64";
-    DrawTextW(dc, title.c_str(), -1, &r, DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
-    SelectObject(dc, g_app.font);
-    r.top += static_cast<int>(18 * g_app.scale);
-    COLORREF verdictColor = e.checked ? (e.passed ? RGB(0x1e, 0x7a, 0x36) : RGB(0xb0, 0x30, 0x20)) : RGB(0x70, 0x70, 0x70);
-    if (selected)
-        verdictColor = GetSysColor(COLOR_HIGHLIGHTTEXT);
-    SetTextColor(dc, verdictColor);
-    const std::wstring verdict = e.checked ? WideFromUtf8(e.verdict) : L"checking...";
-    DrawTextW(dc, verdict.c_str(), -1, &r, DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
-    SelectObject(dc, old);
-    if (d->itemState & ODS_FOCUS)
-        DrawFocusRect(dc, &d->rcItem);
-}
-
-// ---- Cursorlook --------------------------------------------------------------
-
-std::wstring ConfigPath()
-{
-    return ProgramFolder() + L"Config.ini";
-}
-
-void AppendCursorlook(const std::string& text)
-{
-    // Cursorlook says when its pause hot key took effect, whoever pressed it.
-    if (text.find("Cursorlook paused") != std::string::npos)
-        g_app.cursorlookPaused = true;
-    if (text.find("Cursorlook resumed") != std::string::npos)
-        g_app.cursorlookPaused = false;
-    g_app.cursorlookText += EditText(text);
-    // The last few kilobytes are enough to read what it said.
-    constexpr size_t kKeep = 8192;
-    if (g_app.cursorlookText.size() > kKeep)
-        g_app.cursorlookText.erase(0, g_app.cursorlookText.size() - kKeep);
-    HWND edit = Item(kIdCursorlookOutput);
-    SetWindowTextW(edit, g_app.cursorlookText.c_str());
-    SendMessageW(edit, EM_SETSEL, g_app.cursorlookText.size(), g_app.cursorlookText.size());
-    SendMessageW(edit, EM_SCROLLCARET, 0, 0);
-}
-
-void UpdateCursorlookState()
-{
-    const bool running = g_app.cursorlook.Running();
-    EnableWindow(Item(kIdStart), !running);
-    EnableWindow(Item(kIdStop), running);
-    EnableWindow(Item(kIdPause), running);
-    if (!running)
-        g_app.cursorlookPaused = false;
-    SetWindowTextW(Item(kIdPause), g_app.cursorlookPaused ? L"Res&ume" : L"&Pause");
-    std::string state = !running ? "Cursorlook is stopped."
-                        : g_app.cursorlookPaused
-                            ? "Cursorlook is paused: the pointer stays where it is."
-                            : "Cursorlook is running (process " + std::to_string(g_app.cursorlook.Pid()) + ").";
-    SetText(kIdCursorlookState, state);
-}
-
-void StartCursorlook()
-{
-    DWORD error = 0;
-    if (!g_app.cursorlook.Start(ProgramFolder() + L"Cursorlook.exe", g_app.hwnd, kCursorlookOutput, kCursorlookExited,
-                                &error)) {
-        AppendCursorlook("Cursorlook.exe could not be started (system error " + std::to_string(error) +
-                         "): reinstall Aurivex.\n");
-    }
-    UpdateCursorlookState();
-}
-
-void StopCursorlook()
-{
-    if (!g_app.cursorlook.Running())
-        return;
-    g_app.cursorlook.Stop();
-    AppendCursorlook("Cursorlook stopped.\n");
-    UpdateCursorlookState();
-}
-
-// Cursorlook's own pause hot key, Ctrl+Alt+P, held long enough for a pass
-// to see it: its pause keeps the pointer from jumping by what the head did
-// meanwhile, which stopping its thread would not.
-void TogglePause()
-{
-    if (!g_app.cursorlook.Running())
-        return;
-    RunAsync([] {
-        // One press at a time, with the keys up in between: Cursorlook
-        // toggles when the key goes down.
-        static CRITICAL_SECTION lock;
-        static bool init = (InitializeCriticalSection(&lock), true);
-        (void)init;
-        EnterCriticalSection(&lock);
-        const WORD keys[3] = {VK_CONTROL, VK_MENU, 'P'};
-        INPUT in[3] = {};
-        for (int i = 0; i < 3; ++i) {
-            in[i].type = INPUT_KEYBOARD;
-            in[i].ki.wVk = keys[i];
-        }
-        SendInput(3, in, sizeof(INPUT));
-        Sleep(150);
-        for (int i = 0; i < 3; ++i)
-            in[i].ki.dwFlags = KEYEVENTF_KEYUP;
-        std::swap(in[0], in[2]);
-        SendInput(3, in, sizeof(INPUT));
-        Sleep(100);
-        LeaveCriticalSection(&lock);
-    });
-}
-
-std::string ReadFileBytes(const std::wstring& path, bool* found)
-{
-    std::string text;
-    HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    *found = f != INVALID_HANDLE_VALUE;
-    if (!*found)
-        return text;
-    char buf[4096];
-    DWORD got = 0;
-    while (ReadFile(f, buf, sizeof buf, &got, nullptr) && got > 0 && text.size() < (1u << 20))
-        text.append(buf, got);
-    CloseHandle(f);
-    return text;
-}
-
-// Writes one sensitivity into Config.ini, keeping the rest of the file.
-bool WriteSensitivity(const char* key, float value)
-{
-    const std::wstring path = ConfigPath();
-    bool found = false;
-    const std::string text = SetIniValue(ReadFileBytes(path, &found), "Main", key, FormatSensitivity(value));
-    const std::wstring temp = path + L".new";
-    HANDLE f = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (f == INVALID_HANDLE_VALUE)
-        return false;
-    DWORD written = 0;
-    const BOOL ok = WriteFile(f, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-    CloseHandle(f);
-    // Replaced in one step, so Cursorlook never reads half a file.
-    if (!ok || written != text.size() || !MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-        DeleteFileW(temp.c_str());
-        return false;
-    }
-    return true;
-}
-
-void ShowSensitivity(int axis)
-{
-    wchar_t buf[96];
-    const int whole = static_cast<int>(g_app.sens[axis] * 10.0f + 0.5f);
-    wsprintfW(buf, axis == 0 ? L"Sensitivity &X (sideways): %d.%d" : L"Sensitivity &Y (up and down): %d.%d",
-              whole / 10, whole % 10);
-    SetWindowTextW(Item(axis == 0 ? kIdSensXLabel : kIdSensYLabel), buf);
-}
-
-void OnSlider(HWND slider, int code)
-{
-    const int axis = slider == Item(kIdSensX) ? 0 : 1;
-    const LRESULT pos = SendMessageW(slider, TBM_GETPOS, 0, 0);
-    g_app.sens[axis] = static_cast<float>(pos) / 10.0f;
-    ShowSensitivity(axis);
-    if (code == TB_THUMBTRACK)
-        return;  // written when the thumb is let go
-    const char* key = axis == 0 ? "SensX" : "SensY";
-    if (WriteSensitivity(key, g_app.sens[axis]))
-        SetText(kIdCursorlookState, std::string(key) + " = " + FormatSensitivity(g_app.sens[axis]) +
-                                        " written to Config.ini; Cursorlook reads it when it starts.");
-    else
-        SetText(kIdCursorlookState, "Config.ini beside Cursorlook could not be written: check that the folder "
-                                    "is writable.");
-}
-
-// ---- start with Windows --------------------------------------------------------
-
-std::wstring RunCommand()
-{
-    wchar_t path[MAX_PATH];
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    return L"\"" + std::wstring(path) + L"\" /tray";
-}
-
-bool StartsWithWindows()
-{
-    HKEY key;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, kRunKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
-        return false;
-    const bool present = RegQueryValueExW(key, kRunValue, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
-    RegCloseKey(key);
-    return present;
-}
-
-void SetStartWithWindows(bool on)
-{
-    HKEY key;
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, kRunKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) !=
-        ERROR_SUCCESS)
-        return;
-    if (on) {
-        const std::wstring command = RunCommand();
-        RegSetValueExW(key, kRunValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
-                       static_cast<DWORD>((command.size() + 1) * sizeof(wchar_t)));
-    } else {
-        RegDeleteValueW(key, kRunValue);
-    }
-    RegCloseKey(key);
-}
-
-// ---- tray ---------------------------------------------------------------------------
-
-void AddTray()
-{
-    NOTIFYICONDATAW nid = {};
-    nid.cbSize = sizeof nid;
-    nid.hWnd = g_app.hwnd;
-    nid.uID = kTrayIconId;
-    nid.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
-    nid.uCallbackMessage = kTrayMessage;
-    nid.hIcon = static_cast<HICON>(LoadImageW(g_app.instance, MAKEINTRESOURCEW(1), IMAGE_ICON,
-                                              GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
-    lstrcpynW(nid.szTip, L"Aurivex", ARRAYSIZE(nid.szTip));
-    g_app.trayAdded = Shell_NotifyIconW(NIM_ADD, &nid) != FALSE;
-}
-
-void RemoveTray()
-{
-    if (!g_app.trayAdded)
-        return;
-    NOTIFYICONDATAW nid = {};
-    nid.cbSize = sizeof nid;
-    nid.hWnd = g_app.hwnd;
-    nid.uID = kTrayIconId;
-    Shell_NotifyIconW(NIM_DELETE, &nid);
-    g_app.trayAdded = false;
-}
-
-void ShowMain()
-{
-    ShowWindow(g_app.hwnd, IsIconic(g_app.hwnd) ? SW_RESTORE : SW_SHOW);
-    SetForegroundWindow(g_app.hwnd);
-    g_app.view.SetActive(true);
-}
-
-void HideMain()
-{
-    ShowWindow(g_app.hwnd, SW_HIDE);
-    g_app.view.SetActive(false);
-}
-
-void ShowTrayMenu()
-{
-    HMENU menu = CreatePopupMenu();
-    AppendMenuW(menu, MF_STRING, kIdTrayShow, L"&Open Aurivex");
-    AppendMenuW(menu, MF_STRING, kIdTrayCursorlook,
-                g_app.cursorlook.Running() ? L"S&top Cursorlook" : L"&Start Cursorlook");
-    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-    AppendMenuW(menu, MF_STRING, kIdTrayQuit, L"&Quit");
-    SetMenuDefaultItem(menu, kIdTrayShow, FALSE);
-    POINT at;
-    GetCursorPos(&at);
-    // The menu closes when the user clicks elsewhere only if the window is
-    // in the foreground; the null message after it is the usual companion.
-    SetForegroundWindow(g_app.hwnd);
-    TrackPopupMenu(menu, TPM_RIGHTBUTTON | TPM_BOTTOMALIGN, at.x, at.y, 0, g_app.hwnd, nullptr);
-    PostMessageW(g_app.hwnd, WM_NULL, 0, 0);
-    DestroyMenu(menu);
-}
 
 // ---- layout -----------------------------------------------------------------------
 
@@ -643,14 +68,16 @@ const ControlSpec kControls[] = {
      SS_LEFT | SS_NOPREFIX},
     {kIdCursorlookOutput, L"EDIT", L"",
      ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_VSCROLL | WS_BORDER | WS_TABSTOP},
-    {kIdStartWithWindows, L"BUTTON", L"Start with &Windows, in the notification area",
-     BS_AUTOCHECKBOX | WS_TABSTOP},
+    {kIdFreeTrack, L"BUTTON", L"Publish to &games (FreeTrack)", BS_AUTOCHECKBOX | WS_TABSTOP},
+    {kIdFreeTrackOutput, L"EDIT", L"",
+     ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_VSCROLL | WS_BORDER | WS_TABSTOP},
+    {kIdStartWithWindows, L"BUTTON", L"Start with &Windows, in the notification area", BS_AUTOCHECKBOX | WS_TABSTOP},
     {kIdView + 2000, L"BUTTON", L"Live view", BS_GROUPBOX},
     {kIdRecentreHmd, L"BUTTON", L"Re-centre &HMD", BS_PUSHBUTTON | WS_TABSTOP},
     {kIdRecentre1, L"BUTTON", L"Re-centre controller &1", BS_PUSHBUTTON | WS_TABSTOP},
     {kIdRecentre2, L"BUTTON", L"Re-centre controller &2", BS_PUSHBUTTON | WS_TABSTOP},
-    {kIdViewNote, L"STATIC",
-     L"Re-centring changes only this window's view: every program keeps its own centre.", SS_LEFT | SS_NOPREFIX},
+    {kIdViewNote, L"STATIC", L"Re-centring changes only this window's view: every program keeps its own centre.",
+     SS_LEFT | SS_NOPREFIX},
 };
 
 void Place(int id, float x, float y, float w, float h)
@@ -678,7 +105,7 @@ void Layout()
     Place(kIdDriverOutput, left + 12, y + 292, column - 24, 54);
     // Cursorlook part.
     y = 372;
-    const float cursorHeight = std::max(330.0f, height - y - 8);
+    const float cursorHeight = std::max(420.0f, height - y - 8);
     Place(kIdStart + 2000, left, y, column, cursorHeight);
     Place(kIdStart, left + 12, y + 24, 82, 28);
     Place(kIdStop, left + 100, y + 24, 82, 28);
@@ -690,7 +117,11 @@ void Layout()
     Place(kIdSensY, left + 6, y + 162, column - 12, 28);
     Place(kIdHotKeys, left + 12, y + 196, column - 24, 48);
     Place(kIdStartWithWindows, left + 12, y + cursorHeight - 30, column - 24, 22);
-    Place(kIdCursorlookOutput, left + 12, y + 246, column - 24, cursorHeight - 246 - 36);
+    // Cursorlook's output takes what the publisher's box leaves.
+    const float freetrackY = y + cursorHeight - 30 - 4 - 48 - 26;
+    Place(kIdCursorlookOutput, left + 12, y + 246, column - 24, freetrackY - 4 - (y + 246));
+    Place(kIdFreeTrack, left + 12, freetrackY, column - 24, 22);
+    Place(kIdFreeTrackOutput, left + 12, freetrackY + 26, column - 24, 48);
     // Live view.
     const float viewLeft = left + column + gap, viewWidth = std::max(480.0f, width - viewLeft - 12);
     const float viewHeight = std::max(400.0f, height - 16);
@@ -747,25 +178,13 @@ void CreateControls()
     g_app.view.Create(g_app.hwnd, kIdView);
     for (int axis = 0; axis < 2; ++axis) {
         HWND slider = Item(axis == 0 ? kIdSensX : kIdSensY);
-        SendMessageW(slider, TBM_SETRANGE, TRUE, MAKELPARAM(static_cast<int>(kMinSens * 10), static_cast<int>(kMaxSens * 10)));
+        SendMessageW(slider, TBM_SETRANGE, TRUE,
+                     MAKELPARAM(static_cast<int>(kMinSens * 10), static_cast<int>(kMaxSens * 10)));
         SendMessageW(slider, TBM_SETPAGESIZE, 0, 5);
         SendMessageW(slider, TBM_SETPOS, TRUE, static_cast<LPARAM>(g_app.sens[axis] * 10.0f + 0.5f));
         ShowSensitivity(axis);
     }
     SendMessageW(Item(kIdStartWithWindows), BM_SETCHECK, StartsWithWindows() ? BST_CHECKED : BST_UNCHECKED, 0);
-}
-
-void ReadSensitivities()
-{
-    // Cursorlook's own reader with an ANSI path, as Cursorlook opens it, so
-    // the sliders start where it would.
-    char exe[MAX_PATH] = "";
-    GetModuleFileNameA(nullptr, exe, MAX_PATH);
-    cursorlook::IniFile ini("Config.ini", exe);
-    const float x = ini.GetFloat("Main", "SensX", 4.5f), y = ini.GetFloat("Main", "SensY", 3.5f);
-    auto clamp = [](float v) { return v < kMinSens ? kMinSens : v > kMaxSens ? kMaxSens : v; };
-    g_app.sens[0] = clamp(x == x ? x : 4.5f);
-    g_app.sens[1] = clamp(y == y ? y : 3.5f);
 }
 
 void OnCommand(int id, int code)
@@ -780,7 +199,7 @@ void OnCommand(int id, int code)
             Apply();
         break;
     case kIdRefresh:
-        ScanDrivers();
+        RescanDrivers();
         LoadLiveView();
         break;
     case kIdRecentreHmd:
@@ -803,6 +222,12 @@ void OnCommand(int id, int code)
         break;
     case kIdPause:
         TogglePause();
+        break;
+    case kIdFreeTrack:
+        if (SendMessageW(Item(kIdFreeTrack), BM_GETCHECK, 0, 0) == BST_CHECKED)
+            StartFreeTrack();
+        else
+            StopFreeTrack();
         break;
     case kIdStartWithWindows:
         SetStartWithWindows(SendMessageW(Item(kIdStartWithWindows), BM_GETCHECK, 0, 0) == BST_CHECKED);
@@ -895,13 +320,7 @@ LRESULT CALLBACK MainProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         return 0;
     case kCheckDone: {
         std::unique_ptr<CheckDone> c(reinterpret_cast<CheckDone*>(lp));
-        if (c->generation == g_app.scanGeneration && c->index < g_app.drivers.size()) {
-            DriverEntry& e = g_app.drivers[c->index];
-            e.checked = true;
-            e.passed = CheckPassed(c->run);
-            e.verdict = CheckVerdict(c->run);
-            UpdateDriverItem(c->index);
-        }
+        OnCheckDone(*c);
         return 0;
     }
     case kStatusDone: {
@@ -927,6 +346,14 @@ LRESULT CALLBACK MainProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
             UpdateCursorlookState();
         }
         return 0;
+    case kFreeTrackOutput: {
+        std::unique_ptr<std::string> text(reinterpret_cast<std::string*>(lp));
+        AppendFreeTrack(*text);
+        return 0;
+    }
+    case kFreeTrackExited:
+        OnFreeTrackExited(static_cast<unsigned>(wp), static_cast<DWORD>(lp));
+        return 0;
     case kTrayMessage:
         switch (LOWORD(lp)) {
         case WM_LBUTTONUP:
@@ -940,9 +367,9 @@ LRESULT CALLBACK MainProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         }
         return 0;
     case WM_CLOSE:
-        // While Cursorlook runs the window goes to the tray; quitting is in
-        // the tray's menu.
-        if (g_app.cursorlook.Running() && g_app.trayAdded) {
+        // While Cursorlook or the publisher runs the window goes to the
+        // tray; quitting is in the tray's menu.
+        if ((g_app.cursorlook.Running() || g_app.freetrack.Running()) && g_app.trayAdded) {
             HideMain();
             return 0;
         }
@@ -951,6 +378,7 @@ LRESULT CALLBACK MainProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
     case WM_DESTROY:
         g_app.view.SetActive(false);
         g_app.cursorlook.Stop();
+        g_app.freetrack.Stop();
         RemoveTray();
         PostQuitMessage(0);
         return 0;
@@ -1028,23 +456,23 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
     wc.lpfnWndProc = MainProc;
     wc.hInstance = instance;
     wc.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
-    wc.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON,
-                                               GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
+    wc.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                               GetSystemMetrics(SM_CYSMICON), 0));
     wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // the arrow
     wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
     wc.lpszClassName = kMainClass;
     if (!RegisterClassExW(&wc) || !LiveView::Register(instance))
         return 1;
-    HWND hwnd = CreateWindowExW(WS_EX_CONTROLPARENT, kMainClass, kTitle, WS_OVERLAPPEDWINDOW,
-                                CW_USEDEFAULT, CW_USEDEFAULT, 1200, 780, nullptr, nullptr, instance, nullptr);
+    HWND hwnd = CreateWindowExW(WS_EX_CONTROLPARENT, kMainClass, kTitle, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
+                                CW_USEDEFAULT, 1200, 820, nullptr, nullptr, instance, nullptr);
     if (!hwnd)
         return 1;
     // The size in this monitor's pixels.
-    RECT want = {0, 0, static_cast<LONG>(1200 * g_app.scale), static_cast<LONG>(760 * g_app.scale)};
+    RECT want = {0, 0, static_cast<LONG>(1200 * g_app.scale), static_cast<LONG>(800 * g_app.scale)};
     AdjustWindowRectEx(&want, WS_OVERLAPPEDWINDOW, FALSE, WS_EX_CONTROLPARENT);
     SetWindowPos(hwnd, nullptr, 0, 0, want.right - want.left, want.bottom - want.top, SWP_NOMOVE | SWP_NOZORDER);
     Layout();
-    ScanDrivers();
+    RescanDrivers();
     LoadLiveView();
     if (!tray) {
         ShowWindow(hwnd, show == SW_HIDE ? SW_SHOWNORMAL : show);

@@ -36,7 +36,7 @@ bool LiveView::Register(HINSTANCE instance)
     wc.cbSize = sizeof wc;
     wc.lpfnWndProc = Proc;
     wc.hInstance = instance;
-    wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512))  /* the arrow */;
+    wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512)) /* the arrow */;
     wc.lpszClassName = kViewClass;
     return RegisterClassExW(&wc) != 0;
 }
@@ -162,9 +162,9 @@ HFONT LiveView::Font(int height, bool bold)
     for (int i = 0; i < fontCount_; ++i)
         if (fonts_[i].height == height && fonts_[i].bold == bold)
             return fonts_[i].font;
-    HFONT f = CreateFontW(-height, 0, 0, 0, bold ? FW_SEMIBOLD : FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                          OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_SWISS,
-                          L"Segoe UI");
+    HFONT f =
+        CreateFontW(-height, 0, 0, 0, bold ? FW_SEMIBOLD : FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                    OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_SWISS, L"Segoe UI");
     if (fontCount_ == 16) {
         DeleteObject(fonts_[0].font);
         fonts_[0] = fonts_[--fontCount_];
@@ -191,8 +191,8 @@ void LiveView::Render(HDC dc, const Scene& scene)
         const COLORREF color = Ref(p.color);
         HPEN pen = nullptr;
         HBRUSH brush = nullptr;
-        const bool stroked = p.shape == Shape::Line || p.shape == Shape::Rect || p.shape == Shape::Circle ||
-                             p.shape == Shape::Polyline;
+        const bool stroked =
+            p.shape == Shape::Line || p.shape == Shape::Rect || p.shape == Shape::Circle || p.shape == Shape::Polyline;
         if (stroked) {
             LOGBRUSH lb = {BS_SOLID, color, 0};
             const DWORD width = static_cast<DWORD>(Round(p.size < 1 ? 1 : p.size));
@@ -238,7 +238,9 @@ void LiveView::Render(HDC dc, const Scene& scene)
             SelectObject(dc, Font(Round(p.size), p.bold));
             SetTextColor(dc, color);
             SetTextAlign(dc, TA_TOP | TA_NOUPDATECP |
-                                 (p.align == Align::Centre ? TA_CENTER : p.align == Align::Right ? TA_RIGHT : TA_LEFT));
+                                 (p.align == Align::Centre  ? TA_CENTER
+                                  : p.align == Align::Right ? TA_RIGHT
+                                                            : TA_LEFT));
             const std::wstring text = WideFromUtf8(p.text);
             TextOutW(dc, Round(p.a.x), Round(p.a.y), text.c_str(), static_cast<int>(text.size()));
             break;

@@ -30,6 +30,8 @@ enum ControlId : int {
     kIdCursorlookOutput,
     kIdCursorlookState,
     kIdStartWithWindows,
+    kIdFreeTrack,  // the check box that runs Aurxconf freetrack
+    kIdFreeTrackOutput,
     // Tray menu commands.
     kIdTrayShow = 400,
     kIdTrayCursorlook,

@@ -58,8 +58,7 @@ std::string CheckVerdict(const ToolRun& run)
     case ToolRun::NotStarted:
         return "not checked: the checker for this build is not installed";
     case ToolRun::TimedOut:
-        std::snprintf(buf, sizeof buf,
-                      "did not finish within %u s: its DllMain or one of its calls waits for ever",
+        std::snprintf(buf, sizeof buf, "did not finish within %u s: its DllMain or one of its calls waits for ever",
                       static_cast<unsigned>(run.seconds));
         return buf;
     case ToolRun::Finished:

@@ -15,10 +15,14 @@ std::string DriverName(const std::string& fileName);
 
 // How a child run of the settings tool ended.
 struct ToolRun {
-    enum Outcome { Finished, TimedOut, NotStarted } outcome;
-    uint32_t exitCode;     // when Finished
-    std::string output;    // everything it printed
-    uint32_t seconds;      // the time limit it had
+    enum Outcome {
+        Finished,
+        TimedOut,
+        NotStarted
+    } outcome;
+    uint32_t exitCode;   // when Finished
+    std::string output;  // everything it printed
+    uint32_t seconds;    // the time limit it had
 };
 
 // The verdict of "Aurxconf check DLL" in a few words: "passes the contract

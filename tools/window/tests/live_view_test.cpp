@@ -47,41 +47,62 @@ double Bearing(Point a, Point b)
     return deg < 0 ? deg + 360.0 : deg;
 }
 
-TEST(LiveView, DialNeedlePointsAtTheYaw)
+bool HasText(const Scene& s, const std::string& text)
+{
+    return std::any_of(s.items.begin(), s.items.end(),
+                       [&](const Primitive& p) { return p.shape == Shape::Text && p.text == text; });
+}
+
+// The dial shows the angle that turns Cursorlook's pointer sideways: Pitch.
+TEST(LiveView, DialNeedlePointsAtThePitch)
 {
     const struct {
-        double yaw, bearing;
+        double pitch, bearing;
     } cases[] = {{0, 0}, {90, 90}, {-90, 270}, {180, 180}, {-180, 180}, {45, 45}, {-179.5, 180.5}, {720, 0}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.yaw);
-        Scene s = Draw(Frame(0, c.yaw));
+        SCOPED_TRACE(c.pitch);
+        Scene s = Draw(Frame(0, 0, c.pitch));
         auto needles = Find(s, Role::DialNeedle);
         ASSERT_EQ(needles.size(), 1u);
         EXPECT_NEAR(Bearing(needles[0]->a, needles[0]->b), c.bearing, 0.01);
     }
-    // Neither pitch nor roll moves the needle.
-    Scene s = Draw(Frame(0, 90, 60, -120));
+    // Neither Yaw (tilt) nor Roll (nod) moves the needle.
+    Scene s = Draw(Frame(0, 60, 90, -120));
     EXPECT_NEAR(Bearing(Find(s, Role::DialNeedle)[0]->a, Find(s, Role::DialNeedle)[0]->b), 90.0, 0.01);
     EXPECT_EQ(NeedleBearing(std::nan("")), 0.0);
+    // Each angle is named by its field and what it shows.
+    EXPECT_TRUE(HasText(s, "Pitch 90.0\xC2\xB0 (turn)"));
+    EXPECT_TRUE(HasText(s, "Roll -120.0\xC2\xB0 (nod)"));
+    EXPECT_TRUE(HasText(s, "Yaw 60.0\xC2\xB0 (tilt)"));
+    EXPECT_TRUE(HasText(Draw(Frame(1)), "Pitch (turn)"));
 }
 
-TEST(LiveView, HorizonTiltsWithRollAndMovesWithPitch)
+// The horizon moves with the nod (Roll) and banks with the tilt (Yaw).
+TEST(LiveView, HorizonMovesWithRollAndBanksWithYaw)
 {
-    auto horizon = [](double pitch, double roll) {
-        Scene s = Draw(Frame(0, 0, pitch, roll));
+    auto horizon = [](double yaw, double pitch, double roll) {
+        Scene s = Draw(Frame(0, yaw, pitch, roll));
         auto lines = Find(s, Role::Horizon);
         EXPECT_EQ(lines.size(), 1u);
         return lines.empty() ? Primitive{} : *lines[0];
     };
-    const Primitive level = horizon(0, 0);
+    auto bank = [](const Primitive& line) {
+        return std::atan2(line.b.y - line.a.y, line.b.x - line.a.x) * 180.0 / 3.14159265358979323846;
+    };
+    const Primitive level = horizon(0, 0, 0);
     EXPECT_NEAR(level.a.y, level.b.y, 0.01);  // level
-    const Primitive up = horizon(30, 0);
-    EXPECT_GT(up.a.y, level.a.y + 5);  // nose up: the horizon drops
-    const Primitive rolled = horizon(0, 30);
-    const double tilt = std::atan2(rolled.b.y - rolled.a.y, rolled.b.x - rolled.a.x) * 180.0 / 3.14159265358979323846;
-    EXPECT_NEAR(std::fabs(tilt), 30.0, 0.5);
-    // Past the vertical the ball is all sky or all ground: no horizon line.
-    Scene s = Draw(Frame(0, 0, 90, 0));
+    const Primitive up = horizon(0, 0, 30);
+    EXPECT_GT(up.a.y, level.a.y + 5);  // nodding up: the horizon drops
+    EXPECT_NEAR(bank(up), 0.0, 0.01);
+    const Primitive tilted = horizon(30, 0, 0);
+    EXPECT_NEAR(std::fabs(bank(tilted)), 30.0, 0.5);
+    EXPECT_NEAR((tilted.a.y + tilted.b.y) / 2, level.a.y, 0.5);  // banked about the centre, not moved
+    // The turn leaves the horizon alone.
+    const Primitive turned = horizon(0, 80, 0);
+    EXPECT_NEAR(turned.a.y, level.a.y, 0.01);
+    EXPECT_NEAR(turned.b.y, level.b.y, 0.01);
+    // Nodded past the vertical the ball is all sky or all ground: no horizon line.
+    Scene s = Draw(Frame(0, 0, 0, 90));
     EXPECT_TRUE(Find(s, Role::Horizon).empty());
 }
 
@@ -184,8 +205,8 @@ TEST(LiveView, PlotScrollsOverTenSecondsAndBreaksAtGapsAndWraps)
 TEST(LiveView, ScalesWithTheDpi)
 {
     Scene one, two;
-    DrawDevice(Frame(0, 30), AngleHistory(), 0, kArea, 1.0f, one);
-    DrawDevice(Frame(0, 30), AngleHistory(), 0, {0, 0, 520, 1120}, 2.0f, two);
+    DrawDevice(Frame(0, 0, 30), AngleHistory(), 0, kArea, 1.0f, one);
+    DrawDevice(Frame(0, 0, 30), AngleHistory(), 0, {0, 0, 520, 1120}, 2.0f, two);
     auto n1 = Find(one, Role::DialNeedle)[0], n2 = Find(two, Role::DialNeedle)[0];
     EXPECT_NEAR(n2->size, n1->size * 2, 0.01);
     EXPECT_NEAR(Bearing(n2->a, n2->b), 30.0, 0.01);

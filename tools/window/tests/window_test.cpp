@@ -134,8 +134,8 @@ protected:
     // Starts the program and waits for its main window.
     void Start(const std::wstring& args = L"", const std::vector<std::wstring>& env = {})
     {
-        child_.reset(new Child(L"\"" + WideFromAnsi(folder_) + L"Aurivex.exe\"" + (args.empty() ? L"" : L" " + args),
-                               env));
+        child_.reset(
+            new Child(L"\"" + WideFromAnsi(folder_) + L"Aurivex.exe\"" + (args.empty() ? L"" : L" " + args), env));
         ASSERT_TRUE(child_->started());
         const DWORD pid = child_->pid();
         ASSERT_TRUE(WaitUntil(
@@ -185,8 +185,8 @@ protected:
     {
         if (WaitUntil([&] { return Text(id).find(part) != std::string::npos; }, timeoutMs))
             return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "control " << id << " shows \"" << Text(id) << "\", not \"" << part
-                                             << "\"; " << State();
+        return ::testing::AssertionFailure()
+               << "control " << id << " shows \"" << Text(id) << "\", not \"" << part << "\"; " << State();
     }
 
     std::string State() const
@@ -195,8 +195,8 @@ protected:
             return "no window program";
         if (!child_->Wait(0))
             return IsWindow(hwnd_) ? "the window program runs" : "the window program runs without its window";
-        return "the window program ended with exit code " + std::to_string(child_->ExitCode()) + ", saying: " +
-               child_->Output();
+        return "the window program ended with exit code " + std::to_string(child_->ExitCode()) +
+               ", saying: " + child_->Output();
     }
 
     void Click(int id) const
@@ -210,9 +210,8 @@ protected:
     int FindDriver(const std::string& file) const
     {
         const std::wstring prefix = WideFromAnsi(file + " (");
-        return static_cast<int>(
-            SendMessageW(Control(aurivex::kIdDriverList), LB_FINDSTRING, static_cast<WPARAM>(-1),
-                         reinterpret_cast<LPARAM>(prefix.c_str())));
+        return static_cast<int>(SendMessageW(Control(aurivex::kIdDriverList), LB_FINDSTRING, static_cast<WPARAM>(-1),
+                                             reinterpret_cast<LPARAM>(prefix.c_str())));
     }
 
     std::string DriverItem(int index) const
@@ -259,7 +258,8 @@ TEST_F(Window, PicksFakeAppliesItAsSetDriverDoesAndShowsItMove)
 {
     // What the settings tool itself writes for this choice.
     Configure("Sample.dll");
-    RunResult reference = winetest::Run(L"\"" + WideFromAnsi(folder_) + L"Aurxconf.exe\" set-driver \"" + WideFromAnsi(folder_) + L"Fake.dll\"");
+    RunResult reference = winetest::Run(L"\"" + WideFromAnsi(folder_) + L"Aurxconf.exe\" set-driver \"" +
+                                        WideFromAnsi(folder_) + L"Fake.dll\"");
     ASSERT_TRUE(reference.finished && reference.exitCode == 0) << reference.out;
     const auto expected = ConfigValues();
     Configure("Sample.dll");
@@ -353,10 +353,11 @@ TEST_F(Window, RunsCursorlookAndWritesItsSensitivities)
     HWND slider = Control(aurivex::kIdSensX);
     SendMessageW(slider, WM_KEYDOWN, VK_RIGHT, 0);
     SendMessageW(slider, WM_KEYUP, VK_RIGHT, 0);
-    ASSERT_TRUE(WaitUntil([&] { return ReadFileText(folder_ + "Config.ini").find("SensX=4.6") != std::string::npos; },
-                          20000))
+    ASSERT_TRUE(
+        WaitUntil([&] { return ReadFileText(folder_ + "Config.ini").find("SensX=4.6") != std::string::npos; }, 20000))
         << ReadFileText(folder_ + "Config.ini");
-    EXPECT_EQ(ReadFileText(folder_ + "Config.ini"), "; my tuning\r\n[Main]\r\nSensX=4.6\r\nSensY=3.5\r\nExtra=kept\r\n");
+    EXPECT_EQ(ReadFileText(folder_ + "Config.ini"),
+              "; my tuning\r\n[Main]\r\nSensX=4.6\r\nSensY=3.5\r\nExtra=kept\r\n");
     EXPECT_NE(Text(aurivex::kIdSensXLabel).find("4.6"), std::string::npos);
 }
 
@@ -403,6 +404,69 @@ TEST_F(Window, LivesInTheTrayWhileCursorlookRunsAndQuitsFromItsMenu)
     child_.reset();
 }
 
+// The FreeTrack mapping's frame counter, as a game reads it; 0 while there
+// is no mapping.
+DWORD FreeTrackDataId()
+{
+    HANDLE mapping = OpenFileMappingW(FILE_MAP_READ, FALSE, L"FT_SharedMem");
+    if (!mapping)
+        return 0;
+    DWORD id = 0;
+    if (const void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, sizeof(DWORD))) {
+        id = *static_cast<const volatile DWORD*>(view);
+        UnmapViewOfFile(view);
+    }
+    CloseHandle(mapping);
+    return id;
+}
+
+bool DataIdAdvances()
+{
+    const DWORD first = FreeTrackDataId();
+    return WaitUntil([&] { return FreeTrackDataId() != first; }, 2000);
+}
+
+TEST_F(Window, PublishesToGamesWhileTheBoxIsTickedAndSaysWhyThePublisherEnded)
+{
+    Configure("Fake.dll");
+    Start();
+    ASSERT_TRUE(TextHas(aurivex::kIdDriverStatus, "Fake loads"));
+    auto tick = [&](bool on) {
+        SendMessageW(Control(aurivex::kIdFreeTrack), BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0);
+        Click(aurivex::kIdFreeTrack);
+    };
+    auto ticked = [&] { return SendMessageW(Control(aurivex::kIdFreeTrack), BM_GETCHECK, 0, 0) == BST_CHECKED; };
+    auto publishers = [] { return ProcessesNamed(L"Aurxconf.exe").size(); };
+    // The driver checks are children of the settings tool too: wait them out.
+    ASSERT_TRUE(WaitUntil([&] { return publishers() == 0; }, kLong));
+
+    tick(true);
+    ASSERT_TRUE(TextHas(aurivex::kIdFreeTrackOutput, "Publishing the HMD to FreeTrack games"));
+    EXPECT_GE(publishers(), 1u);  // it may be probing the driver in a child of its own
+    EXPECT_TRUE(WaitUntil(DataIdAdvances, kLong)) << "games see no new frames";
+    tick(false);
+    EXPECT_TRUE(TextHas(aurivex::kIdFreeTrackOutput, "Publishing to games stopped"));
+    EXPECT_TRUE(WaitUntil([&] { return publishers() == 0; }, 20000)) << "the publisher outlived its box";
+    EXPECT_FALSE(DataIdAdvances());
+
+    // Another publisher already runs: the window's own one ends at once, and
+    // the box says so by clearing itself.
+    Child other(L"\"" + WideFromAnsi(folder_) + L"Aurxconf.exe\" freetrack");
+    ASSERT_TRUE(other.WaitForOutput("Publishing the HMD", kLong)) << other.Output();
+    tick(true);
+    EXPECT_TRUE(TextHas(aurivex::kIdFreeTrackOutput, "exit code 3"));
+    EXPECT_TRUE(TextHas(aurivex::kIdFreeTrackOutput, "already publishing"));
+    EXPECT_TRUE(WaitUntil([&] { return !ticked(); }, 20000));
+    other.Kill();
+    EXPECT_TRUE(WaitUntil([&] { return publishers() == 0; }, 20000));
+
+    // Quitting ends a running publisher with the window.
+    tick(true);
+    ASSERT_TRUE(TextHas(aurivex::kIdFreeTrackOutput, "Publishing the HMD to FreeTrack games"));
+    Quit();
+    EXPECT_TRUE(WaitUntil([&] { return publishers() == 0; }, 20000)) << "the publisher outlived the window";
+}
+
 TEST_F(Window, DriverThatHangsAtLoadGetsItsVerdictWhileTheWindowStaysResponsive)
 {
     Configure("TestAttachHangs.dll");
@@ -419,8 +483,7 @@ TEST_F(Window, DriverThatHangsAtLoadGetsItsVerdictWhileTheWindowStaysResponsive)
         },
         120000);
     EXPECT_TRUE(responsive) << "the window stopped answering";
-    ASSERT_TRUE(answered) << Text(aurivex::kIdDriverStatus) << " / "
-                          << DriverItem(FindDriver("TestAttachHangs.dll"));
+    ASSERT_TRUE(answered) << Text(aurivex::kIdDriverStatus) << " / " << DriverItem(FindDriver("TestAttachHangs.dll"));
     // The other drivers were checked meanwhile, and the window still answers.
     EXPECT_NE(DriverItem(FindDriver("Sample.dll")).find("passes"), std::string::npos);
     EXPECT_TRUE(Responsive());

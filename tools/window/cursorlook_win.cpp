@@ -1,0 +1,178 @@
+#include "cursorlook_win.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+
+#include "app_win.h"
+#include "ini_edit.h"
+#include "ini_file.h"
+#include "window_ids.h"
+#include "words.h"
+
+namespace aurivex {
+
+namespace {
+
+std::wstring ConfigPath()
+{
+    return ProgramFolder() + L"Config.ini";
+}
+
+std::string ReadFileBytes(const std::wstring& path, bool* found)
+{
+    std::string text;
+    HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    *found = f != INVALID_HANDLE_VALUE;
+    if (!*found)
+        return text;
+    char buf[4096];
+    DWORD got = 0;
+    while (ReadFile(f, buf, sizeof buf, &got, nullptr) && got > 0 && text.size() < (1u << 20))
+        text.append(buf, got);
+    CloseHandle(f);
+    return text;
+}
+
+// Writes one sensitivity into Config.ini, keeping the rest of the file.
+bool WriteSensitivity(const char* key, float value)
+{
+    const std::wstring path = ConfigPath();
+    bool found = false;
+    const std::string text = SetIniValue(ReadFileBytes(path, &found), "Main", key, FormatSensitivity(value));
+    const std::wstring temp = path + L".new";
+    HANDLE f = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (f == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    const BOOL ok = WriteFile(f, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    CloseHandle(f);
+    // Replaced in one step, so Cursorlook never reads half a file.
+    if (!ok || written != text.size() || !MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        DeleteFileW(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void AppendCursorlook(const std::string& text)
+{
+    // Cursorlook says when its pause hot key took effect, whoever pressed it.
+    if (text.find("Cursorlook paused") != std::string::npos)
+        g_app.cursorlookPaused = true;
+    if (text.find("Cursorlook resumed") != std::string::npos)
+        g_app.cursorlookPaused = false;
+    AppendOutput(g_app.cursorlookText, kIdCursorlookOutput, text);
+}
+
+void UpdateCursorlookState()
+{
+    const bool running = g_app.cursorlook.Running();
+    EnableWindow(Item(kIdStart), !running);
+    EnableWindow(Item(kIdStop), running);
+    EnableWindow(Item(kIdPause), running);
+    if (!running)
+        g_app.cursorlookPaused = false;
+    SetWindowTextW(Item(kIdPause), g_app.cursorlookPaused ? L"Res&ume" : L"&Pause");
+    std::string state = !running ? "Cursorlook is stopped."
+                        : g_app.cursorlookPaused
+                            ? "Cursorlook is paused: the pointer stays where it is."
+                            : "Cursorlook is running (process " + std::to_string(g_app.cursorlook.Pid()) + ").";
+    SetText(kIdCursorlookState, state);
+}
+
+void StartCursorlook()
+{
+    DWORD error = 0;
+    if (!g_app.cursorlook.Start(ProgramFolder() + L"Cursorlook.exe", L"", g_app.hwnd, kCursorlookOutput,
+                                kCursorlookExited, &error)) {
+        AppendCursorlook("Cursorlook.exe could not be started (system error " + std::to_string(error) +
+                         "): reinstall Aurivex.\n");
+    }
+    UpdateCursorlookState();
+}
+
+void StopCursorlook()
+{
+    if (!g_app.cursorlook.Running())
+        return;
+    g_app.cursorlook.Stop();
+    AppendCursorlook("Cursorlook stopped.\n");
+    UpdateCursorlookState();
+}
+
+// Cursorlook's own pause hot key, Ctrl+Alt+P, held long enough for a pass
+// to see it: its pause keeps the pointer from jumping by what the head did
+// meanwhile, which stopping its thread would not.
+void TogglePause()
+{
+    if (!g_app.cursorlook.Running())
+        return;
+    RunAsync([] {
+        // One press at a time, with the keys up in between: Cursorlook
+        // toggles when the key goes down.
+        static CRITICAL_SECTION lock;
+        static bool init = (InitializeCriticalSection(&lock), true);
+        (void)init;
+        EnterCriticalSection(&lock);
+        const WORD keys[3] = {VK_CONTROL, VK_MENU, 'P'};
+        INPUT in[3] = {};
+        for (int i = 0; i < 3; ++i) {
+            in[i].type = INPUT_KEYBOARD;
+            in[i].ki.wVk = keys[i];
+        }
+        SendInput(3, in, sizeof(INPUT));
+        Sleep(150);
+        for (int i = 0; i < 3; ++i)
+            in[i].ki.dwFlags = KEYEVENTF_KEYUP;
+        std::swap(in[0], in[2]);
+        SendInput(3, in, sizeof(INPUT));
+        Sleep(100);
+        LeaveCriticalSection(&lock);
+    });
+}
+
+void ShowSensitivity(int axis)
+{
+    wchar_t buf[96];
+    const int whole = static_cast<int>(g_app.sens[axis] * 10.0f + 0.5f);
+    wsprintfW(buf, axis == 0 ? L"Sensitivity &X (sideways): %d.%d" : L"Sensitivity &Y (up and down): %d.%d", whole / 10,
+              whole % 10);
+    SetWindowTextW(Item(axis == 0 ? kIdSensXLabel : kIdSensYLabel), buf);
+}
+
+void OnSlider(HWND slider, int code)
+{
+    const int axis = slider == Item(kIdSensX) ? 0 : 1;
+    const LRESULT pos = SendMessageW(slider, TBM_GETPOS, 0, 0);
+    g_app.sens[axis] = static_cast<float>(pos) / 10.0f;
+    ShowSensitivity(axis);
+    if (code == TB_THUMBTRACK)
+        return;  // written when the thumb is let go
+    const char* key = axis == 0 ? "SensX" : "SensY";
+    if (WriteSensitivity(key, g_app.sens[axis]))
+        SetText(kIdCursorlookState, std::string(key) + " = " + FormatSensitivity(g_app.sens[axis]) +
+                                        " written to Config.ini; Cursorlook reads it when it starts.");
+    else
+        SetText(kIdCursorlookState,
+                "Config.ini beside Cursorlook could not be written: check that the folder "
+                "is writable.");
+}
+
+void ReadSensitivities()
+{
+    // Cursorlook's own reader with an ANSI path, as Cursorlook opens it, so
+    // the sliders start where it would.
+    char exe[MAX_PATH] = "";
+    GetModuleFileNameA(nullptr, exe, MAX_PATH);
+    cursorlook::IniFile ini("Config.ini", exe);
+    const float x = ini.GetFloat("Main", "SensX", 4.5f), y = ini.GetFloat("Main", "SensY", 3.5f);
+    auto clamp = [](float v) { return v < kMinSens ? kMinSens : v > kMaxSens ? kMaxSens : v; };
+    g_app.sens[0] = clamp(x == x ? x : 4.5f);
+    g_app.sens[1] = clamp(y == y ? y : 3.5f);
+}
+
+}  // namespace aurivex

@@ -1,0 +1,13 @@
+// The notification-area icon and its menu, and the main window's trips to
+// and from it.
+#pragma once
+
+namespace aurivex {
+
+void AddTray();
+void RemoveTray();
+void ShowMain();
+void HideMain();
+void ShowTrayMenu();
+
+}  // namespace aurivex
