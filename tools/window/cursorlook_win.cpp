@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include "app_win.h"
 #include "ini_edit.h"
@@ -56,15 +57,24 @@ bool WriteSensitivity(const char* key, float value)
     return true;
 }
 
+// How often Cursorlook has said that its pause key took effect: the key
+// press below is held until it has, since a loaded Cursorlook may not see a
+// short press at all.
+std::atomic<unsigned> g_pauseAnswers{0};
+
 }  // namespace
 
 void AppendCursorlook(const std::string& text)
 {
     // Cursorlook says when its pause hot key took effect, whoever pressed it.
-    if (text.find("Cursorlook paused") != std::string::npos)
+    if (text.find("Cursorlook paused") != std::string::npos) {
         g_app.cursorlookPaused = true;
-    if (text.find("Cursorlook resumed") != std::string::npos)
+        ++g_pauseAnswers;
+    }
+    if (text.find("Cursorlook resumed") != std::string::npos) {
         g_app.cursorlookPaused = false;
+        ++g_pauseAnswers;
+    }
     AppendOutput(g_app.cursorlookText, kIdCursorlookOutput, text);
 }
 
@@ -124,8 +134,12 @@ void TogglePause()
             in[i].type = INPUT_KEYBOARD;
             in[i].ki.wVk = keys[i];
         }
+        const unsigned answersBefore = g_pauseAnswers.load();
         SendInput(3, in, sizeof(INPUT));
+        // Held until Cursorlook answers, 150 ms at least and 3 s at most.
         Sleep(150);
+        for (int waited = 150; waited < 3000 && g_pauseAnswers.load() == answersBefore; waited += 10)
+            Sleep(10);
         for (int i = 0; i < 3; ++i)
             in[i].ki.dwFlags = KEYEVENTF_KEYUP;
         std::swap(in[0], in[2]);
