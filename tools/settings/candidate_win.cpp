@@ -1,6 +1,7 @@
 #include "candidate_win.h"
 
 #include "contract.h"
+#include "driver_load_win.h"
 #include "settings_win.h"
 
 namespace aurxconf {
@@ -46,6 +47,21 @@ Candidate ExamineCandidate(const std::wstring& path, const std::wstring& probePr
         c.verdict = loaded;
     }
     return c;
+}
+
+bool SayIfConfiguredDriverIsStuck()
+{
+    aurx::LoadVerdict choice;
+    if (!aurx::ReadDriverChoice(&choice))
+        return false;
+    const Candidate candidate = ExamineCandidate(WideFromAnsi(choice.path));
+    if (!candidate.Stuck())
+        return false;
+    PrintLine("Error: loading the driver " + Utf8FromAnsi(choice.path) +
+              (candidate.probe == ProbeEnd::TimedOut ? " does not return within 5 s"
+                                                     : " crashes (" + ExceptionText(candidate.exitCode) + ")") +
+              ", so Aurx would stop here too: run Aurxconf status.");
+    return true;
 }
 
 }  // namespace aurxconf

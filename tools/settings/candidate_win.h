@@ -40,4 +40,9 @@ struct Candidate {
 // after an answered load, for calls into it.
 Candidate ExamineCandidate(const std::wstring& path, const std::wstring& probeProgram = {}, Probe* probe = nullptr);
 
+// For the commands that call the configured driver in their own process
+// (watch, send, freetrack): true, once it has said why, when the driver's
+// start-up hangs or crashes, so the command stops instead of hanging with it.
+bool SayIfConfiguredDriverIsStuck();
+
 }  // namespace aurxconf

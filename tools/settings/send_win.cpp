@@ -131,17 +131,8 @@ int Send(const Command& c)
 
     // The driver runs in this process: one whose start-up never returns is
     // named here instead of hanging the command.
-    aurx::LoadVerdict choice;
-    if (aurx::ReadDriverChoice(&choice)) {
-        const Candidate candidate = ExamineCandidate(WideFromAnsi(choice.path));
-        if (candidate.Stuck()) {
-            PrintLine("Error: loading the driver " + Utf8FromAnsi(choice.path) +
-                      (candidate.probe == ProbeEnd::TimedOut ? " does not return within 5 s"
-                                                             : " crashes (" + ExceptionText(candidate.exitCode) + ")") +
-                      ", so Aurx would stop here too: run Aurxconf status.");
-            return 1;
-        }
-    }
+    if (SayIfConfiguredDriverIsStuck())
+        return 1;
     const std::string aurxPath = ClientAurxPath(ReadLibraryValue());
     aurx::UniqueModule m(LoadLibraryW(WideFromUtf8(aurxPath).c_str()));
     auto getHMD = m ? aurx::ProcAddress<AurxGetHMDData>(m.Get(), aurx::kGetHMDDataName) : nullptr;
