@@ -465,7 +465,7 @@ CheckOutcome CheckDriver(const std::wstring& path, bool print)
     return checker.Run();
 }
 
-extern const CommandSpec kCheckCommand = {"check",
+extern const CommandInfo kCheckCommand = {"check",
                                           1,
                                           1,
                                           "check needs the path of the driver DLL to check",

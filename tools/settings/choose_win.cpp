@@ -228,7 +228,7 @@ int SetLibrary(const Command& c)
 
 }  // namespace
 
-extern const CommandSpec kSetDriverCommand = {
+extern const CommandInfo kSetDriverCommand = {
     "set-driver",
     1,
     2,
@@ -241,7 +241,7 @@ extern const CommandSpec kSetDriverCommand = {
     "                        in the Drivers folder); --force stores what the checks refuse",
     SetDriver};
 
-extern const CommandSpec kSetLibraryCommand = {
+extern const CommandInfo kSetLibraryCommand = {
     "set-library",
     1,
     1,

@@ -45,43 +45,43 @@ std::vector<std::string> MendEscapedQuotes(const std::vector<std::string>& args)
     return mended;
 }
 
-bool ParseCommand(const std::vector<std::string>& args, const CommandSpec* const* specs, std::size_t count,
+bool ParseCommand(const std::vector<std::string>& args, const CommandInfo* const* table, std::size_t count,
                   Command* command, std::string* error)
 {
     *command = Command();
-    command->spec = count ? specs[0] : nullptr;
+    command->info = count ? table[0] : nullptr;
     if (args.empty())
         return true;  // the first command is the default
     const std::string& verb = args[0];
     if (verb == "-h" || verb == "--help" || verb == "/?" || SameName(verb, "help")) {
-        command->spec = nullptr;
+        command->info = nullptr;
         if (args.size() > 1) {
             *error = "help takes no arguments.";
             return false;
         }
         return true;
     }
-    const CommandSpec* spec = nullptr;
+    const CommandInfo* info = nullptr;
     for (std::size_t i = 0; i < count; ++i)
-        if (SameName(verb, specs[i]->name))
-            spec = specs[i];
-    if (!spec) {
+        if (SameName(verb, table[i]->name))
+            info = table[i];
+    if (!info) {
         std::string names;
         for (std::size_t i = 0; i < count; ++i)
-            names += std::string(specs[i]->name) + ", ";
+            names += std::string(table[i]->name) + ", ";
         *error = "Unknown command \"" + verb + "\". Commands: " + names + "help.";
         return false;
     }
-    command->spec = spec;
-    if (spec->rawArgs) {
+    command->info = info;
+    if (info->rawArgs) {
         command->args.assign(args.begin() + 1, args.end());
         return true;
     }
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (spec->takesFrames && a == "--frames") {
+        if (info->takesFrames && a == "--frames") {
             if (i + 1 == args.size()) {
-                *error = std::string("--frames needs a number of frames, for example: ") + spec->name + " --frames 30";
+                *error = std::string("--frames needs a number of frames, for example: ") + info->name + " --frames 30";
                 return false;
             }
             const std::string& n = args[++i];
@@ -92,34 +92,34 @@ bool ParseCommand(const std::vector<std::string>& args, const CommandSpec* const
                 return false;
             }
             command->frames = frames;
-        } else if (spec->takesForce && a == "--force") {
+        } else if (info->takesForce && a == "--force") {
             command->force = true;
         } else if (a.size() > 1 && a[0] == '-' && a[1] == '-') {
-            *error = "Unknown option \"" + a + "\" for " + spec->name + ".";
+            *error = "Unknown option \"" + a + "\" for " + info->name + ".";
             return false;
         } else {
             command->args.push_back(a);
         }
     }
-    if (command->args.size() < spec->minArgs) {
-        *error = spec->missing;
+    if (command->args.size() < info->minArgs) {
+        *error = info->missing;
         return false;
     }
-    if (command->args.size() > spec->maxArgs) {
-        *error = spec->tooMany;
+    if (command->args.size() > info->maxArgs) {
+        *error = info->tooMany;
         return false;
     }
     return true;
 }
 
-std::string Usage(const std::string& p, const CommandSpec* const* specs, std::size_t count)
+std::string Usage(const std::string& p, const CommandInfo* const* table, std::size_t count)
 {
     std::string text =
         "Sets up and diagnoses the Aurivex configuration of this user\n"
         "(HKEY_CURRENT_USER\\Software\\Aurivex).\n\n";
     for (std::size_t i = 0; i < count; ++i) {
         // Continuation lines of a usage entry start with a newline.
-        std::string line = specs[i]->usage;
+        std::string line = table[i]->usage;
         std::size_t at = 0;
         while ((at = line.find('\n', at)) != std::string::npos) {
             line.insert(at + 1, std::string(p.size() + 3, ' '));

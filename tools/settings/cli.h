@@ -13,7 +13,7 @@ struct Command;
 // One command: its name, what it takes, its line in the usage text and the
 // function that runs it (null in the portable tests). Each command's file
 // defines one; the program lists them in one table.
-struct CommandSpec {
+struct CommandInfo {
     const char* name;
     std::size_t minArgs, maxArgs;
     const char* missing;  // the message for too few arguments
@@ -26,7 +26,7 @@ struct CommandSpec {
 };
 
 struct Command {
-    const CommandSpec* spec = nullptr;  // null: the help text
+    const CommandInfo* info = nullptr;  // null: the help text
     std::vector<std::string> args;      // positional arguments, UTF-8
     long frames = 0;                    // watch: 0 runs until a key or Ctrl+C
     bool force = false;
@@ -41,10 +41,10 @@ std::vector<std::string> MendEscapedQuotes(const std::vector<std::string>& args)
 // Parses the arguments after the program name against the commands; the
 // first command is the default. Command names are matched in any case. On
 // an error, answers false with the message in error.
-bool ParseCommand(const std::vector<std::string>& args, const CommandSpec* const* specs, std::size_t count,
+bool ParseCommand(const std::vector<std::string>& args, const CommandInfo* const* table, std::size_t count,
                   Command* command, std::string* error);
 
-std::string Usage(const std::string& program, const CommandSpec* const* specs, std::size_t count);
+std::string Usage(const std::string& program, const CommandInfo* const* table, std::size_t count);
 
 // Text limits of the configuration, in what the readers count: bytes of the
 // ANSI code page for Drivers and the file names, UTF-16 units for Library64

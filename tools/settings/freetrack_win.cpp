@@ -270,7 +270,7 @@ std::string FreeTrackStatusLine()
     return line;
 }
 
-extern const CommandSpec kFreeTrackCommand = {"freetrack",
+extern const CommandInfo kFreeTrackCommand = {"freetrack",
                                               0,
                                               0,
                                               "",

@@ -76,7 +76,7 @@ int List(const Command& c)
 
 }  // namespace
 
-extern const CommandSpec kListCommand = {"list",
+extern const CommandInfo kListCommand = {"list",
                                          0,
                                          1,
                                          "",

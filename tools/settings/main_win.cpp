@@ -15,7 +15,7 @@ using namespace aurxconf;
 
 namespace {
 
-const CommandSpec* const kCommands[] = {
+const CommandInfo* const kCommands[] = {
     &kStatusCommand,      // status_win.cpp, the default
     &kSetDriverCommand,   // choose_win.cpp
     &kSetLibraryCommand,  // choose_win.cpp
@@ -73,11 +73,11 @@ int Run(const std::vector<std::string>& raw)
         PrintLine("Run Aurxconf help for the commands.");
         return 2;
     }
-    if (!command.spec) {
+    if (!command.info) {
         Print(Usage("Aurxconf", kCommands, kCommandCount));
         return 0;
     }
-    return command.spec->run(command);
+    return command.info->run(command);
 }
 
 }  // namespace

@@ -200,7 +200,7 @@ int Send(const Command& c)
 
 // --rate is send's own; --frames and the destination too, so all of its
 // arguments reach it as they are.
-extern const CommandSpec kSendCommand = {"send",
+extern const CommandInfo kSendCommand = {"send",
                                          0,
                                          0,
                                          "",

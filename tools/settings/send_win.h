@@ -8,7 +8,7 @@
 namespace aurxconf {
 
 // send [HOST[:PORT]] [--rate HZ] [--frames N] (send_win.cpp).
-extern const CommandSpec kSendCommand;
+extern const CommandInfo kSendCommand;
 
 // The Udp driver's settings and port for status (udp_status_win.cpp):
 // prints its lines and adds a problem for each malformed value and for a

@@ -23,7 +23,7 @@ constexpr const char* kOtherArch = "x64";
 using aurx::kOwnMachine;
 
 // The commands, one file each; the program's table lists them.
-extern const CommandSpec kStatusCommand, kSetDriverCommand, kSetLibraryCommand, kListCommand, kWatchCommand,
+extern const CommandInfo kStatusCommand, kSetDriverCommand, kSetLibraryCommand, kListCommand, kWatchCommand,
     kCheckCommand;
 
 // Writes UTF-8 text to standard output: through the console's UTF-16

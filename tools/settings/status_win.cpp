@@ -284,7 +284,7 @@ int Status(const Command&)
 
 }  // namespace
 
-extern const CommandSpec kStatusCommand = {"status",
+extern const CommandInfo kStatusCommand = {"status",
                                            0,
                                            0,
                                            "",

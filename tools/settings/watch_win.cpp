@@ -121,7 +121,7 @@ int Watch(const Command& c)
 
 }  // namespace
 
-extern const CommandSpec kWatchCommand = {"watch",
+extern const CommandInfo kWatchCommand = {"watch",
                                           0,
                                           0,
                                           "",

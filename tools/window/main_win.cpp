@@ -36,14 +36,14 @@ namespace {
 
 // ---- layout -----------------------------------------------------------------------
 
-struct ControlSpec {
+struct ControlInfo {
     int id;
     const wchar_t* cls;
     const wchar_t* text;
     DWORD style;
 };
 
-const ControlSpec kControls[] = {
+const ControlInfo kControls[] = {
     {kIdDriverList + 2000, L"BUTTON", L"Driver", BS_GROUPBOX},
     {kIdDriverList + 1000, L"STATIC", L"", SS_LEFT | SS_PATHELLIPSIS | SS_NOPREFIX},
     {kIdDriverList, L"LISTBOX", L"Drivers",
@@ -161,7 +161,7 @@ void ApplyScale(UINT dpi)
                              CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_SWISS, L"Segoe UI");
     g_app.bold = CreateFontW(height, 0, 0, 0, FW_SEMIBOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                              CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_SWISS, L"Segoe UI");
-    for (const ControlSpec& c : kControls)
+    for (const ControlInfo& c : kControls)
         SendMessageW(Item(c.id), WM_SETFONT, reinterpret_cast<WPARAM>(g_app.font), TRUE);
     SendMessageW(Item(kIdDriverStatus), WM_SETFONT, reinterpret_cast<WPARAM>(g_app.bold), TRUE);
     SendMessageW(Item(kIdDriverList), LB_SETITEMHEIGHT, 0, static_cast<LPARAM>(40 * g_app.scale));
@@ -170,7 +170,7 @@ void ApplyScale(UINT dpi)
 
 void CreateControls()
 {
-    for (const ControlSpec& c : kControls) {
+    for (const ControlInfo& c : kControls) {
         const DWORD exStyle = 0;
         CreateWindowExW(exStyle, c.cls, c.text, WS_CHILD | WS_VISIBLE | c.style, 0, 0, 10, 10, g_app.hwnd,
                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(c.id)), g_app.instance, nullptr);

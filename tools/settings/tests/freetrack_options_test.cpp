@@ -42,13 +42,13 @@ TEST(FreeTrackOptions, RateAndFramesWithTheirLimits)
 // A command that parses its own options gets every argument as it came.
 TEST(FreeTrackOptions, TheCommandPassesItsOptionsOn)
 {
-    const CommandSpec own = {"freetrack", 0, 0, "", "", false, false, "freetrack", nullptr, true};
-    const CommandSpec plain = {"watch", 0, 0, "", "watch takes no path", true, false, "watch", nullptr};
-    const CommandSpec* const table[] = {&plain, &own};
+    const CommandInfo own = {"freetrack", 0, 0, "", "", false, false, "freetrack", nullptr, true};
+    const CommandInfo plain = {"watch", 0, 0, "", "watch takes no path", true, false, "watch", nullptr};
+    const CommandInfo* const table[] = {&plain, &own};
     Command c;
     std::string error;
     ASSERT_TRUE(ParseCommand({"FreeTrack", "--rate", "90", "--frames", "3"}, table, 2, &c, &error)) << error;
-    EXPECT_EQ(c.spec, &own);
+    EXPECT_EQ(c.info, &own);
     EXPECT_EQ(c.args, (std::vector<std::string>{"--rate", "90", "--frames", "3"}));
     EXPECT_FALSE(ParseCommand({"watch", "--rate", "90"}, table, 2, &c, &error)) << "others still refuse it";
 }

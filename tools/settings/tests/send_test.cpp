@@ -68,12 +68,12 @@ TEST(SendOptions, RejectsWhatItCannotUse)
 // A command that parses its own arguments gets every one after its name.
 TEST(SendOptions, TheCommandLineLeavesTheOptionsToSend)
 {
-    const CommandSpec send = {"send", 0, 0, "", "", false, false, "", nullptr, true};
-    const CommandSpec* const specs[] = {&send};
+    const CommandInfo send = {"send", 0, 0, "", "", false, false, "", nullptr, true};
+    const CommandInfo* const table[] = {&send};
     Command c;
     std::string error;
-    ASSERT_TRUE(ParseCommand({"Send", "pc:4242", "--rate", "100", "--frames", "3"}, specs, 1, &c, &error)) << error;
-    EXPECT_EQ(c.spec, &send);
+    ASSERT_TRUE(ParseCommand({"Send", "pc:4242", "--rate", "100", "--frames", "3"}, table, 1, &c, &error)) << error;
+    EXPECT_EQ(c.info, &send);
     EXPECT_EQ(c.args, (std::vector<std::string>{"pc:4242", "--rate", "100", "--frames", "3"}));
 }
 

@@ -214,8 +214,8 @@ TEST(Contract, RecordChecksCatchEachFault)
 
 // A table of the program's shape: a default, a command with options, one
 // with a range of arguments.
-const CommandSpec kStatus = {"status", 0, 0, "", "status takes no arguments", false, false, "[status]", nullptr};
-const CommandSpec kSetDriver = {"set-driver",
+const CommandInfo kStatus = {"status", 0, 0, "", "status takes no arguments", false, false, "[status]", nullptr};
+const CommandInfo kSetDriver = {"set-driver",
                                 1,
                                 2,
                                 "set-driver needs the driver",
@@ -224,15 +224,15 @@ const CommandSpec kSetDriver = {"set-driver",
                                 true,
                                 "set-driver FOLDER FILE",
                                 nullptr};
-const CommandSpec kWatch = {"watch", 0, 0, "", "watch takes no path", true, false, "watch", nullptr};
-const CommandSpec* const kTable[] = {&kStatus, &kSetDriver, &kWatch};
+const CommandInfo kWatch = {"watch", 0, 0, "", "watch takes no path", true, false, "watch", nullptr};
+const CommandInfo* const kTable[] = {&kStatus, &kSetDriver, &kWatch};
 
 TEST(CommandLine, ParsesCommandsAndRejectsBadInput)
 {
     const struct {
         std::vector<std::string> args;
         bool ok;
-        const CommandSpec* spec;
+        const CommandInfo* info;
         std::string errorOrFirstArg;
         long frames;
         bool force;
@@ -281,7 +281,7 @@ TEST(CommandLine, ParsesCommandsAndRejectsBadInput)
             EXPECT_EQ(error, c.errorOrFirstArg);
             continue;
         }
-        EXPECT_EQ(command.spec, c.spec);
+        EXPECT_EQ(command.info, c.info);
         EXPECT_EQ(command.frames, c.frames);
         EXPECT_EQ(command.force, c.force);
         if (!c.errorOrFirstArg.empty())
