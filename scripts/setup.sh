@@ -7,7 +7,7 @@ need=()
 have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 for p in cmake ninja-build g++ clang libclang-rt-14-dev googletest libgtest-dev \
          mingw-w64 g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix \
-         wine wine64 wine32:i386 python3 nsis xvfb; do
+         wine wine64 wine32:i386 python3 nsis xvfb nlohmann-json3-dev; do
   have "$p" || need+=("$p")
 done
 [ ${#need[@]} -eq 0 ] && exit 0
