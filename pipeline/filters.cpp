@@ -72,12 +72,15 @@ double EwmaFilter::Filter(double value, double seconds)
         return output_;
     time_ = seconds;
     double change = value - output_;
+    // The noise is the variance of the change about its own average, so a
+    // steady turn (a large change, but a steady one) does not count as noise.
+    double deviation = change - delta_;
     delta_ += dt / (dt + kDeltaSeconds) * (change - delta_);
     // A plain mean until a minute has passed: the first weight is 1, then
     // 1/2, 1/3... at a steady rate.
     double window = elapsed_ < kNoiseSeconds ? elapsed_ : kNoiseSeconds;
     elapsed_ += dt;
-    noise_ += dt / (dt + window) * (change * change - noise_);
+    noise_ += dt / (dt + window) * (deviation * deviation - noise_);
     // How much of 3 standard deviations of the noise the change is, 0 to 1;
     // no noise yet and no change counts as moving, harmlessly.
     double limit = 3 * std::sqrt(noise_), moved = std::fabs(delta_);

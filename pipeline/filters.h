@@ -36,8 +36,10 @@ private:
 // change grows from 0 to 3 deviations, the time constant falls from
 // maxSmoothing to minSmoothing, shaped by the power curve. Our own choices:
 // the time constants are seconds and every weight comes from the real time
-// step, and the noise average starts as a plain mean of every sample so far,
-// so the filter knows the noise after a second rather than a minute.
+// step; the deviation is taken about the averaged change, so a steady turn
+// is not mistaken for noise; and the noise average starts as a plain mean of
+// every sample so far, so the filter knows the noise after a second rather
+// than a minute.
 class EwmaFilter {
 public:
     // Time constants in seconds; curve > 0 (below 1 the smoothing drops

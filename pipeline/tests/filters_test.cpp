@@ -23,7 +23,7 @@ TEST(EwmaFilter, FollowsItsFormulasStepByStep)
     EXPECT_EQ(f.Filter(0, 10.0), 0);
 
     // Pass 1: change 1; averaged change dt/(dt+1/60); the noise is a plain
-    // mean so far, 1; share of 3 deviations; time constant; output.
+    // mean so far of the deviation from the averaged change (0 before), 1; share of 3 deviations; time constant; output.
     double delta = dt / (dt + deltaRc) * 1;
     double noise = 1;
     double share = delta / (3 * std::sqrt(noise));
@@ -32,10 +32,12 @@ TEST(EwmaFilter, FollowsItsFormulasStepByStep)
     EXPECT_NEAR(f.Filter(1, 10 + dt), out, 1e-15);
     EXPECT_NEAR(out, 0.00591078, 1e-8);
 
-    // Pass 2: the noise mean now weighs the second sample 1/2.
+    // Pass 2: the deviation is taken about the averaged change so far, and
+    // the noise mean weighs the second sample 1/2.
     double change = 1 - out;
+    double deviation = change - delta;
     delta += dt / (dt + deltaRc) * (change - delta);
-    noise += 0.5 * (change * change - noise);
+    noise += 0.5 * (deviation * deviation - noise);
     share = delta / (3 * std::sqrt(noise));
     rc = 0.7 - 0.68 * share;
     out += dt / (dt + rc) * (1 - out);
