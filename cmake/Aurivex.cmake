@@ -21,8 +21,9 @@
 #   aurx_native_test(NAME SOURCES ... [TSAN] [LIBS ...])
 #       A GoogleTest program for the portable cores, with ASan and UBSan
 #       (TSAN: ThreadSanitizer instead).
-#   aurx_fuzz_target(NAME SOURCES ... [RUNS n] [LIBS ...])
-#       A libFuzzer target (clang only) and a ctest that runs it briefly.
+#   aurx_fuzz_target(NAME SOURCES ... [RUNS n] [DICT file] [LIBS ...])
+#       A libFuzzer target (clang only) and a ctest that runs it briefly;
+#       DICT: a libFuzzer dictionary of the words the input's format uses.
 
 include(CMakeParseArguments)
 
@@ -132,7 +133,7 @@ function(aurx_native_test name)
 endfunction()
 
 function(aurx_fuzz_target name)
-  cmake_parse_arguments(A "" "RUNS" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "RUNS;DICT" "SOURCES;LIBS" ${ARGN})
   if(WIN32 OR NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     return()
   endif()
@@ -145,7 +146,11 @@ function(aurx_fuzz_target name)
   target_compile_options(${name} PRIVATE ${flags})
   target_link_options(${name} PRIVATE ${flags})
   target_link_libraries(${name} PRIVATE ${A_LIBS})
-  add_test(NAME native.fuzz.${name} COMMAND ${name} -runs=${A_RUNS} -seed=1)
+  set(dict)
+  if(A_DICT)
+    set(dict -dict=${A_DICT})
+  endif()
+  add_test(NAME native.fuzz.${name} COMMAND ${name} -runs=${A_RUNS} -seed=1 ${dict})
 endfunction()
 
 #   aurx_static_library(NAME SOURCES ... [LIBS ...])

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 
 #include "ini_file.h"
 
@@ -70,10 +71,10 @@ bool ReadNumber(const std::string& text, double& out)
     const char* end = begin + text.size();
     if (begin != end && *begin == '+')
         ++begin;
-    if (begin == end)
+    if (begin == end || (*begin == '-' && text[0] == '+'))
         return false;
     for (const char* p = begin; p != end; ++p)
-        if (!((*p >= '0' && *p <= '9') || *p == '.' || *p == '-' || *p == 'e' || *p == 'E'))
+        if (!((*p >= '0' && *p <= '9') || *p == '.' || *p == '-' || *p == '+' || *p == 'e' || *p == 'E'))
             return false;
     double v = 0;
     auto r = std::from_chars(begin, end, v);
@@ -86,11 +87,15 @@ bool ReadNumber(const std::string& text, double& out)
 bool ReadBool(const std::string& text, bool& out)
 {
     for (const char* yes : {"1", "yes", "true", "on"})
-        if (SameIgnoringCase(text, yes))
-            return out = true, true;
+        if (SameIgnoringCase(text, yes)) {
+            out = true;
+            return true;
+        }
     for (const char* no : {"0", "no", "false", "off"})
-        if (SameIgnoringCase(text, no))
-            return out = false, true;
+        if (SameIgnoringCase(text, no)) {
+            out = false;
+            return true;
+        }
     return false;
 }
 
@@ -145,6 +150,10 @@ ProfileResult Reader::Read(const std::string& text)
 {
     if (text.empty()) {
         result_.error = ProfileError::Empty;
+        return result_;
+    }
+    if (text.size() >= 2 && ((text[0] == '\xFF' && text[1] == '\xFE') || (text[0] == '\xFE' && text[1] == '\xFF'))) {
+        result_.error = ProfileError::Utf16;
         return result_;
     }
     for (const IniLine& line : ReadIniLines(text))
@@ -223,9 +232,9 @@ bool Reader::ProfileKey(const IniLine& line)
         for (const std::string& piece : SplitList(line.value)) {
             int64_t n = 0;
             bool digits = !piece.empty() && piece.size() <= 10;
-            for (char c : piece) {
-                digits = digits && c >= '0' && c <= '9';
-                n = n * 10 + (c - '0');
+            for (size_t i = 0; digits && i < piece.size(); ++i) {
+                digits = piece[i] >= '0' && piece[i] <= '9';
+                n = n * 10 + (piece[i] - '0');
             }
             if (!digits || n < 1 || n > INT32_MAX)
                 return Fail(ProfileError::BadGameNumber, line, static_cast<int>(games.size()) + 1);
@@ -375,6 +384,8 @@ const char* ErrorText(ProfileError e)
         return "no error";
     case ProfileError::Empty:
         return "the file is empty";
+    case ProfileError::Utf16:
+        return "the file is saved as UTF-16 (\"Unicode\"): save it as UTF-8";
     case ProfileError::KeyOutsideSection:
         return "a setting before the first section: start with [Profile], [Filter] or an axis such as [Yaw]";
     case ProfileError::UnknownSection:
@@ -529,7 +540,7 @@ std::string SerializeProfile(const Profile& p)
 
 std::string DescribeProfileError(const ProfileResult& r)
 {
-    if (r.error == ProfileError::Empty)
+    if (r.error == ProfileError::Empty || r.error == ProfileError::Utf16)
         return ErrorText(r.error);
     std::string text = "line " + std::to_string(r.line) + ", [" + r.section + "]";
     if (!r.key.empty())

@@ -77,6 +77,7 @@ inline bool operator!=(const Profile& a, const Profile& b)
 enum class ProfileError {
     None,
     Empty,              // no bytes at all: a file being written, or nothing yet
+    Utf16,              // saved as UTF-16 (Notepad's "Unicode"); profiles are UTF-8
     KeyOutsideSection,  // a setting before the first [Section]
     UnknownSection,
     DuplicateSection,

@@ -89,6 +89,7 @@ TEST(Profile, NamesTheLineOfEachMalformedCaseAndChangesNothing)
         int line, point;
     } cases[] = {
         {"", ProfileError::Empty, 0, 0},
+        {"\xFF\xFE[", ProfileError::Utf16, 0, 0},
         {"Games = 1\n", ProfileError::KeyOutsideSection, 1, 0},
         {"[Profile]\n[Yawn]\n", ProfileError::UnknownSection, 2, 0},
         {"[Yaw]\n[yaw]\n", ProfileError::DuplicateSection, 2, 0},
@@ -99,6 +100,8 @@ TEST(Profile, NamesTheLineOfEachMalformedCaseAndChangesNothing)
         {"[Filter]\nBeta = 0,5\n", ProfileError::NotANumber, 2, 0},
         {"[Filter]\nBeta = inf\n", ProfileError::NotANumber, 2, 0},
         {"[Filter]\nBeta = 0x10\n", ProfileError::NotANumber, 2, 0},
+        {"[Filter]\nBeta = +-1\n", ProfileError::NotANumber, 2, 0},
+        {"[Filter]\nBeta = +1.5e+2\n", ProfileError::None, 0, 0},
         {"[Filter]\nMinCutoff = 0\n", ProfileError::OutOfRange, 2, 0},
         {"[Filter]\nBeta = -0.1\n", ProfileError::OutOfRange, 2, 0},
         {"[Filter]\nSmoothingCurve = 0\n", ProfileError::OutOfRange, 2, 0},
@@ -120,6 +123,7 @@ TEST(Profile, NamesTheLineOfEachMalformedCaseAndChangesNothing)
         {"[Profile]\nGames = 2147483648\n", ProfileError::BadGameNumber, 2, 1},
         {"[Profile]\nGames = 12,,13\n", ProfileError::BadGameNumber, 2, 2},
         {"[Profile]\nGames = -5\n", ProfileError::BadGameNumber, 2, 1},
+        {"[Profile]\nGames = 7, 123456789012345678901234567890\n", ProfileError::BadGameNumber, 2, 2},
         {"[Profile]\nPrograms = C:\\Games\\dcs.exe\n", ProfileError::BadProgramName, 2, 1},
         {"[Profile]\nPrograms = a.exe, \n", ProfileError::BadProgramName, 2, 2},
     };
