@@ -7,6 +7,7 @@
 // SteamVR has activated them. Haptic events reach the pose thread through
 // one atomic word per controller.
 #include <windows.h>
+#include <timeapi.h>
 
 #include <atomic>
 #include <cstdio>

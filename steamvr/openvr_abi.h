@@ -7,8 +7,9 @@
 // SteamVR calls, the slot is declared in the form whose g++ calling sequence
 // is MSVC's (see GetPose and ComputeDistortion). Portable: no system header.
 #pragma once
-#include <cstddef>
-#include <cstdint>
+// C headers: SteamVR's stand-in host includes this without a C++ library.
+#include <stddef.h>
+#include <stdint.h>
 
 namespace aurx::steamvr::ovr {
 
