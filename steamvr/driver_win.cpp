@@ -611,11 +611,13 @@ private:
         do {
             QueryPerformanceCounter(&now);
             Cycle(now.QuadPart, frequency.QuadPart);
-            // Slots on a steady clock; a cycle that ran late drops the slots
-            // it missed instead of rushing through them.
+            // Slots on a steady clock: a wait that wakes late (timers round
+            // up) is made good by the next one, so the rate holds; after a
+            // stall of more than a period the missed slots are dropped
+            // instead of rushed through.
             next += period;
-            if (next < now.QuadPart)
-                next = now.QuadPart + period;
+            if (next < now.QuadPart - period)
+                next = now.QuadPart;
         } while (timer.WaitUntil(next, frequency.QuadPart, stop_));
         for (int i = 0; i < 2; ++i) {
             if (motorOn_[i])
