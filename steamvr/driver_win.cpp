@@ -366,6 +366,14 @@ private:
 
 class Provider : public ovr::ServerTrackedDeviceProvider {
 public:
+    // At process exit without Cleanup the system has ended the pose thread
+    // already; a joinable std::thread would end the process in terminate.
+    ~Provider()
+    {
+        if (thread_.joinable())
+            thread_.detach();
+    }
+
     ovr::InitError Init(ovr::DriverContext* context) override
     {
         // The interfaces SteamVR's own driver-context set-up asks for; it
