@@ -536,9 +536,9 @@ private:
             reinterpret_cast<void (*)()>(GetProcAddress(aurx_, "GetControllersData")));
         setControllerData_ = reinterpret_cast<AurxSetControllerData>(
             reinterpret_cast<void (*)()>(GetProcAddress(aurx_, "SetControllerData")));
-        if (!getHMDData_ || !getControllersData_ || !setControllerData_) {
-            Log(h_,
-                aurxPath_ + " is not an Aurx: it lacks GetHMDData, GetControllersData or SetControllerData. " + fix);
+        // SetCentering is Aurx's own: a driver DLL has the other three.
+        if (!getHMDData_ || !getControllersData_ || !setControllerData_ || !GetProcAddress(aurx_, "SetCentering")) {
+            Log(h_, aurxPath_ + " is not an Aurx (a driver, or another DLL): Library64 must name Aurx.dll. " + fix);
             FreeLibrary(aurx_);
             aurx_ = nullptr;
             return false;

@@ -760,6 +760,35 @@ void NoAurx(FakeContext& context)
     DropPrivateConfig();
 }
 
+// Library64 naming no file, then a driver instead of Aurx: each logged with
+// its fix, no device, Init still succeeds.
+void WrongLibrary(FakeContext& context)
+{
+    const struct {
+        const char* library;
+        const char* said;
+    } cases[] = {{"Z:\\no\\such\\Aurx.dll", "does not exist"}, {"Fake.dll", "is not an Aurx"}};
+    for (const auto& c : cases) {
+        PrivateConfig("Fake.dll");
+        HKEY key = nullptr;
+        RegCreateKeyExA(HKCU, "Software\\Aurivex", 0, nullptr, 0, 0xF003F, nullptr, &key, nullptr);
+        const char* path = c.library[0] == 'Z' ? c.library : BinPath(c.library);
+        RegSetValueExA(key, "Library64", 0, 1, reinterpret_cast<const unsigned char*>(path),
+                       static_cast<unsigned long>(strlen(path) + 1));
+        RegCloseKey(key);
+        const int threads = ThreadCount();
+        g_logCount = 0;
+        Loaded l = LoadDriver();
+        CHECK(l.provider->Init(&context) == ovr::InitNone, "Init fails for %s", path);
+        CHECK(g_logCount == 1 && strstr(g_log[0], c.said) && strstr(g_log[0], "set-library"), "%s: the log says \"%s\"",
+              path, g_logCount ? g_log[0] : "");
+        Sleep(50);
+        CHECK(g_deviceCount == 0, "%d devices", g_deviceCount);
+        Cleanup(l, threads);
+        DropPrivateConfig();
+    }
+}
+
 void Scripted(FakeContext& context, bool hmd)
 {
     g_settings.enableHmd = hmd;
@@ -1056,6 +1085,8 @@ extern "C" void __stdcall Start(void)
         MissingInterface(context);
     else if (strcmp(scenario, "no-aurx") == 0)
         NoAurx(context);
+    else if (strcmp(scenario, "wrong-library") == 0)
+        WrongLibrary(context);
     else if (strcmp(scenario, "controllers") == 0)
         Scripted(context, false);
     else if (strcmp(scenario, "hmd") == 0)
