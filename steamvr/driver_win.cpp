@@ -160,7 +160,6 @@ public:
     {
         id_ = deviceId;
         const ovr::PropertyContainerHandle c = h_.properties->TrackedDeviceToPropertyContainer(deviceId);
-        container_.store(c);
         SetString(h_, c, ovr::PropTrackingSystemName, "aurivex");
         SetString(h_, c, ovr::PropManufacturerName, "Aurivex");
         SetString(h_, c, ovr::PropSerialNumber, Serial());
@@ -202,6 +201,9 @@ public:
             h_.input->CreateHapticComponent(c, "/output/haptic", &haptic);
             haptic_.store(haptic);
         }
+        // Whatever SteamVR knew of the device starts afresh: every input
+        // value, and the state of an absent one, are sent again.
+        fresh_.store(true);
         active_.store(true);
         return ovr::InitNone;
     }
@@ -265,6 +267,10 @@ public:
         }
         busy_.store(true);
         if (active_.load()) {
+            if (fresh_.exchange(false)) {
+                sentPresent_ = true;
+                inputsSent_ = false;
+            }
             if (present || sentPresent_) {
                 h_.host->TrackedDevicePoseUpdated(id_, pose, sizeof pose);
                 sentPresent_ = present;
@@ -305,16 +311,16 @@ private:
     DesktopDisplay display_;
     const Config& config_;
     uint32_t id_ = 0;
-    std::atomic<ovr::PropertyContainerHandle> container_{0};
     ovr::InputComponentHandle components_[kInputCount] = {};
     std::atomic<ovr::InputComponentHandle> haptic_{0};
     std::atomic<bool> active_{false};
+    std::atomic<bool> fresh_{false};
     std::atomic<bool> busy_{false};
     std::atomic<DWORD> poseThreadId_{0};
     std::mutex poseLock_;
     ovr::DriverPose lastPose_ = DisconnectedPose({0.0, 0.0});
     // Pose thread only.
-    bool sentPresent_ = true;  // so the first report of an absent device says so
+    bool sentPresent_ = true;
     bool inputsSent_ = false;
     InputValues values_ = {};
 };

@@ -176,6 +176,7 @@ struct Event {
 
 #pragma pack(pop)
 
+static_assert(sizeof(void*) == 8, "SteamVR's server and its drivers are 64-bit");
 static_assert(sizeof(Quaternion) == 32, "HmdQuaternion_t");
 static_assert(offsetof(DriverPose, qWorldFromDriverRotation) == 8, "DriverPose_t");
 static_assert(offsetof(DriverPose, vecWorldFromDriverTranslation) == 40, "DriverPose_t");
