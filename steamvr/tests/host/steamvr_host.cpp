@@ -975,6 +975,30 @@ void Scripted(FakeContext& context, bool hmd)
     // ... and back.
     g_script(&head, &left, &right, 0, 0);
     CHECK(WaitFor([] { return LastPose("AURX-LEFT").deviceIsConnected; }), "not connected again");
+
+    // Deactivated: no more poses. Activated again: its components are made
+    // anew and each gets its value, though no input changed.
+    AddedDevice* again = DeviceBySerial("AURX-LEFT");
+    again->driver->Deactivate();
+    const long long posesAtDeactivate = Poses("AURX-LEFT");
+    Sleep(30);
+    CHECK(Poses("AURX-LEFT") == posesAtDeactivate, "poses after Deactivate");
+    const int firstNew = g_componentCount;
+    CHECK(again->driver->Activate(again->id) == ovr::InitNone, "Activate again");
+    CHECK(WaitFor([&] {
+              Lock hold(&g_lock);
+              int fresh = 0;
+              for (int i = firstNew; i < g_componentCount; ++i) {
+                  if (g_components[i].kind == 2)
+                      continue;
+                  if (g_components[i].updates == 0)
+                      return false;
+                  ++fresh;
+              }
+              return fresh == 10;
+          }),
+          "the components made on the second Activate did not all get their values");
+    CHECK(WaitFor([&] { return Poses("AURX-LEFT") > posesAtDeactivate; }), "no poses after Activate again");
     Cleanup(l, threads);
     DropPrivateConfig();
 }
