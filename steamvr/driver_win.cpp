@@ -286,8 +286,10 @@ public:
         return haptic_.load();
     }
 
+    // The pose thread's record of the device.
     bool added = false;
     bool addRefused = false;
+    bool present = false;
 
 private:
     void SendInputs(const ControllerData& record)
@@ -552,16 +554,24 @@ private:
         return true;
     }
 
-    void Add(Device& d)
+    // Adds the device when Aurx first reports it, sends its state once
+    // SteamVR has activated it, and says in the log when it comes and goes.
+    void Track(Device& d, bool present, const ovr::DriverPose& pose, const ControllerData* record)
     {
-        if (d.added || d.addRefused)
-            return;
-        const ovr::TrackedDeviceClass c = d.Kind() == DeviceKind::Hmd ? ovr::ClassHMD : ovr::ClassController;
-        d.added = h_.host->TrackedDeviceAdded(d.Serial(), c, &d);
-        if (!d.added) {
-            d.addRefused = true;
-            Log(h_, std::string("SteamVR refused the device ") + d.Serial());
+        if (present != d.present) {
+            d.present = present;
+            if (present && !d.added && !d.addRefused) {
+                const ovr::TrackedDeviceClass c = d.Kind() == DeviceKind::Hmd ? ovr::ClassHMD : ovr::ClassController;
+                d.added = h_.host->TrackedDeviceAdded(d.Serial(), c, &d);
+                d.addRefused = !d.added;
+                Log(h_, std::string(d.Serial()) + (d.added ? ": reported by Aurx, added" : ": SteamVR refused it"));
+            } else if (d.added) {
+                Log(h_, std::string(d.Serial()) + (present ? ": reported by Aurx again"
+                                                           : ": no longer reported by Aurx, shown disconnected"));
+            }
         }
+        if (d.added)
+            d.Report(present, pose, record);
     }
 
     void Rumble(LONGLONG now, LONGLONG frequency)
@@ -587,28 +597,20 @@ private:
         ControllerData records[2] = {};
         const bool present = getControllersData_(&records[0], &records[1]) == 0;
         for (int i = 0; i < 2; ++i) {
-            Device& d = controllers_[i];
-            if (present)
-                Add(d);
-            if (!d.added)
-                continue;
             const ControllerData& r = records[i];
-            d.Report(present,
-                     present ? PresentPose(r.X, r.Y, r.Z, r.Yaw, r.Pitch, r.Roll, config_.offset)
-                             : DisconnectedPose(config_.offset),
-                     &r);
+            Track(controllers_[i], present,
+                  present ? PresentPose(r.X, r.Y, r.Z, r.Yaw, r.Pitch, r.Roll, config_.offset)
+                          : DisconnectedPose(config_.offset),
+                  &r);
         }
         if (!config_.enableHmd)
             return;
         HMDData h = {};
         const bool hmdPresent = getHMDData_(&h) == 0;
-        if (hmdPresent)
-            Add(hmd_);
-        if (hmd_.added)
-            hmd_.Report(hmdPresent,
-                        hmdPresent ? PresentPose(h.X, h.Y, h.Z, h.Yaw, h.Pitch, h.Roll, config_.offset)
-                                   : DisconnectedPose(config_.offset),
-                        nullptr);
+        Track(hmd_, hmdPresent,
+              hmdPresent ? PresentPose(h.X, h.Y, h.Z, h.Yaw, h.Pitch, h.Roll, config_.offset)
+                         : DisconnectedPose(config_.offset),
+              nullptr);
     }
 
     void PoseThread()
