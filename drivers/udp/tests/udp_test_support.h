@@ -9,6 +9,7 @@
 
 #include "aurx.h"
 #include "datagram.h"
+#include "receiver_status_win.h"
 #include "receiver_win.h"
 #include "udp_settings.h"
 #include "shared_block.h"
@@ -69,14 +70,7 @@ inline aurx::udp::Settings At(unsigned short port)
 // The session's block for the port as Aurxconf sees it; false while none exists.
 inline bool BlockStatusOf(unsigned short port, aurx::udp::BlockStatus* status)
 {
-    HANDLE mapping = nullptr;
-    aurx::udp::SharedBlock* b = aurx::udp::OpenBlock(At(port), &mapping, false);
-    if (!b)
-        return false;
-    const bool ok = aurx::udp::ReadStatus(*b, status);
-    UnmapViewOfFile(b);
-    CloseHandle(mapping);
-    return ok;
+    return aurx::udp::ReadReceiverStatus(At(port), status) == aurx::udp::StatusSource::Block;
 }
 
 // Polls pred every 5 ms until it holds or timeoutMs pass.
