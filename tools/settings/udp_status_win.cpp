@@ -172,6 +172,12 @@ bool ReportReceiver(const BlockStatus& s, const std::string& endpoint, bool ownR
     return true;
 }
 
+DWORD WINAPI ReceiverThread(LPVOID context)
+{
+    aurx::udp::RunReceiver(*static_cast<const aurx::udp::ReceiverContext*>(context));
+    return 0;
+}
+
 // No program receives through Udp: be the session's receiver for a moment.
 bool ListenAsUdp(const aurx::udp::Settings& settings, const std::string& endpoint, std::vector<std::string>& problems)
 {
@@ -184,13 +190,7 @@ bool ListenAsUdp(const aurx::udp::Settings& settings, const std::string& endpoin
     c.Stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     bool quiet = false;
     if (c.Block && c.Mutex && c.Stop) {
-        HANDLE thread = CreateThread(
-            nullptr, 0,
-            [](LPVOID p) -> DWORD {
-                aurx::udp::RunReceiver(*static_cast<const aurx::udp::ReceiverContext*>(p));
-                return 0;
-            },
-            &c, 0, nullptr);
+        HANDLE thread = CreateThread(nullptr, 0, ReceiverThread, &c, 0, nullptr);
         if (thread) {
             // Ours, or another that started meanwhile: either tells the truth.
             BlockStatus s = {};
