@@ -16,9 +16,10 @@
 // receives writes its own version and size into the header, and readers of
 // the other build then see a block they do not know, so no device rather
 // than a misread. A reader caught between its header check and its copy at
-// that moment still reads a whole pose, since the slots are the same in
-// both. A version-1 block is smaller, and a version-2 view of it cannot be
-// mapped at all: no device either.
+// the hand-over still reads a whole pose, since the slots are the same in
+// both. The block is always at least a page, so a view of this size of an
+// older, smaller block stays inside it (where the system refuses such a
+// view, the instance has no device).
 #pragma once
 #include <atomic>
 #include <cstddef>

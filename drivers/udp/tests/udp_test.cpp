@@ -569,6 +569,46 @@ TEST(UdpProcesses, AnX86InstanceReadsTheStreamOfAnX64Receiver)
 }
 #endif
 
+// A program of an older Aurivex still running after an update, receiving:
+// its block (version 1, 320 bytes) is not read as this build's. This
+// build's Udp has no device rather than a misread, leaves the block alone,
+// and status readers say whose it is.
+TEST(UdpProcesses, AnOlderReceiversBlockMeansNoDeviceNotAMisread)
+{
+    Winsock winsock;
+    const unsigned short port = kPortBase + 17;
+    const std::string name = aurx::udp::BlockName(At(port));
+    HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 320, name.c_str());
+    ASSERT_TRUE(mapping);
+    auto* words = static_cast<uint32_t*>(MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, 320));
+    ASSERT_TRUE(words);
+    const uint32_t header[] = {aurx::udp::kBlockMagic, 1, 320, GetCurrentProcessId(), 1};
+    std::memcpy(words, header, sizeof header);
+    // The older receiver holds the receiver's mutex while it runs.
+    HANDLE receiver = CreateMutexA(nullptr, TRUE, aurx::udp::ReceiverMutexName(At(port)).c_str());
+    ASSERT_TRUE(receiver);
+    aurx::udp::BlockStatus s;
+    EXPECT_EQ(aurx::udp::ReadReceiverStatus(At(port), &s), aurx::udp::StatusSource::OtherBuild);
+    {
+        PrivateHKCU hkcu;
+        SetDword(aurx::udp::kPortValue, port);
+        Module udp(BinPath(kUdpFile));
+        auto get = udp.Get<AurxGetHMDData>("GetHMDData");
+        ASSERT_TRUE(get);
+        HMDData h;
+        EXPECT_EQ(get(&h), AURX_NO_DEVICE);
+        Sender(port).Pose(1, 0, 0, 0, 0, 0);
+        Sleep(100);
+        EXPECT_EQ(get(&h), AURX_NO_DEVICE);
+        EXPECT_TRUE(IsZeroed(h));
+    }
+    EXPECT_EQ(std::memcmp(words, header, sizeof header), 0) << "the older build's header was written";
+    ReleaseMutex(receiver);
+    CloseHandle(receiver);
+    UnmapViewOfFile(words);
+    CloseHandle(mapping);
+}
+
 // A process that ends with Udp loaded and its receiver waiting ends at once.
 TEST(UdpProcesses, AProcessEndsWithTheReceiverRunning)
 {
