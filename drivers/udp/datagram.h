@@ -21,8 +21,8 @@ namespace aurx::udp {
 
 constexpr std::size_t kDatagramBytes = 6 * sizeof(double);
 constexpr std::size_t kFreePieBytes = 2 + 12 * sizeof(float);
-// The receive buffer: one byte more than the longest datagram read, so that
-// a longer one is seen as such.
+// The longest datagram read; a receive buffer one byte longer sees a longer
+// one as such.
 constexpr std::size_t kLongestDatagram = kFreePieBytes;
 
 constexpr unsigned kFreePieRaw = 1u << 0;
