@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "../drivers/udp/opentrack_pose.h"
+#include "opentrack_pose.h"
 
 namespace aurx::freetrack {
 
