@@ -8,7 +8,11 @@
 
 namespace aurxconf {
 
-void Print(const std::string& text)
+namespace {
+
+bool g_machine = false;
+
+void Write(const std::string& text)
 {
     HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
     DWORD mode, n;
@@ -20,9 +24,33 @@ void Print(const std::string& text)
     }
 }
 
+}  // namespace
+
+void Print(const std::string& text)
+{
+    if (!g_machine)
+        Write(text);
+}
+
 void PrintLine(const std::string& text)
 {
     Print(text + "\n");
+}
+
+void SetMachineOutput(bool machine)
+{
+    g_machine = machine;
+}
+
+bool MachineOutput()
+{
+    return g_machine;
+}
+
+void PrintFinding(const char* outcome, const std::string& subject, const std::string& file, const std::string& text)
+{
+    if (g_machine)
+        Write(FormatMachineLine({outcome, subject, file, text}) + "\n");
 }
 
 std::wstring WideFromUtf8(const std::string& utf8)

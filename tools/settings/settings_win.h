@@ -8,6 +8,7 @@
 
 #include "cli.h"
 #include "driver_load.h"
+#include "machine.h"
 #include "pe_image.h"
 #include "registry_rules.h"
 
@@ -30,6 +31,16 @@ extern const CommandInfo kStatusCommand, kSetDriverCommand, kSetLibraryCommand, 
 // interface when it is a console, as bytes otherwise (pipes, files).
 void Print(const std::string& text);
 void PrintLine(const std::string& text);
+
+// With --machine, Print and PrintLine stay silent and only PrintFinding
+// writes (its line, see machine.h); without it, the reverse.
+void SetMachineOutput(bool machine);
+bool MachineOutput();
+void PrintFinding(const char* outcome, const std::string& subject, const std::string& file, const std::string& text);
+inline void PrintFinding(Mark mark, const std::string& subject, const std::string& file, const std::string& text)
+{
+    PrintFinding(MarkName(mark), subject, file, text);
+}
 
 std::wstring WideFromUtf8(const std::string& utf8);
 std::wstring WideFromAnsi(const std::string& ansi);
