@@ -21,10 +21,21 @@
 #   aurx_native_test(NAME SOURCES ... [TSAN] [LIBS ...])
 #       A GoogleTest program for the portable cores, with ASan and UBSan
 #       (TSAN: ThreadSanitizer instead).
-#   aurx_fuzz_target(NAME SOURCES ... [RUNS n])
+#   aurx_fuzz_target(NAME SOURCES ... [RUNS n] [LIBS ...])
 #       A libFuzzer target (clang only) and a ctest that runs it briefly.
+#   aurx_static_library(NAME SOURCES ... [WINDOWS_SOURCES ...] [LIBS ...])
+#       Shared code as a static library that owns its sources and offers its
+#       folder's headers (PUBLIC LIBS are passed on). WINDOWS_SOURCES only in
+#       the Windows trees; in the native tree it is built with the sanitizers
+#       and the fuzzer's coverage, so tests and fuzz targets that link it
+#       check it as if they compiled it themselves.
 
 include(CMakeParseArguments)
+
+# The build trees of both bitnesses, for the tests that run the other's
+# programs and for the installer, which ships both: the presets name them.
+set(AURX_X64_BUILD_DIR "" CACHE PATH "The x64 build tree (set by the presets)")
+set(AURX_X86_BUILD_DIR "" CACHE PATH "The x86 build tree (set by the presets)")
 
 if(WIN32)
   if(CMAKE_SIZEOF_VOID_P EQUAL 8)
@@ -132,7 +143,7 @@ function(aurx_native_test name)
 endfunction()
 
 function(aurx_fuzz_target name)
-  cmake_parse_arguments(A "" "RUNS" "SOURCES" ${ARGN})
+  cmake_parse_arguments(A "" "RUNS" "SOURCES;LIBS" ${ARGN})
   if(WIN32 OR NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     return()
   endif()
@@ -144,5 +155,20 @@ function(aurx_fuzz_target name)
   set(flags -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all)
   target_compile_options(${name} PRIVATE ${flags})
   target_link_options(${name} PRIVATE ${flags})
+  target_link_libraries(${name} PRIVATE ${A_LIBS})
   add_test(NAME native.fuzz.${name} COMMAND ${name} -runs=${A_RUNS} -seed=1)
+endfunction()
+
+function(aurx_static_library name)
+  cmake_parse_arguments(A "" "" "SOURCES;WINDOWS_SOURCES;LIBS" ${ARGN})
+  set(sources ${A_SOURCES})
+  if(WIN32)
+    list(APPEND sources ${A_WINDOWS_SOURCES})
+  endif()
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${A_LIBS})
+  if(NOT WIN32 AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    target_compile_options(${name} PRIVATE ${AURX_SANITIZE_FLAGS} -fsanitize=fuzzer-no-link)
+  endif()
 endfunction()

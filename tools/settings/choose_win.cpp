@@ -7,7 +7,7 @@
 #include "names.h"
 #include "registry_win.h"
 #include "settings_win.h"
-#include "win_owners.h"
+#include "owners.h"
 
 namespace aurxconf {
 
@@ -15,7 +15,7 @@ namespace {
 
 bool WriteStrings(const std::vector<std::pair<const char*, std::wstring>>& values)
 {
-    aurx::UniqueKey key;
+    aurx::win32::UniqueKey key;
     LONG r = RegCreateKeyExW(HKEY_CURRENT_USER, aurx::kKeyPathW, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr,
                              key.Put(), nullptr);
     if (r != ERROR_SUCCESS) {
@@ -98,7 +98,7 @@ struct CurrentChoice {
 CurrentChoice ReadCurrent()
 {
     CurrentChoice c;
-    aurx::UniqueKey key;
+    aurx::win32::UniqueKey key;
     if (aurx::OpenConfigKey(key.Put()) != ERROR_SUCCESS)
         return c;
     char buf[aurx::kNarrowBufferBytes];

@@ -5,7 +5,7 @@
 #include "contract.h"
 #include "registry_win.h"
 #include "settings_win.h"
-#include "win_owners.h"
+#include "owners.h"
 
 namespace aurxconf {
 
@@ -18,7 +18,7 @@ int List(const Command& c)
     if (!c.args.empty()) {
         folder = WideFromUtf8(WithTrailingBackslash(c.args[0]));
     } else {
-        aurx::UniqueKey key;
+        aurx::win32::UniqueKey key;
         char buf[aurx::kNarrowBufferBytes], file[aurx::kNarrowBufferBytes];
         if (aurx::OpenConfigKey(key.Put()) != ERROR_SUCCESS || aurx::QueryNarrow(key.Get(), aurx::kDriversValue, buf)) {
             const std::string error =
@@ -39,9 +39,9 @@ int List(const Command& c)
     }
     PrintLine(std::string("Driver DLLs for the ") + kOwnArch + " Aurx in " + Utf8FromWide(folder) + " (* its choice):");
     WIN32_FIND_DATAW found;
-    HANDLE h = FindFirstFileW((folder + L"*.dll").c_str(), &found);
+    aurx::win32::UniqueFind find(FindFirstFileW((folder + L"*.dll").c_str(), &found));
     int count = 0, otherBuild = 0;
-    if (h != INVALID_HANDLE_VALUE) {
+    if (find) {
         do {
             if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
                 continue;
@@ -76,8 +76,7 @@ int List(const Command& c)
                       Pad(image.valid ? MachineName(image.machine) : "-", 6) + verdict);
             PrintFinding(outcome.c_str(), isChosen ? "chosen" : "", path, verdict);
             ++count;
-        } while (FindNextFileW(h, &found));
-        FindClose(h);
+        } while (FindNextFileW(find.Get(), &found));
     }
     if (count == 0)
         PrintLine("  (no DLLs)");

@@ -13,7 +13,7 @@
 #include "registry_win.h"
 #include "send_win.h"
 #include "settings_win.h"
-#include "win_owners.h"
+#include "owners.h"
 
 namespace aurxconf {
 
@@ -236,7 +236,7 @@ int Status(const Command&)
     PrintLine(std::string("Aurivex configuration, as the ") + kOwnArch + " Aurx and Cursorlook read it");
 
     ValueState states[kValueCount];
-    aurx::UniqueKey key;
+    aurx::win32::UniqueKey key;
     const LONG opened = aurx::OpenConfigKey(key.Put());
     if (opened == ERROR_SUCCESS) {
         PrintLine(std::string("Key ") + aurx::kKeyName + ": opened for reading and writing, as Aurx opens it");

@@ -14,12 +14,6 @@ namespace aurxconf {
 
 namespace {
 
-#ifdef _WIN64
-const char* const kUdpFile = "Udp.dll";
-#else
-const char* const kUdpFile = "Udp32.dll";
-#endif
-
 const char* const kRegAdd = "reg add HKCU\\Software\\Aurivex /v ";
 
 std::string PortProblem(aurx::udp::SettingsStatus s)
