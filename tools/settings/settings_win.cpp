@@ -3,8 +3,9 @@
 #include <cstring>
 #include <vector>
 
-#include "files.h"
+#include "image_bytes.h"
 #include "owners.h"
+#include "program_folder.h"
 #include "registry_win.h"
 
 namespace aurxconf {

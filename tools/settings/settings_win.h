@@ -8,10 +8,10 @@
 
 #include "cli.h"
 #include "driver_load.h"
+#include "encoding.h"
 #include "machine.h"
 #include "pe_image.h"
 #include "registry_rules.h"
-#include "text.h"
 
 namespace aurxconf {
 

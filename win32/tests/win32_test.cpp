@@ -5,10 +5,11 @@
 #include <string>
 
 #include "child_process.h"
-#include "files.h"
+#include "encoding.h"
+#include "image_bytes.h"
 #include "owners.h"
 #include "proc_address.h"
-#include "text.h"
+#include "program_folder.h"
 #include "wine_test.h"
 
 using namespace aurx::win32;

@@ -1,4 +1,4 @@
-// The program's folder, and a file's bytes for judging an image.
+// A file's first bytes, for judging an image by its headers.
 #pragma once
 #include <windows.h>
 
@@ -7,10 +7,6 @@
 #include <vector>
 
 namespace aurx::win32 {
-
-// The folder of this program's file, with its trailing backslash; a path
-// longer than MAX_PATH too.
-std::wstring ProgramFolder();
 
 // Headers, export and import tables of any driver or program lie well
 // within this: every tool that judges an image reads at most this much, so
