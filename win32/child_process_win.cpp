@@ -34,6 +34,9 @@ ULONGLONG Deadline(DWORD timeoutMs)
 DWORD ChildProcess::Start(const ChildOptions& o)
 {
     Terminate();
+    process_.Reset();
+    output_.Reset();
+    pid_ = 0;
     pending_.clear();
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
     AcquireSRWLockExclusive(&g_spawn);
