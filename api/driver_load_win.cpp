@@ -3,8 +3,9 @@
 #include <shlwapi.h>
 
 #include "names.h"
+#include "owners.h"
+#include "proc_address.h"
 #include "registry_win.h"
-#include "win_owners.h"
 
 namespace aurx {
 
@@ -30,12 +31,10 @@ bool ReadValue(HKEY key, const char* name, char (&buf)[kNarrowBufferBytes], Load
 // common case, and the header tells.
 std::uint16_t MachineOfFile(const std::string& path)
 {
-    UniqueHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (file.Get() == INVALID_HANDLE_VALUE) {
-        file.Release();
+    win32::UniqueFile file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file)
         return 0;
-    }
     unsigned char head[4096];
     DWORD got = 0;
     if (!ReadFile(file.Get(), head, sizeof head, &got, nullptr))
@@ -47,7 +46,7 @@ std::uint16_t MachineOfFile(const std::string& path)
 
 bool ReadDriverChoice(LoadVerdict* v)
 {
-    UniqueKey key;
+    win32::UniqueKey key;
     const LONG opened = OpenConfigKey(key.Put());
     if (opened != ERROR_SUCCESS) {
         v->outcome = LoadOutcome::NoKey;
@@ -82,7 +81,7 @@ void LoadDriverFile(const std::string& path, HMODULE self, DriverEntries* entrie
         v->outcome = LoadOutcome::NoFile;
         return;
     }
-    UniqueModule module(LoadLibraryA(path.c_str()));
+    win32::UniqueModule module(LoadLibraryA(path.c_str()));
     if (!module) {
         v->error = static_cast<long>(GetLastError());
         v->outcome = LoadOutcome::LoadFailed;
@@ -95,13 +94,13 @@ void LoadDriverFile(const std::string& path, HMODULE self, DriverEntries* entrie
     }
     // Aurx named as its own driver would forward every call to itself until
     // the stack overflows; it is no driver, and the extra reference goes.
-    if (module.Get() == self || (!self && ProcAddress<AurxSetCentering>(module.Get(), kSetCenteringName))) {
+    if (module.Get() == self || (!self && win32::ProcAddress<AurxSetCentering>(module.Get(), kSetCenteringName))) {
         v->outcome = LoadOutcome::AurxItself;
         return;
     }
-    auto hmd = ProcAddress<AurxGetHMDData>(module.Get(), kGetHMDDataName);
-    auto controllers = ProcAddress<AurxGetControllersData>(module.Get(), kGetControllersDataName);
-    auto rumble = ProcAddress<AurxSetControllerData>(module.Get(), kSetControllerDataName);
+    auto hmd = win32::ProcAddress<AurxGetHMDData>(module.Get(), kGetHMDDataName);
+    auto controllers = win32::ProcAddress<AurxGetControllersData>(module.Get(), kGetControllersDataName);
+    auto rumble = win32::ProcAddress<AurxSetControllerData>(module.Get(), kSetControllerDataName);
     if (!hmd || !controllers || !rumble) {
         v->outcome = LoadOutcome::ExportMissing;
         v->missingExport = !hmd ? 0 : !controllers ? 1 : 2;

@@ -24,8 +24,19 @@
 #   aurx_fuzz_target(NAME SOURCES ... [RUNS n] [DICT file] [LIBS ...])
 #       A libFuzzer target (clang only) and a ctest that runs it briefly;
 #       DICT: a libFuzzer dictionary of the words the input's format uses.
+#   aurx_static_library(NAME SOURCES ... [WINDOWS_SOURCES ...] [LIBS ...])
+#       Shared code as a static library that owns its sources and offers its
+#       folder's headers (PUBLIC LIBS are passed on). WINDOWS_SOURCES only in
+#       the Windows trees; in the native tree it is built with the sanitizers
+#       (and, with clang, the fuzzer's coverage), so tests and fuzz targets
+#       that link it check it as if they compiled it themselves.
 
 include(CMakeParseArguments)
+
+# The build trees of both bitnesses, for the tests that run the other's
+# programs and for the installer, which ships both: the presets name them.
+set(AURX_X64_BUILD_DIR "" CACHE PATH "The x64 build tree (set by the presets)")
+set(AURX_X86_BUILD_DIR "" CACHE PATH "The x86 build tree (set by the presets)")
 
 if(WIN32)
   if(CMAKE_SIZEOF_VOID_P EQUAL 8)
@@ -153,15 +164,13 @@ function(aurx_fuzz_target name)
   add_test(NAME native.fuzz.${name} COMMAND ${name} -runs=${A_RUNS} -seed=1 ${dict})
 endfunction()
 
-#   aurx_static_library(NAME SOURCES ... [LIBS ...])
-#       Shared code as a static library that owns its sources; its folder is
-#       the include directory of whoever links it. In the native tree it is
-#       built with the native tests' sanitizers (and, with clang, libFuzzer's
-#       coverage), so a fault inside it shows in every test and fuzz target
-#       that links it.
 function(aurx_static_library name)
-  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
-  add_library(${name} STATIC ${A_SOURCES})
+  cmake_parse_arguments(A "" "" "SOURCES;WINDOWS_SOURCES;LIBS" ${ARGN})
+  set(sources ${A_SOURCES})
+  if(WIN32)
+    list(APPEND sources ${A_WINDOWS_SOURCES})
+  endif()
+  add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${A_LIBS})
   if(NOT WIN32)

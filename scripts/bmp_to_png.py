@@ -2,7 +2,8 @@
 """Converts an uncompressed 24- or 32-bit BMP into a PNG (standard library only)."""
 import struct
 import sys
-import zlib
+
+from png_file import write_rgb_png
 
 
 def main(source, target):
@@ -19,20 +20,13 @@ def main(source, target):
     for y in range(abs(height)):
         src = y if height < 0 else abs(height) - 1 - y
         row = data[offset + src * row_bytes: offset + src * row_bytes + width * step]
-        out = bytearray(b"\0")  # filter: none
+        out = bytearray()
         for x in range(width):
             b, g, r = row[x * step: x * step + 3]
             out += bytes((r, g, b))
         rows.append(bytes(out))
 
-    def chunk(kind, body):
-        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
-
-    png = b"\x89PNG\r\n\x1a\n"
-    png += chunk(b"IHDR", struct.pack(">IIBBBBB", width, abs(height), 8, 2, 0, 0, 0))
-    png += chunk(b"IDAT", zlib.compress(b"".join(rows), 9))
-    png += chunk(b"IEND", b"")
-    open(target, "wb").write(png)
+    write_rgb_png(target, width, abs(height), rows)
 
 
 if __name__ == "__main__":

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "gamepad.h"
+#include "proc_address.h"
 #include "records.h"
 
 using namespace gamepad;
@@ -22,10 +23,8 @@ static void FirstCallSetUp()
     HMODULE module = LoadLibraryA(kXInputPath);
     g_pad.Module = module;
     if (module) {
-        g_pad.GetState =
-            reinterpret_cast<XInputGetStateFn>(reinterpret_cast<void*>(GetProcAddress(module, "XInputGetState")));
-        g_pad.SetState =
-            reinterpret_cast<XInputSetStateFn>(reinterpret_cast<void*>(GetProcAddress(module, "XInputSetState")));
+        g_pad.GetState = aurx::win32::ProcAddress<XInputGetStateFn>(module, "XInputGetState");
+        g_pad.SetState = aurx::win32::ProcAddress<XInputSetStateFn>(module, "XInputSetState");
     }
     // A library missing a function stays loaded until detach, unused.
     Connect(g_pad);

@@ -1,5 +1,5 @@
 // The driver's two registry values and what they decide. Portable: the
-// Windows binding (settings_win.h) passes in what the registry answered, so
+// Windows binding (udp_settings_win.h) passes in what the registry answered, so
 // Aurxconf's explanation and the driver's choice come from one rule.
 #pragma once
 #include <cstdint>

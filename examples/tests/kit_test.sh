@@ -3,7 +3,8 @@
 # from the installed tree with its own build file (the README's command),
 # check the built driver with the installed Aurxconf, select it, and read
 # through the installed Aurx with the client that loads it by the registry
-# path and with the one linked against the import library.
+# path and with the one linked against the import library; then build that
+# client again as an author's own project does, with find_package(Aurivex).
 #   kit_test.sh CMAKE TREE ARCH MINGW_TRIPLE WINE_RUN PREFIX
 set -u
 cmake=$1
@@ -30,7 +31,8 @@ wrun() { timeout 120 "$run" "$prefix" "$@" 2>/dev/null | tr -d '\r'; }
 
 "$cmake" --install "$tree" --prefix "$tmp/kit" >/dev/null || fail "cmake --install $tree"
 for f in include/aurx.h include/driver.def lib/$arch/libAurx.dll.a examples/CMakeLists.txt examples/driver.c \
-         examples/client.c examples/linked.c $arch/Aurx.dll $arch/Aurxconf.exe; do
+         examples/client.c examples/linked.c $arch/Aurx.dll $arch/Aurxconf.exe lib/cmake/Aurivex/AurivexConfig.cmake \
+         lib/cmake/Aurivex/AurivexConfigVersion.cmake; do
   [ -f "$tmp/kit/$f" ] || fail "the installed tree has no $f"
 done
 
@@ -63,4 +65,30 @@ printf '%s\n' "$out" | grep -q '^SetCentering(AURX_HMD): 0$' || fail "the linked
 # Turning 10 degrees a second, the HMD stays near its new zero.
 printf '%s\n' "$out" | awk '/^HMD after centring: result 0 / { y = $7 < 0 ? -$7 : $7; found = y < 5 }
                              END { exit !found }' || fail "the linked client's HMD is not near zero after centring"
-echo "the examples build from the installed tree, pass the checker and read through the installed Aurx"
+
+# An author's project of its own, finding the kit by its prefix.
+mkdir -p "$tmp/own"
+cat >"$tmp/own/CMakeLists.txt" <<EOF
+cmake_minimum_required(VERSION 3.16)
+project(OwnClient C)
+find_package(Aurivex 1.0 REQUIRED)
+add_executable(own_linked "$tmp/kit/examples/linked.c")
+target_link_libraries(own_linked PRIVATE Aurivex::Aurx)
+add_executable(own_client "$tmp/kit/examples/client.c")
+target_link_libraries(own_client PRIVATE Aurivex::Headers)
+EOF
+own() {
+  "$cmake" -S "$tmp/own" -B "$1" -DCMAKE_SYSTEM_NAME=Windows -DCMAKE_C_COMPILER="$triple-gcc" \
+    -DCMAKE_PREFIX_PATH="$tmp/kit"
+}
+own "$tmp/own-build" >"$tmp/own.log" 2>&1 || { cat "$tmp/own.log"; fail "find_package(Aurivex) in a project of its own"; }
+"$cmake" --build "$tmp/own-build" >>"$tmp/own.log" 2>&1 || { cat "$tmp/own.log"; fail "building against Aurivex::Aurx"; }
+out=$(WINEPATH="$(win "$tmp/kit/$arch")" wrun "$tmp/own-build/own_linked.exe")
+printf '%s\n' "$out" | grep -q '^HMD: result 0 ' || { printf '%s\n' "$out"; fail "the client linked to Aurivex::Aurx did not read the HMD"; }
+# A version the kit is not.
+sed -i 's/find_package(Aurivex 1.0 REQUIRED)/find_package(Aurivex 2.0 REQUIRED)/' "$tmp/own/CMakeLists.txt"
+if own "$tmp/own-build2" >/dev/null 2>&1; then
+  fail "find_package(Aurivex 2.0) accepted the 1.0 kit"
+fi
+echo "the examples build from the installed tree, pass the checker and read through the installed Aurx;"
+echo "find_package(Aurivex) gives Aurivex::Aurx and Aurivex::Headers"

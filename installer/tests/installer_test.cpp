@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "win_owners.h"
+#include "proc_address.h"
 #include "wine_test.h"
 
 namespace {
@@ -112,7 +112,7 @@ int32_t InstalledAurxReadsHMD()
     HMODULE aurx = LoadLibraryW(path->c_str());
     if (!aurx)
         return -1;
-    auto get = aurx::ProcAddress<AurxGetHMDData>(aurx, "GetHMDData");
+    auto get = aurx::win32::ProcAddress<AurxGetHMDData>(aurx, "GetHMDData");
     HMDData hmd;
     int32_t result = get ? get(&hmd) : -1;
     FreeLibrary(aurx);

@@ -68,26 +68,32 @@ const char* const kRegisters[] = {"esp", "ebp", "ebx", "esi", "edi"};
 
 class Checker {
 public:
-    Checker(const std::wstring& path, bool print) : path_(path), print_(print) {}
+    Checker(const std::wstring& path, bool print) : path_(path), shown_(Utf8FromWide(path)), print_(print) {}
     CheckOutcome Run();
 
 private:
     void Pass(const std::string& check, const std::string& detail)
     {
-        if (print_)
+        if (print_) {
             PrintLine("PASS " + check + ": " + detail);
+            PrintFinding(Mark::Pass, check, shown_, detail);
+        }
     }
     void Fail(const std::string& check, const std::string& detail)
     {
         failed_.insert(check);
         out_.failures.push_back(check + ": " + detail);
-        if (print_)
+        if (print_) {
             PrintLine("FAIL " + check + ": " + detail);
+            PrintFinding(Mark::Fail, check, shown_, detail);
+        }
     }
     void Info(const std::string& check, const std::string& detail)
     {
-        if (print_)
+        if (print_) {
             PrintLine("INFO " + check + ": " + detail);
+            PrintFinding(Mark::Info, check, shown_, detail);
+        }
     }
     void Report(const std::string& check, const Findings& f, const std::string& passText)
     {
@@ -111,6 +117,7 @@ private:
     std::string Results(const std::set<int32_t>& results) const;
 
     std::wstring path_;
+    std::string shown_;  // path_ in UTF-8
     bool print_;
     Probe probe_;
     PeImage image_;
@@ -295,8 +302,10 @@ CheckOutcome Checker::Run()
         std::string names;
         for (const auto& n : failed_)
             names += (names.empty() ? "" : ", ") + n;
-        if (print_)
+        if (print_) {
             PrintLine(failed_.empty() ? std::string("Result: PASSED") : "Result: FAILED (" + names + ")");
+            PrintFinding(failed_.empty() ? Mark::Passed : Mark::Failed, kResultSubject, shown_, names);
+        }
         return out_;
     };
 
@@ -473,6 +482,8 @@ extern const CommandInfo kCheckCommand = {"check",
                                           false,
                                           false,
                                           "check DLL               check a driver DLL against the driver contract",
-                                          RunCheck};
+                                          RunCheck,
+                                          false,
+                                          true};
 
 }  // namespace aurxconf

@@ -7,7 +7,7 @@
 #include "names.h"
 #include "registry_win.h"
 #include "settings_win.h"
-#include "win_owners.h"
+#include "owners.h"
 
 namespace aurxconf {
 
@@ -15,11 +15,14 @@ namespace {
 
 bool WriteStrings(const std::vector<std::pair<const char*, std::wstring>>& values)
 {
-    aurx::UniqueKey key;
+    aurx::win32::UniqueKey key;
     LONG r = RegCreateKeyExW(HKEY_CURRENT_USER, aurx::kKeyPathW, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr,
                              key.Put(), nullptr);
     if (r != ERROR_SUCCESS) {
-        PrintLine(std::string("Error: cannot create or open ") + aurx::kKeyName + ": " + SystemMessage(r) + ".");
+        const std::string error =
+            std::string("cannot create or open ") + aurx::kKeyName + ": " + SystemMessage(r) + ".";
+        PrintLine("Error: " + error);
+        PrintFinding(Mark::WriteFailed, kResultSubject, "", error);
         return false;
     }
     for (const auto& [name, value] : values) {
@@ -27,10 +30,13 @@ bool WriteStrings(const std::vector<std::pair<const char*, std::wstring>>& value
                            reinterpret_cast<const BYTE*>(value.c_str()),
                            static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
         if (r != ERROR_SUCCESS) {
-            PrintLine(std::string("Error: cannot write ") + name + ": " + SystemMessage(r) + ".");
+            const std::string error = std::string("cannot write ") + name + ": " + SystemMessage(r) + ".";
+            PrintLine("Error: " + error);
+            PrintFinding(Mark::WriteFailed, kResultSubject, "", error);
             return false;
         }
         PrintLine(std::string("Set ") + name + " = " + Quote(Utf8FromWide(value)));
+        PrintFinding(Mark::Stored, name, "", Utf8FromWide(value));
     }
     return true;
 }
@@ -92,7 +98,7 @@ struct CurrentChoice {
 CurrentChoice ReadCurrent()
 {
     CurrentChoice c;
-    aurx::UniqueKey key;
+    aurx::win32::UniqueKey key;
     if (aurx::OpenConfigKey(key.Put()) != ERROR_SUCCESS)
         return c;
     char buf[aurx::kNarrowBufferBytes];
@@ -110,6 +116,14 @@ bool SameFolder(const std::wstring& a, const std::wstring& b)
     return CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_EQUAL;
 }
 
+// A refusal that ends set-driver before the driver is checked.
+int Refuse(const std::string& error, const std::string& path = {})
+{
+    PrintLine("Error: " + error);
+    PrintFinding(Mark::Refused, kResultSubject, path, error);
+    return 2;
+}
+
 int SetDriver(const Command& c)
 {
     const CurrentChoice current = ReadCurrent();
@@ -122,45 +136,45 @@ int SetDriver(const Command& c)
         if (folder.empty()) {
             // A bare file name means one in the Drivers folder already chosen.
             if (!current.haveFolder || current.folder.empty()) {
-                PrintLine("Error: no driver folder is configured yet, so " + Quote(file) +
-                          " names no file: give the folder too, for example: set-driver \"C:\\Drivers\" " + file + ".");
-                return 2;
+                return Refuse("no driver folder is configured yet, so " + Quote(file) +
+                              " names no file: give the folder too, for example: set-driver \"C:\\Drivers\" " + file +
+                              ".");
             }
             folder = current.folder;
         }
     }
     if (file.empty() || file.find_first_of("\\/:") != std::string::npos) {
-        PrintLine("Error: give the driver's file name without a folder, for example Sample.dll (got \"" + file +
-                  "\").");
-        return 2;
+        return Refuse("give the driver's file name without a folder, for example Sample.dll (got \"" + file + "\").");
     }
     const std::wstring wfolder = WideFromUtf8(WithTrailingBackslash(Utf8FromWide(FullPath(WideFromUtf8(folder)))));
     const std::wstring wfile = WideFromUtf8(file);
+    const std::string path = Utf8FromWide(wfolder + wfile);
     // Aurx reads both values as 8-bit text of this system's code page.
     std::string ansiFolder, ansiFile;
     if (!AnsiFromWide(wfolder, &ansiFolder) || !AnsiFromWide(wfile, &ansiFile)) {
-        PrintLine("Error: the path " + Utf8FromWide(wfolder + wfile) +
-                  " holds characters that Aurx cannot read in this system's code page: use a folder and file "
-                  "name with plain characters.");
-        return 2;
+        return Refuse("the path " + path +
+                          " holds characters that Aurx cannot read in this system's code page: use a folder and file "
+                          "name with plain characters.",
+                      path);
     }
     if (ansiFolder.size() > kMaxValueLength) {
-        PrintLine("Error: " + TooLong(aurx::kDriversValue, ansiFolder.size(), "bytes"));
-        return 2;
+        return Refuse(TooLong(aurx::kDriversValue, ansiFolder.size(), "bytes"), path);
     }
     if (ansiFile.size() > kMaxValueLength) {
-        PrintLine(std::string("Error: ") + TooLong(aurx::kDriverValue, ansiFile.size(), "bytes"));
-        return 2;
+        return Refuse(TooLong(aurx::kDriverValue, ansiFile.size(), "bytes"), path);
     }
     if (!IsFolder(wfolder)) {
-        PrintLine("Error: the folder " + Utf8FromWide(wfolder) + " does not exist.");
-        return 2;
+        return Refuse("the folder " + Utf8FromWide(wfolder) + " does not exist.", path);
     }
     const std::string error = CheckFile(wfolder + wfile, Stored::Driver);
-    if (!error.empty()) {
-        PrintLine("Error: " + error);
-        return 2;
-    }
+    if (!error.empty())
+        return Refuse(error, path);
+
+    // What --force stores anyway: a Forcible finding, or with --force a Warning.
+    const auto doubt = [&](const std::string& subject, const std::string& text) {
+        PrintLine(std::string(c.force ? "Warning: " : "Error: ") + text);
+        PrintFinding(c.force ? Mark::Warning : Mark::Forcible, subject, path, text);
+    };
 
     // Both builds read the one Drivers value: a new folder must still hold
     // the other build's driver.
@@ -168,11 +182,13 @@ int SetDriver(const Command& c)
     const std::wstring otherFile = WideFromUtf8(current.otherFile);
     if (current.haveFolder && !otherFile.empty() && !SameFolder(WideFromUtf8(current.folder), wfolder) &&
         !Exists(wfolder + otherFile)) {
-        PrintLine(std::string(c.force ? "Warning: " : "Error: ") + "the " + kOtherArch + " Aurx reads " +
-                  aurx::kOtherDriverValue + " = " + Quote(current.otherFile) + " from the same Drivers folder, and " +
-                  Utf8FromWide(wfolder) + " holds no " + current.otherFile + ": the " + kOtherArch +
-                  " build would load no driver. Put its driver into that folder (or choose it with the " + kOtherArch +
-                  " Aurxconf afterwards)" + (c.force ? "." : ", or add --force to store this anyway."));
+        doubt(aurx::kDriversValue,
+              std::string("the ") + kOtherArch + " Aurx reads " + aurx::kOtherDriverValue + " = " +
+                  Quote(current.otherFile) + " from the same Drivers folder, and " + Utf8FromWide(wfolder) +
+                  " holds no " + current.otherFile + ": the " + kOtherArch +
+                  " build would load no driver. Put its driver into that folder (or choose it "
+                  "with the " +
+                  kOtherArch + " Aurxconf afterwards)" + (c.force ? "." : ", or add --force to store this anyway."));
         refused = !c.force;
     }
 
@@ -181,33 +197,45 @@ int SetDriver(const Command& c)
     const CheckOutcome check = CheckDriver(wfolder + wfile, false);
     if (!check.loaded) {
         if (!check.missingDependency.empty() && !check.stuck) {
-            PrintLine("Warning: " + file + " does not load yet: it needs " + check.missingDependency +
-                      ", which Windows cannot find. It is stored anyway; Aurx loads it once " +
-                      check.missingDependency + " lies next to the program or in a folder on PATH.");
+            const std::string warning = file + " does not load yet: it needs " + check.missingDependency +
+                                        ", which Windows cannot find. It is stored anyway; Aurx loads it once " +
+                                        check.missingDependency + " lies next to the program or in a folder on PATH.";
+            PrintLine("Warning: " + warning);
+            PrintFinding(Mark::Warning, "load", path, warning);
         } else {
-            PrintLine(std::string(c.force ? "Warning: " : "Error: ") + "the driver checker says Aurx could not use " +
-                      file + ": " + (check.loadProblem.empty() ? "see Aurxconf check" : check.loadProblem) + "." +
+            doubt("load",
+                  "the driver checker says Aurx could not use " + file + ": " +
+                      (check.loadProblem.empty() ? "see Aurxconf check" : check.loadProblem) + "." +
                       (c.force ? "" : " Run Aurxconf check on it for the details, or add --force to store it anyway."));
             refused = refused || !c.force;
         }
     } else if (!check.failures.empty()) {
         const bool serious = check.stuck;
-        PrintLine(std::string(serious && !c.force ? "Error: " : "Warning: ") + "the driver checker found " +
-                  std::to_string(check.failures.size()) + " fault" + (check.failures.size() == 1 ? "" : "s") + " in " +
-                  file + (serious ? ", one of which hangs or crashes its client" : "") + ":");
-        for (const auto& f : check.failures)
+        const std::string found = "the driver checker found " + std::to_string(check.failures.size()) + " fault" +
+                                  (check.failures.size() == 1 ? "" : "s") + " in " + file +
+                                  (serious ? ", one of which hangs or crashes its client" : "") + ":";
+        PrintLine(std::string(serious && !c.force ? "Error: " : "Warning: ") + found);
+        PrintFinding(serious && !c.force ? Mark::Forcible : Mark::Warning, "check", path, found);
+        for (const auto& f : check.failures) {
             PrintLine("  FAIL " + f);
+            const size_t colon = f.find(": ");
+            PrintFinding(Mark::Fail, f.substr(0, colon), path, colon == std::string::npos ? f : f.substr(colon + 2));
+        }
         if (serious && !c.force) {
             PrintLine("Run Aurxconf check on it for the details, or add --force to store it anyway.");
             refused = true;
         }
     }
-    if (refused)
+    if (refused) {
+        PrintFinding(Mark::Forcible, kResultSubject, path, "not stored; --force stores it anyway");
         return 2;
+    }
     if (!WriteStrings({{aurx::kDriversValue, wfolder}, {aurx::kDriverValue, wfile}}))
         return 1;
-    PrintLine(std::string("Programs that load the ") + kOwnArch +
-              " Aurx from now on use this driver; running ones keep theirs.");
+    const std::string stored = std::string("Programs that load the ") + kOwnArch +
+                               " Aurx from now on use this driver; running ones keep theirs.";
+    PrintLine(stored);
+    PrintFinding(Mark::Stored, kResultSubject, path, stored);
     return 0;
 }
 
@@ -239,7 +267,9 @@ extern const CommandInfo kSetDriverCommand = {
     true,
     "set-driver FOLDER FILE  choose the driver (or: set-driver PATH, or a file name\n"
     "                        in the Drivers folder); --force stores what the checks refuse",
-    SetDriver};
+    SetDriver,
+    false,
+    true};
 
 extern const CommandInfo kSetLibraryCommand = {
     "set-library",

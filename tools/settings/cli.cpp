@@ -94,6 +94,8 @@ bool ParseCommand(const std::vector<std::string>& args, const CommandInfo* const
             command->frames = frames;
         } else if (info->takesForce && a == "--force") {
             command->force = true;
+        } else if (info->takesMachine && a == "--machine") {
+            command->machine = true;
         } else if (a.size() > 1 && a[0] == '-' && a[1] == '-') {
             *error = "Unknown option \"" + a + "\" for " + info->name + ".";
             return false;
@@ -127,6 +129,14 @@ std::string Usage(const std::string& p, const CommandInfo* const* table, std::si
         }
         text += "  " + p + " " + line + "\n";
     }
+    std::string machine;
+    for (std::size_t i = 0; i < count; ++i)
+        if (table[i]->takesMachine)
+            machine += std::string(machine.empty() ? "" : ", ") + table[i]->name;
+    if (!machine.empty())
+        text += "\n" + machine +
+                " take --machine: one line per finding for programs, its outcome, subject, file and text "
+                "separated by tabs.";
     text += "\nCommand names may be written in any case. This build (" +
 #ifdef _WIN64
             std::string("x64") +

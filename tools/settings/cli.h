@@ -22,7 +22,8 @@ struct CommandInfo {
     bool takesForce;      // --force
     const char* usage;    // "set-driver FOLDER FILE  choose the driver ..."
     int (*run)(const Command&);
-    bool rawArgs = false;  // every argument, options too, reaches run in args as given
+    bool rawArgs = false;       // every argument, options too, reaches run in args as given
+    bool takesMachine = false;  // --machine: findings as lines for programs (machine.h)
 };
 
 struct Command {
@@ -30,6 +31,7 @@ struct Command {
     std::vector<std::string> args;      // positional arguments, UTF-8
     long frames = 0;                    // watch: 0 runs until a key or Ctrl+C
     bool force = false;
+    bool machine = false;
 };
 
 // Mends the usual slip "C:\Drivers\" Sample.dll: the C runtime's rules read

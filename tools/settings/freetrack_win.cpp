@@ -20,8 +20,9 @@
 #include "ft_frame.h"
 #include "ft_shared_win.h"
 #include "names.h"
+#include "proc_address.h"
 #include "settings_win.h"
-#include "win_owners.h"
+#include "owners.h"
 
 using namespace aurx::freetrack;
 
@@ -95,7 +96,7 @@ int RunFreeTrack(const Command& command)
         PrintLine("Error: " + error);
         return 2;
     }
-    aurx::UniqueHandle publisher(CreateMutexW(nullptr, FALSE, kPublisherName));
+    aurx::win32::UniqueHandle publisher(CreateMutexW(nullptr, FALSE, kPublisherName));
     if (!publisher || GetLastError() == ERROR_ALREADY_EXISTS) {
         PrintLine(
             "Error: another Aurxconf freetrack is already publishing to games; one is enough. Stop it with "
@@ -107,8 +108,9 @@ int RunFreeTrack(const Command& command)
     if (SayIfConfiguredDriverIsStuck())
         return 1;
     const std::string aurxPath = ClientAurxPath(ReadLibraryValue());
-    aurx::UniqueModule aurxModule(LoadLibraryW(WideFromUtf8(aurxPath).c_str()));
-    auto getHMD = aurxModule ? aurx::ProcAddress<AurxGetHMDData>(aurxModule.Get(), aurx::kGetHMDDataName) : nullptr;
+    aurx::win32::UniqueModule aurxModule(LoadLibraryW(WideFromUtf8(aurxPath).c_str()));
+    auto getHMD =
+        aurxModule ? aurx::win32::ProcAddress<AurxGetHMDData>(aurxModule.Get(), aurx::kGetHMDDataName) : nullptr;
     if (!getHMD) {
         PrintLine("Error: no usable Aurx at " + aurxPath + ": " + Fix("set-library PATH") + ".");
         return 1;
@@ -143,7 +145,7 @@ int RunFreeTrack(const Command& command)
         InterlockedExchange(reinterpret_cast<volatile LONG*>(&heap->GameID2), 0);
     }
 
-    aurx::UniqueHandle stopped(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    aurx::win32::UniqueHandle stopped(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     g_stopped = stopped.Get();
     SetConsoleCtrlHandler(OnCtrl, TRUE);
     timeBeginPeriod(1);
@@ -256,7 +258,7 @@ std::string ClientFolderText()
 std::string FreeTrackStatusLine()
 {
     std::string line = "FreeTrack: " + ClientFolderText() + ";";
-    aurx::UniqueHandle ours(OpenMutexW(SYNCHRONIZE, FALSE, kPublisherName));
+    aurx::win32::UniqueHandle ours(OpenMutexW(SYNCHRONIZE, FALSE, kPublisherName));
     if (ours) {
         line += " publisher: Aurxconf freetrack runs";
     } else {

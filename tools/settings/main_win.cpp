@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -69,10 +70,15 @@ int Run(const std::vector<std::string>& raw)
     Command command;
     std::string error;
     if (!ParseCommand(MendEscapedQuotes(raw), kCommands, kCommandCount, &command, &error)) {
+        // A program that asked for lines gets one, whatever else is wrong.
+        const bool machine = std::find(raw.begin(), raw.end(), "--machine") != raw.end();
+        SetMachineOutput(machine);
         PrintLine("Error: " + error);
         PrintLine("Run Aurxconf help for the commands.");
+        PrintFinding(Mark::UsageError, kResultSubject, "", error);
         return 2;
     }
+    SetMachineOutput(command.machine);
     if (!command.info) {
         Print(Usage("Aurxconf", kCommands, kCommandCount));
         return 0;

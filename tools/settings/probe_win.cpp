@@ -9,19 +9,13 @@
 #include "contract.h"
 #include "driver_load_win.h"
 #include "names.h"
+#include "proc_address.h"
 #include "settings_win.h"
 #include "stack_thunks_x86.h"
 
 namespace aurxconf {
 
 namespace {
-
-// ---- the parent ----------------------------------------------------------
-
-std::wstring HandleText(HANDLE h)
-{
-    return std::to_wstring(static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(h)));
-}
 
 bool WriteAll(HANDLE h, const std::string& text)
 {
@@ -159,41 +153,19 @@ ProbeAnswer Probe::Start(ProbeMode mode, const std::wstring& path, aurx::LoadVer
 {
     Stop();
     ProbeAnswer a;
-    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-    aurx::UniqueHandle childIn, childOut;
-    if (!CreatePipe(childIn.Put(), toChild_.Put(), &inherit, 0) ||
-        !CreatePipe(fromChild_.Put(), childOut.Put(), &inherit, 0)) {
-        a.exitCode = GetLastError();
-        return a;
-    }
-    // Only the child's ends are inherited.
-    SetHandleInformation(toChild_.Get(), HANDLE_FLAG_INHERIT, 0);
-    SetHandleInformation(fromChild_.Get(), HANDLE_FLAG_INHERIT, 0);
-    std::wstring program = program_;
-    if (program.empty()) {
+    aurx::win32::ChildOptions options;
+    options.program = program_;
+    if (options.program.empty()) {
         wchar_t self[MAX_PATH];
-        program.assign(self, GetModuleFileNameW(nullptr, self, MAX_PATH));
+        options.program.assign(self, GetModuleFileNameW(nullptr, self, MAX_PATH));
     }
-    std::wstring line = L"\"" + program + L"\" " + WideFromUtf8(kProbeCommand) +
-                        (mode == ProbeMode::Driver ? L" driver \"" : L" library \"") + path + L"\" " +
-                        HandleText(childIn.Get()) + L" " + HandleText(childOut.Get());
-    // The DLL's own output goes nowhere: the answers travel on the pipes.
-    aurx::UniqueHandle nul(CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                       &inherit, OPEN_EXISTING, 0, nullptr));
-    STARTUPINFOW si = {};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdInput = si.hStdOutput = si.hStdError = nul.Get();
-    PROCESS_INFORMATION pi = {};
-    if (!CreateProcessW(program.c_str(), &line[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &si,
-                        &pi)) {
-        a.exitCode = GetLastError();
-        toChild_.Reset();
-        fromChild_.Reset();
+    options.arguments =
+        WideFromUtf8(kProbeCommand) + (mode == ProbeMode::Driver ? L" driver \"" : L" library \"") + path + L"\"";
+    options.input = true;
+    a.exitCode = child_.Start(options);
+    if (a.exitCode)
         return a;
-    }
-    CloseHandle(pi.hThread);
-    process_.Reset(pi.hProcess);
+    started_ = true;
     a = ReadLine(timeoutMs);
     if (a.end == ProbeEnd::Answered && !aurx::ParseVerdictLine(a.line, verdict)) {
         a.end = ProbeEnd::Ended;
@@ -204,72 +176,44 @@ ProbeAnswer Probe::Start(ProbeMode mode, const std::wstring& path, aurx::LoadVer
 
 ProbeAnswer Probe::Ask(const std::string& request, DWORD timeoutMs)
 {
-    ProbeAnswer a;
-    if (!process_)
-        return a;
-    if (!WriteAll(toChild_.Get(), request + "\n")) {
-        // The child is gone; say how it ended.
-        return ReadLine(timeoutMs);
-    }
+    if (!started_)
+        return {};
+    // When the write fails the child is gone; the read says how it ended.
+    child_.Write(request + "\n");
     return ReadLine(timeoutMs);
 }
 
 ProbeAnswer Probe::ReadLine(DWORD timeoutMs)
 {
     ProbeAnswer a;
-    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
-    for (;;) {
-        const size_t end = pending_.find('\n');
-        if (end != std::string::npos) {
-            a.end = ProbeEnd::Answered;
-            a.line = pending_.substr(0, end);
-            pending_.erase(0, end + 1);
-            return a;
-        }
-        DWORD available = 0;
-        if (PeekNamedPipe(fromChild_.Get(), nullptr, 0, nullptr, &available, nullptr) && available) {
-            char buf[4096];
-            DWORD n = 0;
-            if (ReadFile(fromChild_.Get(), buf, available < sizeof buf ? available : sizeof buf, &n, nullptr))
-                pending_.append(buf, n);
-            continue;
-        }
-        if (WaitForSingleObject(process_.Get(), 5) == WAIT_OBJECT_0) {
-            // Whatever it wrote before it ended still counts.
-            if (PeekNamedPipe(fromChild_.Get(), nullptr, 0, nullptr, &available, nullptr) && available)
-                continue;
-            GetExitCodeProcess(process_.Get(), &a.exitCode);
-            a.end = IsCrashCode(a.exitCode) ? ProbeEnd::Crashed : ProbeEnd::Ended;
-            Stop();
-            return a;
-        }
-        if (GetTickCount64() >= deadline) {
-            a.end = ProbeEnd::TimedOut;
-            Stop();
-            return a;
-        }
+    switch (child_.ReadLine(&a.line, timeoutMs)) {
+    case aurx::win32::ChildWait::Line:
+        a.end = ProbeEnd::Answered;
+        return a;
+    case aurx::win32::ChildWait::Ended:
+        a.exitCode = child_.ExitCode();
+        a.end = IsCrashCode(a.exitCode) ? ProbeEnd::Crashed : ProbeEnd::Ended;
+        break;
+    case aurx::win32::ChildWait::TimedOut:
+        a.end = ProbeEnd::TimedOut;
+        break;
     }
-}
-
-void Probe::Stop()
-{
-    if (process_) {
-        TerminateProcess(process_.Get(), 0);
-        WaitForSingleObject(process_.Get(), 2000);
-    }
-    process_.Reset();
-    toChild_.Reset();
-    fromChild_.Reset();
-    pending_.clear();
+    Stop();
+    return a;
 }
 
 int RunProbeChild(const std::vector<std::string>& args)
 {
-    // args: --probe MODE PATH IN OUT
-    if (args.size() != 5)
+    // args: --probe MODE PATH
+    if (args.size() != 3)
         return 2;
-    HANDLE in = reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(std::strtoull(args[3].c_str(), nullptr, 10)));
-    g_answers = reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(std::strtoull(args[4].c_str(), nullptr, 10)));
+    HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+    g_answers = GetStdHandle(STD_OUTPUT_HANDLE);
+    // The DLL's own output goes nowhere: the answers travel on the pipes.
+    HANDLE nul = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                             OPEN_EXISTING, 0, nullptr);
+    for (DWORD which : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE})
+        SetStdHandle(which, nul);
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
     SetUnhandledExceptionFilter(EndOnCrash);
 
@@ -298,9 +242,9 @@ int RunProbeChild(const std::vector<std::string>& args)
         v.error = module ? 0 : static_cast<long>(GetLastError());
     }
     if (module) {
-        e.hmd = aurx::ProcAddress<AurxGetHMDData>(module, aurx::kGetHMDDataName);
-        e.controllers = aurx::ProcAddress<AurxGetControllersData>(module, aurx::kGetControllersDataName);
-        e.rumble = aurx::ProcAddress<AurxSetControllerData>(module, aurx::kSetControllerDataName);
+        e.hmd = aurx::win32::ProcAddress<AurxGetHMDData>(module, aurx::kGetHMDDataName);
+        e.controllers = aurx::win32::ProcAddress<AurxGetControllersData>(module, aurx::kGetControllersDataName);
+        e.rumble = aurx::win32::ProcAddress<AurxSetControllerData>(module, aurx::kSetControllerDataName);
         if (args[1] == "library" && (!e.hmd || !e.controllers)) {
             v.outcome = aurx::LoadOutcome::ExportMissing;
             v.missingExport = e.hmd ? 1 : 0;

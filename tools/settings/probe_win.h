@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "driver_load.h"
-#include "win_owners.h"
+#include "child_process.h"
 
 namespace aurxconf {
 
@@ -58,19 +58,24 @@ public:
     ProbeAnswer Start(ProbeMode mode, const std::wstring& path, aurx::LoadVerdict* verdict,
                       DWORD timeoutMs = kProbeTimeoutMs);
     ProbeAnswer Ask(const std::string& request, DWORD timeoutMs = kProbeTimeoutMs);
-    bool Running() const { return static_cast<bool>(process_); }
+    // Started, and not stopped since (it may have ended by itself).
+    bool Running() const { return started_; }
     // Ends the child at once, running none of the DLL's exit code.
-    void Stop();
+    void Stop()
+    {
+        child_.Terminate(0);
+        started_ = false;
+    }
 
 private:
     ProbeAnswer ReadLine(DWORD timeoutMs);
     std::wstring program_;
-    aurx::UniqueHandle process_, toChild_, fromChild_;
-    std::string pending_;
+    aurx::win32::ChildProcess child_;
+    bool started_ = false;
 };
 
-// The child's side: "Aurxconf --probe driver|library PATH IN OUT" with the
-// two inherited pipe handles. Returns the exit code.
+// The child's side: "Aurxconf --probe driver|library PATH", requests on
+// its standard input, answers on its standard output. Returns the exit code.
 int RunProbeChild(const std::vector<std::string>& args);
 constexpr const char* kProbeCommand = "--probe";
 

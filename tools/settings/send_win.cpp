@@ -17,19 +17,14 @@
 #include "opentrack_pose.h"
 #include "send.h"
 #include "send_win.h"
+#include "proc_address.h"
 #include "settings_win.h"
 #include "udp_settings_win.h"
-#include "win_owners.h"
+#include "owners.h"
 
 namespace aurxconf {
 
 namespace {
-
-#ifdef _WIN64
-const char* const kUdpFile = "Udp.dll";
-#else
-const char* const kUdpFile = "Udp32.dll";
-#endif
 
 volatile LONG g_stopRequested = 0;
 
@@ -134,8 +129,8 @@ int Send(const Command& c)
     if (SayIfConfiguredDriverIsStuck())
         return 1;
     const std::string aurxPath = ClientAurxPath(ReadLibraryValue());
-    aurx::UniqueModule m(LoadLibraryW(WideFromUtf8(aurxPath).c_str()));
-    auto getHMD = m ? aurx::ProcAddress<AurxGetHMDData>(m.Get(), aurx::kGetHMDDataName) : nullptr;
+    aurx::win32::UniqueModule m(LoadLibraryW(WideFromUtf8(aurxPath).c_str()));
+    auto getHMD = m ? aurx::win32::ProcAddress<AurxGetHMDData>(m.Get(), aurx::kGetHMDDataName) : nullptr;
     if (!getHMD) {
         PrintLine("Error: no usable Aurx at " + aurxPath + ": " + Fix("set-library PATH") + ".");
         return 1;

@@ -3,12 +3,18 @@
 #include <cstring>
 #include <vector>
 
+#include "image_bytes.h"
+#include "owners.h"
+#include "program_folder.h"
 #include "registry_win.h"
-#include "win_owners.h"
 
 namespace aurxconf {
 
-void Print(const std::string& text)
+namespace {
+
+bool g_machine = false;
+
+void Write(const std::string& text)
 {
     HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
     DWORD mode, n;
@@ -20,59 +26,33 @@ void Print(const std::string& text)
     }
 }
 
+}  // namespace
+
+void Print(const std::string& text)
+{
+    if (!g_machine)
+        Write(text);
+}
+
 void PrintLine(const std::string& text)
 {
     Print(text + "\n");
 }
 
-std::wstring WideFromUtf8(const std::string& utf8)
+void SetMachineOutput(bool machine)
 {
-    if (utf8.empty())
-        return {};
-    int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring w(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), &w[0], n);
-    return w;
+    g_machine = machine;
 }
 
-std::string Utf8FromWide(const std::wstring& wide)
+bool MachineOutput()
 {
-    if (wide.empty())
-        return {};
-    int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
-    std::string s(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), &s[0], n, nullptr, nullptr);
-    return s;
+    return g_machine;
 }
 
-std::wstring WideFromAnsi(const std::string& ansi)
+void PrintFinding(const char* outcome, const std::string& subject, const std::string& file, const std::string& text)
 {
-    if (ansi.empty())
-        return {};
-    int n = MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
-    std::wstring w(static_cast<size_t>(n > 0 ? n : 0), L'\0');
-    if (n > 0)
-        MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), &w[0], n);
-    return w;
-}
-
-std::string Utf8FromAnsi(const std::string& ansi)
-{
-    return Utf8FromWide(WideFromAnsi(ansi));
-}
-
-bool AnsiFromWide(const std::wstring& wide, std::string* ansi)
-{
-    ansi->clear();
-    if (wide.empty())
-        return true;
-    BOOL lossy = FALSE;
-    int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
-                                nullptr, &lossy);
-    ansi->resize(static_cast<size_t>(n));
-    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()), &(*ansi)[0], n,
-                        nullptr, &lossy);
-    return !lossy && n > 0;
+    if (g_machine)
+        Write(FormatMachineLine({outcome, subject, file, text}) + "\n");
 }
 
 std::string SystemMessage(DWORD error, const std::string& what)
@@ -106,14 +86,6 @@ std::string Pad(std::string s, size_t n)
     if (s.size() < n)
         s.append(n - s.size(), ' ');
     return s;
-}
-
-std::string ExeDir()
-{
-    wchar_t path[MAX_PATH];
-    DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring dir(path, n);
-    return Utf8FromWide(dir.substr(0, dir.find_last_of(L'\\') + 1));
 }
 
 bool IsFolder(const std::wstring& path)
@@ -159,7 +131,7 @@ ValueState ReadValue(HKEY key, const ValueInfo& v)
 
 ValueState ReadLibraryValue()
 {
-    aurx::UniqueKey key;
+    aurx::win32::UniqueKey key;
     if (aurx::OpenConfigKey(key.Put()) != ERROR_SUCCESS)
         return {};
     return ReadValue(key.Get(), {aurx::kLibraryValue, false, "", kOwnArch, "set-library PATH"});
@@ -169,33 +141,19 @@ std::string ClientAurxPath(const ValueState& library)
 {
     if (library.verdict == 0 && !library.text.empty() && Exists(WideFromUtf8(library.text)))
         return library.text;
-    return ExeDir() + "Aurx.dll";
+    return Utf8FromWide(aurx::win32::ProgramFolder()) + "Aurx.dll";
 }
 
 PeImage ReadImageFile(const std::wstring& path)
 {
-    PeImage image;
-    aurx::UniqueHandle f(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (f.Get() == INVALID_HANDLE_VALUE) {
-        f.Release();
+    const aurx::win32::FileBytes file = aurx::win32::ReadImageBytes(path);
+    if (file.error) {
+        PeImage image;
         image.unreadable = true;
-        image.problem = SystemMessage(GetLastError());
+        image.problem = SystemMessage(file.error);
         return image;
     }
-    // Headers, export and import tables of a driver lie well within this.
-    constexpr DWORD kMaxRead = 64u << 20;
-    LARGE_INTEGER size = {};
-    GetFileSizeEx(f.Get(), &size);
-    DWORD want = size.QuadPart > kMaxRead ? kMaxRead : static_cast<DWORD>(size.QuadPart);
-    std::vector<unsigned char> bytes(want);
-    DWORD got = 0;
-    if (want != 0 && !ReadFile(f.Get(), bytes.data(), want, &got, nullptr)) {
-        image.unreadable = true;
-        image.problem = SystemMessage(GetLastError());
-        return image;
-    }
-    return ReadPeImage(bytes.data(), got);
+    return ReadPeImage(file.bytes.data(), file.bytes.size());
 }
 
 std::string ImageProblem(const std::string& shown, const PeImage& image)
@@ -218,7 +176,7 @@ std::string MissingDependency(const PeImage& image)
         if (IsSystemSet(dll))
             continue;
         // As data: runs none of its code.
-        aurx::UniqueModule m(LoadLibraryExA(dll.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
+        aurx::win32::UniqueModule m(LoadLibraryExA(dll.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
         if (!m)
             return dll;
     }

@@ -8,6 +8,8 @@
 
 #include "cli.h"
 #include "driver_load.h"
+#include "encoding.h"
+#include "machine.h"
 #include "pe_image.h"
 #include "registry_rules.h"
 
@@ -16,9 +18,11 @@ namespace aurxconf {
 #ifdef _WIN64
 constexpr const char* kOwnArch = "x64";
 constexpr const char* kOtherArch = "x86";
+constexpr const char* kUdpFile = "Udp.dll";  // this build's Udp driver
 #else
 constexpr const char* kOwnArch = "x86";
 constexpr const char* kOtherArch = "x64";
+constexpr const char* kUdpFile = "Udp32.dll";
 #endif
 using aurx::kOwnMachine;
 
@@ -31,13 +35,22 @@ extern const CommandInfo kStatusCommand, kSetDriverCommand, kSetLibraryCommand, 
 void Print(const std::string& text);
 void PrintLine(const std::string& text);
 
-std::wstring WideFromUtf8(const std::string& utf8);
-std::wstring WideFromAnsi(const std::string& ansi);
-std::string Utf8FromWide(const std::wstring& wide);
-std::string Utf8FromAnsi(const std::string& ansi);
-// The text in the ANSI code page, as Aurx's 8-bit registry reads see it;
-// false when a character has no exact ANSI form.
-bool AnsiFromWide(const std::wstring& wide, std::string* ansi);
+// With --machine, Print and PrintLine stay silent and only PrintFinding
+// writes (its line, see machine.h); without it, the reverse.
+void SetMachineOutput(bool machine);
+bool MachineOutput();
+void PrintFinding(const char* outcome, const std::string& subject, const std::string& file, const std::string& text);
+inline void PrintFinding(Mark mark, const std::string& subject, const std::string& file, const std::string& text)
+{
+    PrintFinding(MarkName(mark), subject, file, text);
+}
+
+// Aurx's 8-bit registry reads see the ANSI code page.
+using aurx::win32::AnsiFromWide;
+using aurx::win32::Utf8FromAnsi;
+using aurx::win32::Utf8FromWide;
+using aurx::win32::WideFromAnsi;
+using aurx::win32::WideFromUtf8;
 
 // The system's text for an error code, without the line end; an insert
 // such as the %1 of "%1 is not a valid Win32 application" becomes what.
@@ -48,7 +61,6 @@ std::string Fix(const char* command, const char* arch = kOwnArch);
 std::string Quote(const std::string& s);
 std::string Pad(std::string s, size_t n);
 
-std::string ExeDir();  // with its trailing backslash, UTF-8
 bool IsFolder(const std::wstring& path);
 bool Exists(const std::wstring& path);
 // Absolute, so a stored choice does not depend on each program's current folder.
@@ -77,8 +89,9 @@ ValueState ReadLibraryValue();
 // Aurx.dll beside this program. UTF-8.
 std::string ClientAurxPath(const ValueState& library);
 
-// The PE headers of the file at path; image.valid is false with the reason
-// in image.problem when the file is unreadable or not an image.
+// The PE headers of the file at path (its first aurx::win32::kImageReadCap
+// bytes); image.valid is false with the reason in image.problem when the
+// file is unreadable or not an image.
 PeImage ReadImageFile(const std::wstring& path);
 // "<shown> is not a Windows program or library (...)" or "... cannot be read: ...".
 std::string ImageProblem(const std::string& shown, const PeImage& image);

@@ -14,7 +14,7 @@
 #include "send_win.h"
 #include "settings_win.h"
 #include "udp_status_win.h"
-#include "win_owners.h"
+#include "owners.h"
 
 namespace aurxconf {
 
@@ -55,14 +55,39 @@ std::string ExportsLine(const char* label, const PeImage& image)
     return line;
 }
 
+// One "Problem:" line, and what --machine says of it.
+struct Problem {
+    std::string outcome;  // an enum name, see machine.h
+    std::string subject, file, text;
+};
+using Problems = std::vector<Problem>;
+
+const char* ProbeEndName(ProbeEnd end)
+{
+    switch (end) {
+    case ProbeEnd::Answered:
+        return "Answered";
+    case ProbeEnd::TimedOut:
+        return "TimedOut";
+    case ProbeEnd::Crashed:
+        return "Crashed";
+    case ProbeEnd::Ended:
+        return "Ended";
+    case ProbeEnd::NotStarted:
+        return "NotStarted";
+    }
+    return "Unknown";
+}
+
 struct Examined {
     bool wouldLoad = false;
     bool readThroughAurx = true;  // false when loading Aurx would meet the same trouble
+    std::string outcome;          // the driver's, an enum name
 };
 
 // What Aurx does with the driver at the path it formed, step by step, with a
 // problem line for the step that fails.
-Examined ExamineDriver(const aurx::LoadVerdict& choice, const ValueState& drivers, std::vector<std::string>& problems)
+Examined ExamineDriver(const aurx::LoadVerdict& choice, const ValueState& drivers, Problems& problems)
 {
     Examined e;
     const std::string shown = Utf8FromAnsi(choice.path);
@@ -71,11 +96,13 @@ Examined ExamineDriver(const aurx::LoadVerdict& choice, const ValueState& driver
     PrintLine("Driver path: " + shown);
     const Candidate c = ExamineCandidate(wpath);
     using aurx::LoadOutcome;
+    e.outcome = c.Stuck() ? ProbeEndName(c.probe) : LoadOutcomeName(c.verdict.outcome);
+    const auto add = [&](const std::string& text) { problems.push_back({e.outcome, "driver", shown, text}); };
     const bool exists = Exists(wpath);
     PrintLine(std::string("  file exists: ") + (exists ? "yes" : "no"));
     if (c.verdict.outcome == LoadOutcome::NoFile) {
         if (exists) {
-            problems.push_back(shown + " is a folder, not a DLL: " + kSetDriverFix + ".");
+            add(shown + " is a folder, not a DLL: " + kSetDriverFix + ".");
             return e;
         }
         std::string p = "No file exists at " + shown + ", so Aurx loads no driver";
@@ -90,29 +117,28 @@ Examined ExamineDriver(const aurx::LoadVerdict& choice, const ValueState& driver
         else
             p += ": check the folder and the file name (Aurxconf list shows the DLLs in the folder), then " +
                  kSetDriverFix + ".";
-        problems.push_back(p);
+        add(p);
         return e;
     }
     if (c.verdict.outcome == LoadOutcome::Damaged) {
         PrintLine("  image: " + c.image.problem);
-        problems.push_back(ImageProblem(file, c.image) + ", so Aurx loads no driver: " + kSetDriverFix + ".");
+        add(ImageProblem(file, c.image) + ", so Aurx loads no driver: " + kSetDriverFix + ".");
         return e;
     }
     PrintLine("  image: " + MachineName(c.image.machine) + (c.image.isDll ? " DLL" : " program"));
     switch (c.verdict.outcome) {
     case LoadOutcome::WrongBitness:
-        problems.push_back(file + " is an " + MachineName(c.image.machine) + " DLL, but the " + kOwnArch +
-                           " Aurx loads only " + kOwnArch + " drivers: choose the " + kOwnArch +
-                           " build of the driver with " + kSetDriverStep + ".");
+        add(file + " is an " + MachineName(c.image.machine) + " DLL, but the " + kOwnArch + " Aurx loads only " +
+            kOwnArch + " drivers: choose the " + kOwnArch + " build of the driver with " + kSetDriverStep + ".");
         return e;
     case LoadOutcome::NotADll:
-        problems.push_back(file + " is a program, not a DLL: " + kSetDriverFix + ".");
+        add(file + " is a program, not a DLL: " + kSetDriverFix + ".");
         return e;
     case LoadOutcome::AurxItself:
         // Loaded as its own driver, Aurx would forward every call to itself
         // without end: it loads nothing.
-        problems.push_back(file + " is Aurx itself, not a driver: every call would come back to Aurx without end; " +
-                           kSetDriverFix + ".");
+        add(file + " is Aurx itself, not a driver: every call would come back to Aurx without end; " + kSetDriverFix +
+            ".");
         e.readThroughAurx = false;
         return e;
     default:
@@ -122,19 +148,18 @@ Examined ExamineDriver(const aurx::LoadVerdict& choice, const ValueState& driver
         e.readThroughAurx = false;
         if (c.probe == ProbeEnd::TimedOut) {
             PrintLine("  loads: no, DllMain did not return within 5 s");
-            problems.push_back(file +
-                               "'s start-up code (DllMain) did not return within 5 s, so every program "
-                               "that loads Aurx would hang: ask its author, or choose another driver with " +
-                               kSetDriverStep + ".");
+            add(file +
+                "'s start-up code (DllMain) did not return within 5 s, so every program "
+                "that loads Aurx would hang: ask its author, or choose another driver with " +
+                kSetDriverStep + ".");
         } else if (c.probe == ProbeEnd::Crashed) {
             PrintLine("  loads: no, it crashed with exception " + ExceptionText(c.exitCode));
-            problems.push_back(file + " crashes while it loads (exception " + ExceptionText(c.exitCode) +
-                               "), and so would every program that loads Aurx: choose another driver with " +
-                               kSetDriverStep + ".");
+            add(file + " crashes while it loads (exception " + ExceptionText(c.exitCode) +
+                "), and so would every program that loads Aurx: choose another driver with " + kSetDriverStep + ".");
         } else {
+            e.outcome = ProbeEndName(c.probe);
             PrintLine("  loads: not tried (the probe ended, code " + std::to_string(c.exitCode) + ")");
-            problems.push_back(file + " could not be tried (code " + std::to_string(c.exitCode) +
-                               "): run Aurxconf check on it.");
+            add(file + " could not be tried (code " + std::to_string(c.exitCode) + "): run Aurxconf check on it.");
         }
         PrintLine(ExportsLine("  exports (from the file):", c.image));
         return e;
@@ -148,38 +173,42 @@ Examined ExamineDriver(const aurx::LoadVerdict& choice, const ValueState& driver
     case LoadOutcome::ExportMissing:
         PrintLine("  loads: yes");
         PrintLine(ExportsLine("  exports:", c.image));
-        problems.push_back(file + " does not export " + aurx::kDriverExportNames[c.verdict.missingExport] +
-                           ", so Aurx uses no driver: ask its author, or run Aurxconf check on it.");
+        add(file + " does not export " + aurx::kDriverExportNames[c.verdict.missingExport] +
+            ", so Aurx uses no driver: ask its author, or run Aurxconf check on it.");
         return e;
     default:
         PrintLine("  loads: no, " + SystemMessage(static_cast<DWORD>(c.verdict.error), file));
-        problems.push_back(LoadFailure(file, static_cast<DWORD>(c.verdict.error), c.image, WideFromUtf8(drivers.text)));
+        add(LoadFailure(file, static_cast<DWORD>(c.verdict.error), c.image, WideFromUtf8(drivers.text)));
         PrintLine(ExportsLine("  exports (from the file):", c.image));
         return e;
     }
 }
 
 // One read of each device through the Aurx a client would load, in a probe.
-void ReadThroughAurx(const ValueState& library, std::vector<std::string>& problems)
+void ReadThroughAurx(const ValueState& library, Problems& problems)
 {
     const std::string aurxPath = ClientAurxPath(library);
+    const auto add = [&](const std::string& outcome, const std::string& text) {
+        problems.push_back({outcome, "aurx", aurxPath, text});
+    };
     Probe probe;
     aurx::LoadVerdict v;
     const ProbeAnswer a = probe.Start(ProbeMode::Library, WideFromUtf8(aurxPath), &v);
     if (a.end != ProbeEnd::Answered) {
         PrintLine("Aurx: " + aurxPath + " did not answer within 5 s");
-        problems.push_back("Loading " + aurxPath + " did not finish within 5 s: run Aurxconf check on the driver.");
+        add(ProbeEndName(a.end),
+            "Loading " + aurxPath + " did not finish within 5 s: run Aurxconf check on the driver.");
         return;
     }
     if (v.outcome == aurx::LoadOutcome::LoadFailed) {
         PrintLine("Aurx: " + aurxPath + " does not load (" + SystemMessage(static_cast<DWORD>(v.error)) + ")");
-        problems.push_back("Aurx.dll could not be loaded from " + aurxPath + ": " + kSetLibraryFix + ".");
+        add(LoadOutcomeName(v.outcome), "Aurx.dll could not be loaded from " + aurxPath + ": " + kSetLibraryFix + ".");
         return;
     }
     PrintLine("Aurx: " + aurxPath);
     if (v.outcome != aurx::LoadOutcome::Loaded) {
-        problems.push_back(aurxPath + " lacks GetHMDData or GetControllersData: it is not Aurx; " + kSetLibraryFix +
-                           ".");
+        add(LoadOutcomeName(v.outcome),
+            aurxPath + " lacks GetHMDData or GetControllersData: it is not Aurx; " + kSetLibraryFix + ".");
         return;
     }
     const struct {
@@ -192,8 +221,8 @@ void ReadThroughAurx(const ValueState& library, std::vector<std::string>& proble
             PrintLine(std::string("  ") + r.name + ": did not come back" +
                       (answer.end == ProbeEnd::Crashed ? " (exception " + ExceptionText(answer.exitCode) + ")"
                                                        : std::string(" within 5 s")));
-            problems.push_back(std::string("The driver's ") + r.name +
-                               " does not come back through Aurx: run Aurxconf check on it.");
+            add(ProbeEndName(answer.end),
+                std::string("The driver's ") + r.name + " does not come back through Aurx: run Aurxconf check on it.");
             return;
         }
         const size_t space = answer.line.find(' ');
@@ -204,11 +233,11 @@ void ReadThroughAurx(const ValueState& library, std::vector<std::string>& proble
 
 int Status(const Command&)
 {
-    std::vector<std::string> problems;
+    Problems problems;
     PrintLine(std::string("Aurivex configuration, as the ") + kOwnArch + " Aurx and Cursorlook read it");
 
     ValueState states[kValueCount];
-    aurx::UniqueKey key;
+    aurx::win32::UniqueKey key;
     const LONG opened = aurx::OpenConfigKey(key.Put());
     if (opened == ERROR_SUCCESS) {
         PrintLine(std::string("Key ") + aurx::kKeyName + ": opened for reading and writing, as Aurx opens it");
@@ -227,18 +256,23 @@ int Status(const Command&)
                                                Fix(v.command, v.arch ? v.arch : kOwnArch));
             // The other build's values matter only when someone stored them.
             if (!problem.empty() && (own || s.verdict != ERROR_FILE_NOT_FOUND))
-                problems.push_back(problem);
+                problems.push_back(
+                    {LoadOutcomeName(s.verdict == ERROR_FILE_NOT_FOUND ? aurx::LoadOutcome::ValueMissing
+                                                                       : aurx::LoadOutcome::ValueRejected),
+                     v.name, "", problem});
         }
         key.Reset();
     } else if (opened == ERROR_FILE_NOT_FOUND) {
         PrintLine(std::string("Key ") + aurx::kKeyName + ": missing");
-        problems.push_back(std::string("The key ") + aurx::kKeyName + " does not exist, so Aurx loads no driver: " +
-                           kSetDriverFix + ", and set-library PATH (the " + kOwnArch + " build) for Cursorlook.");
+        problems.push_back({LoadOutcomeName(aurx::LoadOutcome::NoKey), "key", "",
+                            std::string("The key ") + aurx::kKeyName + " does not exist, so Aurx loads no driver: " +
+                                kSetDriverFix + ", and set-library PATH (the " + kOwnArch + " build) for Cursorlook."});
     } else {
         PrintLine(std::string("Key ") + aurx::kKeyName + ": cannot be opened (" + SystemMessage(opened) + ")");
-        problems.push_back(std::string("The key ") + aurx::kKeyName +
-                           " cannot be opened for reading and writing, which Aurx needs (" + SystemMessage(opened) +
-                           "): give your user full control of the key in regedit.");
+        problems.push_back({LoadOutcomeName(aurx::LoadOutcome::NoKey), "key", "",
+                            std::string("The key ") + aurx::kKeyName +
+                                " cannot be opened for reading and writing, which Aurx needs (" +
+                                SystemMessage(opened) + "): give your user full control of the key in regedit."});
     }
 
     const ValueState& drivers = *Find(states, aurx::kDriversValue);
@@ -247,40 +281,53 @@ int Status(const Command&)
     aurx::LoadVerdict choice;
     Examined examined;
     if (!aurx::ReadDriverChoice(&choice)) {
+        examined.outcome = LoadOutcomeName(choice.outcome);
         PrintLine("Driver: none (Aurx answers 1, no device, to every call)");
         // The value outcomes are explained by the table above.
         if (choice.outcome == aurx::LoadOutcome::NoDriverChosen)
-            problems.push_back(std::string(aurx::kDriverValue) + " is empty, so no driver is chosen: " + kSetDriverFix +
-                               ".");
+            problems.push_back(
+                {examined.outcome, aurx::kDriverValue, "",
+                 std::string(aurx::kDriverValue) + " is empty, so no driver is chosen: " + kSetDriverFix + "."});
         else if (choice.outcome == aurx::LoadOutcome::PathTooLong)
-            problems.push_back("Drivers and " + std::string(aurx::kDriverValue) + " together are " +
-                               std::to_string(choice.path.size()) + " bytes long, more than the " +
-                               std::to_string(aurx::kMaxPathBytes) +
-                               " a path may have: move the driver to a shorter folder, then " + kSetDriverFix + ".");
+            problems.push_back({examined.outcome, aurx::kDriverValue, "",
+                                "Drivers and " + std::string(aurx::kDriverValue) + " together are " +
+                                    std::to_string(choice.path.size()) + " bytes long, more than the " +
+                                    std::to_string(aurx::kMaxPathBytes) +
+                                    " a path may have: move the driver to a shorter folder, then " + kSetDriverFix +
+                                    "."});
     } else {
         examined = ExamineDriver(choice, drivers, problems);
     }
 
+    std::vector<std::string> udpProblems;
     // Before the read through Aurx, whose probe may take Udp's port for a moment.
-    const bool udpQuiet = ReportUdp(problems);
+    const bool udpQuiet = ReportUdp(udpProblems);
+    for (const std::string& p : udpProblems)
+        problems.push_back({MarkName(Mark::Problem), "udp", "", p});
     if (!examined.readThroughAurx)
         PrintLine("Aurx: not called, since loading it would meet the trouble above");
     else
         ReadThroughAurx(library, problems);
     if (library.verdict == 0) {
         if (library.text.empty() || !Exists(WideFromUtf8(library.text)))
-            problems.push_back(std::string(aurx::kLibraryValue) + " names " +
-                               (library.text.empty() ? std::string("nothing (it is empty)") : library.text) +
-                               ", so Cursorlook reports \"Aurivex library not found\": " + kSetLibraryFix + ".");
+            problems.push_back({LoadOutcomeName(aurx::LoadOutcome::NoFile), aurx::kLibraryValue, library.text,
+                                std::string(aurx::kLibraryValue) + " names " +
+                                    (library.text.empty() ? std::string("nothing (it is empty)") : library.text) +
+                                    ", so Cursorlook reports \"Aurivex library not found\": " + kSetLibraryFix + "."});
     }
 
     PrintLine(FreeTrackStatusLine());
     if (problems.empty())
         PrintLine("No problems found.");
-    for (const auto& p : problems)
-        PrintLine("Problem: " + p);
-    PrintLine(examined.wouldLoad ? std::string("Result: the ") + kOwnArch + " Aurx loads the driver."
-                                 : std::string("Result: the ") + kOwnArch + " Aurx loads no driver.");
+    for (const auto& p : problems) {
+        PrintLine("Problem: " + p.text);
+        PrintFinding(p.outcome.c_str(), p.subject, p.file, p.text);
+    }
+    const std::string result = examined.wouldLoad ? std::string("the ") + kOwnArch + " Aurx loads the driver."
+                                                  : std::string("the ") + kOwnArch + " Aurx loads no driver.";
+    PrintLine("Result: " + result);
+    // The driver's own outcome, whatever Udp receives.
+    PrintFinding(examined.outcome.c_str(), kResultSubject, Utf8FromAnsi(choice.path), result);
     // Udp loads and yet has nothing to give: as good as no driver.
     return examined.wouldLoad && !udpQuiet ? 0 : 1;
 }
@@ -296,6 +343,8 @@ extern const CommandInfo kStatusCommand = {"status",
                                            false,
                                            "[status]                what Aurx and Cursorlook will do, and why;\n"
                                            "                        exit code 0 when a driver would load",
-                                           Status};
+                                           Status,
+                                           false,
+                                           true};
 
 }  // namespace aurxconf

@@ -23,12 +23,6 @@ namespace {
 using aurx::udp::BlockStatus;
 using aurx::udp::ReceiverState;
 
-#ifdef _WIN64
-const char* const kUdpFile = "Udp.dll";
-#else
-const char* const kUdpFile = "Udp32.dll";
-#endif
-
 const char* const kRegAdd = "reg add HKCU\\Software\\Aurivex /v ";
 // Nothing for this long means nothing is sent here.
 constexpr std::uint32_t kQuietMs = 2000;

@@ -7,8 +7,9 @@
 #include "contract.h"
 #include "driver_load_win.h"
 #include "names.h"
+#include "proc_address.h"
 #include "settings_win.h"
-#include "win_owners.h"
+#include "owners.h"
 
 namespace aurxconf {
 
@@ -63,10 +64,10 @@ int Watch(const Command& c)
     if (SayIfConfiguredDriverIsStuck())
         return 1;
     const std::string aurxPath = ClientAurxPath(ReadLibraryValue());
-    aurx::UniqueModule m(LoadLibraryW(WideFromUtf8(aurxPath).c_str()));
-    auto getHMD = m ? aurx::ProcAddress<AurxGetHMDData>(m.Get(), aurx::kGetHMDDataName) : nullptr;
+    aurx::win32::UniqueModule m(LoadLibraryW(WideFromUtf8(aurxPath).c_str()));
+    auto getHMD = m ? aurx::win32::ProcAddress<AurxGetHMDData>(m.Get(), aurx::kGetHMDDataName) : nullptr;
     auto getControllers =
-        m ? aurx::ProcAddress<AurxGetControllersData>(m.Get(), aurx::kGetControllersDataName) : nullptr;
+        m ? aurx::win32::ProcAddress<AurxGetControllersData>(m.Get(), aurx::kGetControllersDataName) : nullptr;
     if (!getHMD || !getControllers) {
         PrintLine("Error: no usable Aurx at " + aurxPath + ": " + Fix("set-library PATH") + ".");
         return 1;

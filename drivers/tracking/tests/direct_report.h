@@ -1,6 +1,6 @@
-// A report computed straight from the raw sample on every read, the way the
-// read exports did before the conversion moved to the polling thread: the
-// reference the converted read path must match bit for bit.
+// A report computed straight from the raw sample on every read, with none
+// of the polling thread's conversion in between: the reference the read
+// path must match bit for bit.
 #pragma once
 #include <cstring>
 #include <sstream>

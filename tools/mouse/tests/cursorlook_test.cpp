@@ -382,7 +382,7 @@ protected:
     ScriptBlock script_;
 };
 
-TEST_F(CursorlookScripted, ConfigIniWithoutTheNewKeysStepsAsBefore)
+TEST_F(CursorlookScripted, ConfigIniWithOnlySensitivitiesStepsAsMoveMouseWithTheRestOff)
 {
     // Small sensitivities keep the pointer on the screen through the wrap.
     const char* const config = "[Main]\r\nSensX=0.5\r\nSensY=0.25\r\n";

@@ -2,9 +2,11 @@
 """Shows the pointer path that pointer_trace sampled: positions on the
 terminal and a PNG plot of the whole screen with the path on it.
 Pure Python (zlib only): plot_path.py SAMPLES.CSV OUT.PNG"""
-import struct
+import os
 import sys
-import zlib
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "scripts"))
+from png_file import write_rgb_png  # noqa: E402
 
 
 def load(path):
@@ -66,16 +68,7 @@ class Canvas:
             self.dot(a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t, colour, r)
 
     def png(self, path):
-        raw = b''.join(b'\x00' + bytes(row) for row in self.px)
-
-        def chunk(kind, data):
-            return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data))
-
-        with open(path, 'wb') as f:
-            f.write(b'\x89PNG\r\n\x1a\n')
-            f.write(chunk(b'IHDR', struct.pack('>IIBBBBB', self.w, self.h, 8, 2, 0, 0, 0)))
-            f.write(chunk(b'IDAT', zlib.compress(raw, 9)))
-            f.write(chunk(b'IEND', b''))
+        write_rgb_png(path, self.w, self.h, self.px)
 
 
 def plot(screen, fixed, samples, out):

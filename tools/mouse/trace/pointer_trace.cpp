@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "child_process.h"
+
 namespace {
 
 void Key(WORD vk, bool down)
@@ -21,19 +23,6 @@ void Key(WORD vk, bool down)
     in.ki.wVk = vk;
     in.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
     SendInput(1, &in, sizeof in);
-}
-
-// What the child has printed so far, without blocking.
-void Drain(HANDLE pipe, std::string& out)
-{
-    DWORD avail = 0;
-    while (PeekNamedPipe(pipe, nullptr, 0, nullptr, &avail, nullptr) && avail > 0) {
-        char buf[512];
-        DWORD n = 0;
-        if (!ReadFile(pipe, buf, avail < sizeof buf ? avail : sizeof buf, &n, nullptr) || n == 0)
-            break;
-        out.append(buf, n);
-    }
 }
 
 struct Sample {
@@ -53,39 +42,26 @@ int wmain(int argc, wchar_t** argv)
     const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
     SetCursorPos(width / 2, height / 2);
 
-    SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
-    HANDLE read = nullptr, write = nullptr;
-    CreatePipe(&read, &write, &sa, 0);
-    SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOW si = {};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdOutput = si.hStdError = write;
-    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    PROCESS_INFORMATION pi = {};
-    std::wstring cmd = L"\"" + std::wstring(argv[1]) + L"\"";
-    if (!CreateProcessW(nullptr, &cmd[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
-        std::fprintf(stderr, "pointer_trace: cannot start %ls (error %lu)\n", argv[1], GetLastError());
+    aurx::win32::ChildOptions options;
+    options.program = argv[1];
+    options.hidden = false;
+    options.input = true;  // open and silent: Cursorlook reads no command from it
+    aurx::win32::ChildProcess cursorlook;
+    if (const DWORD error = cursorlook.Start(options)) {
+        std::fprintf(stderr, "pointer_trace: cannot start %ls (error %lu)\n", argv[1], error);
         return 1;
     }
-    CloseHandle(write);
-    CloseHandle(pi.hThread);
-    std::printf("Started Cursorlook, process id %lu; screen %d x %d, pointer at %d, %d\n", pi.dwProcessId, width,
+    std::printf("Started Cursorlook, process id %lu; screen %d x %d, pointer at %d, %d\n", cursorlook.Pid(), width,
                 height, width / 2, height / 2);
 
     std::string out;
     const char* const found = "HMD found, mouse movement activated.\n";
-    for (int i = 0; i < 1000 && out.find(found) == std::string::npos; ++i) {
-        Drain(read, out);
-        if (WaitForSingleObject(pi.hProcess, 10) == WAIT_OBJECT_0) {
-            Drain(read, out);
+    for (int i = 0; i < 1000 && out.find(found) == std::string::npos; ++i)
+        if (cursorlook.Wait(10, &out))
             break;
-        }
-    }
     std::printf("Cursorlook says: %s%s", out.c_str(), out.empty() || out.back() != '\n' ? "\n" : "");
     if (out.find(found) == std::string::npos) {
         std::fprintf(stderr, "pointer_trace: Cursorlook found no HMD; is the Fake driver configured?\n");
-        TerminateProcess(pi.hProcess, 1);
         return 1;
     }
 
@@ -118,13 +94,10 @@ int wmain(int argc, wchar_t** argv)
     timeEndPeriod(1);
 
     // Stopped from outside, as it is meant to be: it never ends by itself.
-    HANDLE victim = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pi.dwProcessId);
-    bool stopped = victim && TerminateProcess(victim, 0) && WaitForSingleObject(victim, 5000) == WAIT_OBJECT_0;
-    if (victim)
-        CloseHandle(victim);
-    std::printf("Stopped Cursorlook (process id %lu)%s\n", pi.dwProcessId, stopped ? "" : ": FAILED");
-    CloseHandle(pi.hProcess);
-    CloseHandle(read);
+    const aurx::win32::UniqueHandle victim(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, cursorlook.Pid()));
+    const bool stopped =
+        victim && TerminateProcess(victim.Get(), 0) && WaitForSingleObject(victim.Get(), 5000) == WAIT_OBJECT_0;
+    std::printf("Stopped Cursorlook (process id %lu)%s\n", cursorlook.Pid(), stopped ? "" : ": FAILED");
 
     FILE* f = _wfopen(argv[3], L"w");
     if (!f) {

@@ -4,9 +4,11 @@
 
 #include <cmath>
 #include <cstring>
+#include <set>
 
 #include "cli.h"
 #include "contract.h"
+#include "machine.h"
 #include "pe_builder.h"
 #include "pe_image.h"
 
@@ -223,7 +225,9 @@ const CommandInfo kSetDriver = {"set-driver",
                                 false,
                                 true,
                                 "set-driver FOLDER FILE",
-                                nullptr};
+                                nullptr,
+                                false,
+                                true};
 const CommandInfo kWatch = {"watch", 0, 0, "", "watch takes no path", true, false, "watch", nullptr};
 const CommandInfo* const kTable[] = {&kStatus, &kSetDriver, &kWatch};
 
@@ -289,6 +293,54 @@ TEST(CommandLine, ParsesCommandsAndRejectsBadInput)
     }
     const std::string usage = Usage("Aurxconf", kTable, 3);
     EXPECT_NE(usage.find("  Aurxconf set-driver FOLDER FILE\n"), std::string::npos) << usage;
+    EXPECT_NE(usage.find("\nset-driver take --machine: "), std::string::npos) << usage;
+
+    // --machine only where a command offers it.
+    Command command;
+    std::string error;
+    ASSERT_TRUE(ParseCommand({"set-driver", "X.dll", "--machine"}, kTable, 3, &command, &error)) << error;
+    EXPECT_TRUE(command.machine);
+    EXPECT_EQ(command.args, std::vector<std::string>{"X.dll"});
+    ASSERT_TRUE(ParseCommand({"set-driver", "X.dll"}, kTable, 3, &command, &error));
+    EXPECT_FALSE(command.machine);
+    EXPECT_FALSE(ParseCommand({"watch", "--machine"}, kTable, 3, &command, &error));
+    EXPECT_EQ(error, "Unknown option \"--machine\" for watch.");
+}
+
+TEST(MachineLines, FourTabSeparatedFieldsThatSplitBackExactly)
+{
+    const struct {
+        MachineLine line;
+        std::string text;
+    } cases[] = {
+        {{"Fail", "load", "C:\\D\\A b.dll", "DllMain did not return"},
+         "Fail\tload\tC:\\D\\A b.dll\tDllMain did not return"},
+        {{"Stored", "result", "", ""}, "Stored\tresult\t\t"},
+        // A tab or line break inside a field would split it; each becomes a space.
+        {{"Problem", "udp", "", "a\tb\r\nc"}, "Problem\tudp\t\ta b  c"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(FormatMachineLine(c.line), c.text);
+        MachineLine back;
+        ASSERT_TRUE(ParseMachineLine(c.text + "\r\n", &back));
+        EXPECT_EQ(back.outcome, c.line.outcome);
+        EXPECT_EQ(back.subject, c.line.subject);
+        EXPECT_EQ(back.file, c.line.file);
+    }
+    MachineLine line;
+    for (const char* bad : {"", "Fail", "Fail\tload\tfile", "Fail\ta\tb\tc\td", "\tload\tfile\ttext"})
+        EXPECT_FALSE(ParseMachineLine(bad, &line)) << bad;
+
+    // Each outcome has its own name: a program tells them apart by it.
+    std::set<std::string> names;
+    for (int i = 0; i < aurx::kLoadOutcomeCount; ++i)
+        names.insert(LoadOutcomeName(static_cast<aurx::LoadOutcome>(i)));
+    for (int i = 0; i <= static_cast<int>(Mark::UsageError); ++i)
+        names.insert(MarkName(static_cast<Mark>(i)));
+    EXPECT_EQ(names.size(), static_cast<size_t>(aurx::kLoadOutcomeCount) + static_cast<size_t>(Mark::UsageError) + 1);
+    EXPECT_EQ(names.count("Unknown"), 0u);
+    EXPECT_STREQ(LoadOutcomeName(aurx::LoadOutcome::WrongBitness), "WrongBitness");
 }
 
 TEST(PeImage, CountsBeyondTheFileMakeTheImageDamaged)
