@@ -63,10 +63,16 @@ std::wstring HostDrivePath(const fs::path& p)
     char* unix = toUnix(p.wstring().c_str());
     if (!unix)
         return {};
-    std::wstring out = L"Z:";
-    for (const char* c = unix; *c; ++c)
-        out += *c == '/' ? L'\\' : static_cast<wchar_t>(static_cast<unsigned char>(*c));
+    // Wine answers through dosdevices\c:, a link to drive_c; a name with a
+    // colon is no Windows path, so the link's target stands for it.
+    std::string host = unix;
     HeapFree(GetProcessHeap(), 0, unix);
+    const std::size_t link = host.find("/dosdevices/c:/");
+    if (link != std::string::npos)
+        host.replace(link, 15, "/drive_c/");
+    std::wstring out = L"Z:";
+    for (const char* c = host.c_str(); *c; ++c)
+        out += *c == '/' ? L'\\' : static_cast<wchar_t>(static_cast<unsigned char>(*c));
     return out;
 }
 
