@@ -3,6 +3,7 @@
 // SteamVR honours too), its own driver folders and its own SteamVR folders.
 #include <gtest/gtest.h>
 
+#include <cwctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
