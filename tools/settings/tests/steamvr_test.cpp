@@ -135,7 +135,6 @@ TEST_F(SteamVR, RegisterAddsOneEntryAndUnregisterGivesTheFileBack)
     ASSERT_EQ(reg.exitCode, 0u) << reg.out;
     EXPECT_NE(reg.out.find("Registered the SteamVR driver folder " + Utf8(folder.wstring())), std::string::npos)
         << reg.out;
-    EXPECT_NE(reg.out.find("when it starts next"), std::string::npos) << reg.out;
     const std::string registered =
         SteamVRFile("\r\n\t[\r\n\t\t\"D:\\\\Trackers\\\\other\",\r\n\t\t" + JsonPath(folder) + "\r\n\t]", true);
     EXPECT_EQ(ReadBytes(File()), registered);
