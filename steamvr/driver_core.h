@@ -1,0 +1,84 @@
+// The SteamVR driver's portable core: Aurivex's records as SteamVR poses and
+// input values, haptic requests as motor speeds, the settings' ranges.
+// No state beyond what a caller keeps; no system header.
+#pragma once
+#include <cstdint>
+
+#include "aurx.h"
+#include "openvr_abi.h"
+
+namespace aurx::steamvr {
+
+// Where one SteamVR input component takes its value from.
+enum class InputFrom : uint8_t {
+    Button,        // a bit of Buttons
+    TriggerClick,  // Trigger past its press point, with hysteresis
+    Trigger,
+    AxisX,
+    AxisY,
+};
+enum class InputKind : uint8_t {
+    Boolean,
+    ScalarOneSided,  // 0..1
+    ScalarTwoSided,  // -1..1
+};
+struct InputRow {
+    InputFrom from;
+    uint16_t bit;  // Button only
+    const char* component;
+    InputKind kind;
+};
+
+// kControllerType, kTriggerClickPress/Release and kInputRows, made by the
+// build from inputs.json.
+#include "aurivex_inputs.h"
+
+constexpr int kInputCount = static_cast<int>(sizeof kInputRows / sizeof kInputRows[0]);
+
+// Every component's current value (booleans as 0 or 1); triggerClick is the
+// click's latch, kept from one reading to the next.
+struct InputValues {
+    float value[kInputCount];
+    bool triggerClick;
+};
+
+// A controller record's inputs into values. Out-of-range and non-finite
+// readings are brought into the component's range (non-finite: 0).
+void ReadInputs(const ControllerData& record, InputValues* values);
+
+struct Quaternion {
+    double w, x, y, z;
+};
+
+// Aurivex's angles in degrees (yaw about Z, pitch about Y, roll about X,
+// applied in that order: q = z(yaw) y(pitch) x(roll)) as the unit quaternion
+// they came from: the inverse of the tracking driver's QuaternionToEuler.
+Quaternion EulerToQuaternion(double yaw, double pitch, double roll);
+
+// Aurivex's tracking space placed in SteamVR's world: raised by the
+// standing height, and moved forward (towards -Z) by the forward distance.
+struct WorldOffset {
+    double standingHeight;
+    double forwardDistance;
+};
+
+// The pose of a present device from its record's six values (metres,
+// degrees). A record with a non-finite value gives a connected device whose
+// pose is not valid.
+ovr::DriverPose PresentPose(double x, double y, double z, double yaw, double pitch, double roll,
+                            const WorldOffset& offset);
+// A device that Aurx no longer reports.
+ovr::DriverPose DisconnectedPose(const WorldOffset& offset);
+
+// A haptic event's amplitude (0..1) as a motor speed: amplitude x 255,
+// rounded; out of range or non-finite amplitudes are clamped (NaN: 0).
+uint8_t HapticSpeed(float amplitude);
+// Its duration in microseconds, 0 to 10 s (non-finite or negative: 0).
+int64_t HapticMicroseconds(float seconds);
+
+// The poseRateHz setting as the pose thread uses it: 1 to 1000 per second,
+// 500 for a value that is not positive.
+int32_t PoseRate(int32_t setting);
+constexpr int32_t kDefaultPoseRate = 500;
+
+}  // namespace aurx::steamvr
