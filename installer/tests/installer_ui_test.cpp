@@ -177,13 +177,8 @@ TEST_F(InstallerPages, DriverPageListsTheDriversAndTheLastPageLaunchesAurivex)
     Press(wizard, IDOK);
     const HWND list = WaitFor([&] { return FindControl(wizard, L"loads this one driver:"); });
     ASSERT_TRUE(list) << "no driver page";
+    // Checked against the installed drivers once the files are there.
     const std::wstring text = Text(list);
-    for (const wchar_t* line :
-         {L"Emulation: devices present and at rest", L"Fake: poses switched by the hot keys",
-          L"Udp: head poses from opentrack or a phone tracker", L"XInput: gamepad 0 as two controllers",
-          L"Orbsense: the motion-tracking service", L"Sample: no devices at all",
-          L"x86 applications get the driver's x86 build (Orbsense and XInput have none)."})
-        EXPECT_NE(text.find(line), std::wstring::npos) << fs::path(line).string();
     RECT label, page;
     GetWindowRect(list, &label);
     GetClientRect(GetParent(list), &page);
@@ -212,6 +207,26 @@ TEST_F(InstallerPages, DriverPageListsTheDriversAndTheLastPageLaunchesAurivex)
     EXPECT_EQ(steamvr != nullptr, shipsDriver) << "offered exactly when the driver ships";
     Press(wizard, IDOK);
     ASSERT_TRUE(setup.Wait(60000));
+
+    // A line for every driver, described ones as the installer describes them,
+    // and the x86 line naming exactly those without an x86 build.
+    const std::wstring x64 = InstallDir() + L"\\x64\\";
+    for (const auto& [name, line] :
+         std::vector<std::pair<std::wstring, std::wstring>>{{L"Emulation", L"devices present and at rest"},
+                                                            {L"Fake", L"poses switched by the hot keys"},
+                                                            {L"Udp", L"head poses from opentrack or a phone tracker"},
+                                                            {L"XInput", L"gamepad 0 as two controllers"},
+                                                            {L"Orbsense", L"the motion-tracking service"},
+                                                            {L"Sample", L"no devices at all"}}) {
+        SCOPED_TRACE(fs::path(name).string());
+        ASSERT_TRUE(fs::exists(x64 + name + L".dll"));
+        EXPECT_NE(text.find(name + L": " + line), std::wstring::npos);
+        const std::size_t x86Line = text.find(L"x86 applications get the driver's x86 build");
+        ASSERT_NE(x86Line, std::wstring::npos);
+        const std::wstring x86Text = text.substr(x86Line, text.find(L'\r', x86Line) - x86Line);
+        EXPECT_EQ(x86Text.find(name) != std::wstring::npos, !fs::exists(x64 + name + L"32.dll"))
+            << fs::path(x86Text).string();
+    }
     EXPECT_NE(WaitFor(InstalledWindowProcess), 0u) << "Aurivex.exe did not start";
 
     std::ifstream in(OpenVrPaths(), std::ios::binary);
