@@ -102,6 +102,51 @@ std::wstring Quoted(const std::wstring& path)
     return L"\"" + path + L"\"";
 }
 
+std::string Utf8(const std::wstring& w)
+{
+    if (w.empty())
+        return {};
+    const int n = WideCharToMultiByte(CP_UTF8, 0, w.c_str(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
+    std::string s(static_cast<size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, w.c_str(), static_cast<int>(w.size()), &s[0], n, nullptr, nullptr);
+    return s;
+}
+
+std::string FileBytes(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// SteamVR's driver list of this user, where SteamVR and Aurxconf read it.
+fs::path OpenVrPaths()
+{
+    return KnownFolder(FOLDERID_LocalAppData) + L"\\openvr\\openvrpaths.vrpath";
+}
+
+// The same folder through Wine's Z: drive (the host's root), as a program
+// started by its host path sees it; empty outside Wine.
+std::wstring HostDrivePath(const std::wstring& path)
+{
+    using ToUnix = char*(__cdecl*)(LPCWSTR);
+    const auto toUnix = reinterpret_cast<ToUnix>(
+        reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    char* unix = toUnix ? toUnix(path.c_str()) : nullptr;
+    if (!unix)
+        return {};
+    // Wine answers through dosdevices\c:, a link to drive_c; a name with a
+    // colon is no Windows path, so the link's target stands for it.
+    std::string host = unix;
+    HeapFree(GetProcessHeap(), 0, unix);
+    const std::size_t link = host.find("/dosdevices/c:/");
+    if (link != std::string::npos)
+        host.replace(link, 15, "/drive_c/");
+    std::wstring out = L"Z:";
+    for (const char* c = host.c_str(); *c; ++c)
+        out += *c == '/' ? L'\\' : static_cast<wchar_t>(static_cast<unsigned char>(*c));
+    return out;
+}
+
 // Result 0 from the installed Aurx means it found and loaded a driver that
 // reports an HMD.
 int32_t InstalledAurxReadsHMD()
@@ -135,6 +180,9 @@ protected:
         fs::remove_all(InstallDir(), ignored);
         fs::remove_all(NonAnsiInstallDir(), ignored);
         fs::remove_all(MenuFolder(), ignored);
+        fs::remove(OpenVrPaths(), ignored);
+        fs::remove(OpenVrPaths().parent_path(), ignored);  // only when empty
+        RegDeleteKeyValueW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Run", L"Aurivex");
     }
 
     static winetest::RunResult Install(const std::wstring& options = L"")
@@ -144,9 +192,13 @@ protected:
 
     // With _?= the uninstaller runs in place and returns when it is done;
     // it cannot delete its own file then, which is all that may remain.
-    static void Uninstall(const std::wstring& dir = InstallDir())
+    static void Uninstall(const std::wstring& dir = InstallDir()) { Uninstall(dir, dir); }
+
+    // started: the path the uninstaller is started by, which may be another
+    // name of the install folder dir.
+    static void Uninstall(const std::wstring& dir, const std::wstring& started)
     {
-        auto run = winetest::Run(Quoted(dir + L"\\Uninstall.exe") + L" /S _?=" + dir, 60000);
+        auto run = winetest::Run(Quoted(started + L"\\Uninstall.exe") + L" /S _?=" + started, 60000);
         ASSERT_TRUE(run.finished);
         ASSERT_EQ(run.exitCode, 0u);
         ASSERT_FALSE(KeyExists(kRecordKey)) << "returned before it finished";
@@ -357,6 +409,82 @@ TEST_F(Installer, UnknownDriverEndsSilentInstallBeforeWritingAnything)
     EXPECT_FALSE(KeyExists(kConfigKey));
     EXPECT_FALSE(KeyExists(kRecordKey));
     EXPECT_FALSE(fs::exists(InstallDir()));
+}
+
+// The SteamVR driver is registered when asked (/STEAMVR=1), stays so over
+// a later install, and the uninstaller takes exactly its entry out again:
+// the user's other driver and every other byte of the file stay.
+TEST_F(Installer, SteamVRDriverIsRegisteredOnRequestAndTakenOutOnUninstall)
+{
+    const std::string vrpath =
+        "{\r\n\t\"config\" : \r\n\t[\r\n\t\t\"C:\\\\Steam\\\\config\"\r\n\t],\r\n"
+        "\t\"external_drivers\" : \r\n\t[\r\n\t\t\"D:\\\\Trackers\\\\other\"\r\n\t],\r\n"
+        "\t\"jsonid\" : \"vrpathreg\",\r\n\t\"version\" : 1\r\n}\r\n";
+    fs::create_directories(OpenVrPaths().parent_path());
+    std::ofstream(OpenVrPaths(), std::ios::binary) << vrpath;
+
+    // Not asked: the file stays as it is.
+    ASSERT_EQ(Install().exitCode, 0u);
+    const std::wstring folder = InstallDir() + L"\\SteamVR\\aurivex";
+    if (!fs::exists(folder + L"\\driver.vrdrivermanifest")) {
+        Uninstall();
+        GTEST_SKIP() << "this installer ships no SteamVR driver";
+    }
+    EXPECT_EQ(FileBytes(OpenVrPaths()), vrpath);
+
+    std::string entry;
+    for (char c : Utf8(folder))
+        entry += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    const std::string registered =
+        "{\r\n\t\"config\" : \r\n\t[\r\n\t\t\"C:\\\\Steam\\\\config\"\r\n\t],\r\n"
+        "\t\"external_drivers\" : \r\n\t[\r\n\t\t\"D:\\\\Trackers\\\\other\",\r\n\t\t\"" +
+        entry + "\"\r\n\t],\r\n\t\"jsonid\" : \"vrpathreg\",\r\n\t\"version\" : 1\r\n}\r\n";
+    auto run = Install(L" /STEAMVR=1");
+    ASSERT_EQ(run.exitCode, 0u) << run.out;
+    EXPECT_EQ(FileBytes(OpenVrPaths()), registered);
+    auto again = Install();
+    ASSERT_EQ(again.exitCode, 0u) << again.out;
+    EXPECT_EQ(FileBytes(OpenVrPaths()), registered) << "kept, once";
+
+    Uninstall();
+    EXPECT_EQ(FileBytes(OpenVrPaths()), vrpath);
+
+    // Asked, without SteamVR set up: installed, nothing registered, no file made.
+    Clean();
+    auto without = Install(L" /STEAMVR=1");
+    EXPECT_EQ(without.exitCode, 0u) << without.out;
+    EXPECT_FALSE(fs::exists(OpenVrPaths()));
+    Uninstall();
+}
+
+// Started through another name of its folder (Wine's Z: drive here; a
+// subst drive or a short name on Windows), the uninstaller still knows the
+// entries that name its own folders: FreeTrack's Path, the window's start
+// entry, SteamVR's driver list.
+TEST_F(Installer, UninstallerStartedByAnotherNameOfItsFolderTakesBackItsEntries)
+{
+    fs::create_directories(OpenVrPaths().parent_path());
+    const std::string vrpath = "{\n\t\"external_drivers\" : null,\n\t\"version\" : 1\n}\n";
+    std::ofstream(OpenVrPaths(), std::ios::binary) << vrpath;
+    auto run = Install(L" /STEAMVR=1");
+    ASSERT_EQ(run.exitCode, 0u) << run.out;
+    const std::wstring hostDir = HostDrivePath(InstallDir());  // of a folder that exists
+    if (hostDir.empty()) {
+        Uninstall();
+        GTEST_SKIP() << "no second name for the folder outside Wine";
+    }
+    ASSERT_EQ(FreeTrackPath(), InstallDir() + L"\\FreeTrack\\");
+    const wchar_t* const runKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+    const std::wstring startWindow = L"\"" + InstallDir() + L"\\x64\\Aurivex.exe\" /tray";
+    RegSetKeyValueW(HKEY_CURRENT_USER, runKey, L"Aurivex", REG_SZ, startWindow.c_str(),
+                    static_cast<DWORD>((startWindow.size() + 1) * sizeof(wchar_t)));
+
+    Uninstall(InstallDir(), hostDir);
+    EXPECT_FALSE(fs::exists(InstallDir()));
+    EXPECT_FALSE(KeyExists(L"Software\\Freetrack")) << "Path still names the deleted folder";
+    EXPECT_EQ(RegGetValueW(HKEY_CURRENT_USER, runKey, L"Aurivex", RRF_RT_ANY, nullptr, nullptr, nullptr),
+              ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(FileBytes(OpenVrPaths()), vrpath);
 }
 
 }  // namespace

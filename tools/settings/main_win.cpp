@@ -11,6 +11,7 @@
 #include "probe_win.h"
 #include "send_win.h"
 #include "settings_win.h"
+#include "steamvr_win.h"
 
 using namespace aurxconf;
 
@@ -25,6 +26,7 @@ const CommandInfo* const kCommands[] = {
     &kCheckCommand,       // check_win.cpp
     &kSendCommand,        // send_win.cpp
     &kFreeTrackCommand,   // freetrack_win.cpp
+    &kSteamVRCommand,     // steamvr_win.cpp
 };
 constexpr size_t kCommandCount = sizeof kCommands / sizeof kCommands[0];
 
