@@ -3,6 +3,7 @@
 // client library found by the registry, and the ownership of the mapping.
 #include <gtest/gtest.h>
 
+#include <winsock2.h>
 #include <windows.h>
 
 #include <cstddef>
@@ -13,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "test_feed.h"
 #include "ft_frame.h"
@@ -458,6 +460,159 @@ TEST_F(FreeTrack, StatusNamesTheClientGamesLoadAndThePublisher)
         for (const std::string& text : c.says)
             EXPECT_NE(r.out.find(text), std::string::npos) << text << "\n" << r.out;
     }
+}
+
+// A UDP socket on a free port of 127.0.0.1, as opentrack's input is for
+// Aurxconf send.
+class UdpInput {
+public:
+    UdpInput()
+    {
+        WSADATA wsa;
+        started_ = WSAStartup(MAKEWORD(2, 2), &wsa) == 0;
+        sock_ = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+        sockaddr_in a = {};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        int size = sizeof a;
+        bind(sock_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        getsockname(sock_, reinterpret_cast<sockaddr*>(&a), &size);
+        port_ = ntohs(a.sin_port);
+    }
+    ~UdpInput()
+    {
+        closesocket(sock_);
+        if (started_)
+            WSACleanup();
+    }
+    std::string Endpoint() const { return "127.0.0.1:" + std::to_string(port_); }
+    // The angles of the newest datagram queued, waiting up to 100 ms for one.
+    bool Angles(double (&angles)[3])
+    {
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(sock_, &readable);
+        timeval wait = {0, 100000};
+        if (select(0, &readable, nullptr, nullptr, &wait) != 1)
+            return false;
+        bool got = false;
+        double pose[6];
+        char buf[64];
+        u_long queued = 0;
+        // What is queued now, not what keeps coming.
+        for (int i = 0; i < 1000 && (i == 0 || (ioctlsocket(sock_, FIONREAD, &queued) == 0 && queued > 0)); ++i) {
+            if (recv(sock_, buf, sizeof buf, 0) == sizeof pose) {
+                std::memcpy(pose, buf, sizeof pose);
+                got = true;
+            }
+        }
+        if (got)
+            std::memcpy(angles, pose + 3, sizeof angles);
+        return got;
+    }
+
+private:
+    bool started_ = false;
+    SOCKET sock_ = INVALID_SOCKET;
+    unsigned short port_ = 0;
+};
+
+bool AllZero(const double (&a)[3])
+{
+    return a[0] == 0 && a[1] == 0 && a[2] == 0;
+}
+
+// One Aurxconf centre centres the publisher and two senders, each in its
+// own process; a sender started after the request is not centred by it.
+TEST_F(FreeTrack, OneCentreRequestCentresEveryProgramThatRuns)
+{
+    Feed feed;
+    UdpInput first, second, later;
+    auto publisher = StartPublisher("--rate 200");
+    std::vector<std::unique_ptr<wt::Child>> senders;
+    for (UdpInput* input : {&first, &second}) {
+        senders.push_back(std::make_unique<wt::Child>(AurxconfCommand("send " + input->Endpoint() + " --rate 200")));
+        ASSERT_TRUE(senders.back()->WaitForOutput("Ctrl+Alt+R", 20000)) << senders.back()->Output();
+    }
+    ASSERT_TRUE(publisher->WaitForOutput("Ctrl+Alt+R", 20000)) << publisher->Output();
+    wt::Module client(wt::BinPath(kClient));
+    auto getData = client.Get<GetDataFn>("FTGetData");
+    ASSERT_TRUE(getData);
+    FTData frame = {};
+    // Waits until the game's frame and both senders' angles are zero (or
+    // not), for at most 10 s.
+    auto everyoneReads = [&](bool zero) {
+        bool gameZero = !zero, firstZero = !zero, secondZero = !zero;
+        for (int i = 0; i < 100 && (gameZero != zero || firstZero != zero || secondZero != zero); ++i) {
+            if (getData(&frame))
+                gameZero = frame.Yaw == 0 && frame.Pitch == 0 && frame.Roll == 0;
+            double a[3];
+            if (first.Angles(a))
+                firstZero = AllZero(a);
+            if (second.Angles(a))
+                secondZero = AllZero(a);
+        }
+        EXPECT_EQ(gameZero, zero) << publisher->Output();
+        EXPECT_EQ(firstZero, zero) << senders[0]->Output();
+        EXPECT_EQ(secondZero, zero) << senders[1]->Output();
+    };
+    everyoneReads(false);
+
+    const wt::RunResult centre = wt::Run(AurxconfCommand("centre"), 20000);
+    ASSERT_TRUE(centre.finished);
+    EXPECT_EQ(centre.exitCode, 0u);
+    EXPECT_NE(centre.out.find("Centre request sent: every Aurivex program"), std::string::npos) << centre.out;
+    everyoneReads(true);
+    EXPECT_TRUE(publisher->WaitForOutput("Centred: a centre request.", 5000)) << publisher->Output();
+    EXPECT_NE(frame.X, 0.0f) << "Aurx centres the angles only";
+
+    wt::Child latecomer(AurxconfCommand("send " + later.Endpoint() + " --rate 200"));
+    ASSERT_TRUE(latecomer.WaitForOutput("Ctrl+Alt+R", 20000)) << latecomer.Output();
+    double a[3] = {};
+    bool got = false;
+    for (int i = 0; i < 100 && !got; ++i)
+        got = later.Angles(a);
+    ASSERT_TRUE(got) << latecomer.Output();
+    EXPECT_FALSE(AllZero(a)) << "a request from before its start is not its own";
+    EXPECT_EQ(latecomer.Output().find("Centred"), std::string::npos) << latecomer.Output();
+}
+
+// The hot key, held while the publisher and a sender run: each centres
+// itself, as Cursorlook does.
+TEST_F(FreeTrack, CtrlAltRCentresThePublisherAndSend)
+{
+    Feed feed;
+    UdpInput input;
+    auto publisher = StartPublisher("--rate 200");
+    wt::Child sender(AurxconfCommand("send " + input.Endpoint() + " --rate 200"));
+    ASSERT_TRUE(sender.WaitForOutput("Ctrl+Alt+R", 20000)) << sender.Output();
+    ASSERT_TRUE(publisher->WaitForOutput("Ctrl+Alt+R", 20000)) << publisher->Output();
+    {
+        wt::HeldKeys keys({VK_CONTROL, VK_MENU, 'R'});
+        EXPECT_TRUE(publisher->WaitForOutput("Centred: Ctrl+Alt+R.", 5000)) << publisher->Output();
+        EXPECT_TRUE(sender.WaitForOutput("Centred: Ctrl+Alt+R.", 5000)) << sender.Output();
+    }
+    wt::Module client(wt::BinPath(kClient));
+    auto getData = client.Get<GetDataFn>("FTGetData");
+    ASSERT_TRUE(getData);
+    FTData frame = {};
+    for (int i = 0; i < 200 && !getData(&frame); ++i)
+        Sleep(5);
+    EXPECT_EQ(frame.Yaw, 0.0f);
+    EXPECT_EQ(frame.Pitch, 0.0f);
+    EXPECT_EQ(frame.Roll, 0.0f);
+    double a[3] = {1, 1, 1};
+    for (int i = 0; i < 100 && !input.Angles(a); ++i) {
+    }
+    EXPECT_TRUE(AllZero(a)) << sender.Output();
+}
+
+TEST_F(FreeTrack, ACentreRequestWithNobodyListeningSaysSo)
+{
+    const wt::RunResult centre = wt::Run(AurxconfCommand("centre"), 20000);
+    ASSERT_TRUE(centre.finished);
+    EXPECT_EQ(centre.exitCode, 0u);
+    EXPECT_NE(centre.out.find("no Aurivex program runs to answer it"), std::string::npos) << centre.out;
 }
 
 }  // namespace

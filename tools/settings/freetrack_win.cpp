@@ -13,6 +13,7 @@
 
 #include "aurx.h"
 #include "candidate_win.h"
+#include "centre_win.h"
 #include "cli.h"
 #include "contract.h"
 #include "driver_load_win.h"
@@ -109,7 +110,9 @@ int RunFreeTrack(const Command& command)
     const std::string aurxPath = ClientAurxPath(ReadLibraryValue());
     aurx::UniqueModule aurxModule(LoadLibraryW(WideFromUtf8(aurxPath).c_str()));
     auto getHMD = aurxModule ? aurx::ProcAddress<AurxGetHMDData>(aurxModule.Get(), aurx::kGetHMDDataName) : nullptr;
-    if (!getHMD) {
+    auto setCentering =
+        aurxModule ? aurx::ProcAddress<AurxSetCentering>(aurxModule.Get(), aurx::kSetCenteringName) : nullptr;
+    if (!getHMD || !setCentering) {
         PrintLine("Error: no usable Aurx at " + aurxPath + ": " + Fix("set-library PATH") + ".");
         return 1;
     }
@@ -150,12 +153,18 @@ int RunFreeTrack(const Command& command)
     PrintLine("FreeTrack: " + ClientFolderText() + ".");
     PrintLine("Publishing the HMD to FreeTrack games at " + std::to_string(options.rate) + " Hz through " + aurxPath +
               (options.frames ? "" : "; Ctrl+C stops"));
+    aurx::centre::Listener centre;
+    centre.Open();
+    aurx::centre::CentreKey centreKey;
+    PrintLine(kCentreHint);
     const double period = 1.0 / static_cast<double>(options.rate);
     double due = Seconds();
     bool absent = false;
     long published = 0;
     int result = 0;
     for (long tick = 0; !g_stop && (options.frames == 0 || tick < options.frames); ++tick) {
+        if (CentreNow(centre, centreKey))
+            setCentering(AURX_HMD);
         HMDData hmd = {};
         const int32_t r = getHMD(&hmd);
         if (r != AURX_OK) {
