@@ -134,7 +134,7 @@ public:
     {
         thread_ = std::thread([this] {
             for (int i = 0; i < 5000 && !stop_; ++i) {
-                InterlockedIncrement(reinterpret_cast<volatile LONG*>(&shared_.Heap->Data.DataID));
+                shared_.Heap->Data.DataID.fetch_add(1);
                 Sleep(4);
             }
         });
@@ -170,10 +170,11 @@ struct GameRun {
     bool finished = false;
     DWORD exitCode = 0;
     std::string out;
-    int first = -1, raw = 0;
+    int first = -1, camWidth = 0, camHeight = 0;
     long calls = 0, frames = 0;
     unsigned firstId = 0, lastId = 0;
     float yaw = 0, pitch = 0, roll = 0, x = 0, y = 0, z = 0;
+    float raw[6] = {};
     char version[32] = {}, provider[32] = {};
 };
 
@@ -188,10 +189,11 @@ GameRun RunGame(int ms, int gameId = 0, const char* ending = "", const std::stri
     g.exitCode = r.exitCode;
     g.out = r.out;
     std::sscanf(r.out.c_str(),
-                "first=%d calls=%ld frames=%ld ids=%u..%u yaw=%f pitch=%f roll=%f x=%f y=%f z=%f raw=%d version=%31s "
-                "provider=%31s",
+                "first=%d calls=%ld frames=%ld ids=%u..%u yaw=%f pitch=%f roll=%f x=%f y=%f z=%f "
+                "raw=%f,%f,%f,%f,%f,%f cam=%dx%d version=%31s provider=%31s",
                 &g.first, &g.calls, &g.frames, &g.firstId, &g.lastId, &g.yaw, &g.pitch, &g.roll, &g.x, &g.y, &g.z,
-                &g.raw, g.version, g.provider);
+                &g.raw[0], &g.raw[1], &g.raw[2], &g.raw[3], &g.raw[4], &g.raw[5], &g.camWidth, &g.camHeight, g.version,
+                g.provider);
     return g;
 }
 
@@ -293,8 +295,8 @@ TEST_F(FreeTrack, AGameSeesNothingUntilAPublisherRunsThenFramesUntilTheHmdGoes)
 
 // Game processes, through their own declaration of the record: of this
 // build, and from the x64 tree also the x86 game of the x86 tree, as most
-// FreeTrack games are.
-TEST_F(FreeTrack, AGameReadsTheDriversPoseAtThePublishersRate)
+// FreeTrack games are. A pose that stays is one frame; each change is one.
+TEST_F(FreeTrack, AGameReadsTheDriversPoseAndEachChangeOnce)
 {
     const char* drivers[] = {
 #ifdef _WIN64
@@ -319,20 +321,46 @@ TEST_F(FreeTrack, AGameReadsTheDriversPoseAtThePublishersRate)
             SCOPED_TRACE(std::string(driver) + ", " + g.name + " game");
             Use(driver);
             SetClientPath(g.folder);
-            auto publisher = StartPublisher("--rate 100");
-            const GameRun game = RunGame(2000, 0, "", g.folder);
+            auto publisher = StartPublisher();
+            const GameRun game = RunGame(1000, 0, "", g.folder);
             ASSERT_TRUE(game.finished) << game.out;
-            ASSERT_GT(game.frames, 0) << game.out;
+            ASSERT_EQ(game.frames, 1) << game.out;
+            EXPECT_EQ(game.lastId, game.firstId) << game.out;
             ExpectPose(FromHmd(kFixedPose), game.yaw, game.pitch, game.roll, game.x, game.y, game.z);
-            EXPECT_EQ(game.raw, 1) << "raw pose equals the pose";
+            // opentrack's raw signs: Pitch keeps its sign, the pose's does not.
+            const FramePose raw = RawFromHmd(kFixedPose);
+            ExpectPose(raw, game.raw[0], game.raw[1], game.raw[2], game.raw[3], game.raw[4], game.raw[5]);
+            EXPECT_NEAR(raw.Pitch, -FromHmd(kFixedPose).Pitch, 1e-6);
+            EXPECT_NE(raw.Pitch, 0.0f);
+            EXPECT_EQ(game.camWidth, 100);
+            EXPECT_EQ(game.camHeight, 250);
             EXPECT_STREQ(game.version, "1.0.0.0");
             EXPECT_STREQ(game.provider, "FreeTrack");
-            // 2 s at 100 Hz: never faster; slower only on a loaded machine.
-            const long advanced = static_cast<long>(game.lastId - game.firstId);
-            EXPECT_GE(advanced, 40) << game.out;
-            EXPECT_LE(advanced, 230) << game.out;
-            EXPECT_LE(game.frames, advanced + 1) << "each frame once";
         }
+
+    // A tracker's new pose every 5 ms while the game polls every millisecond.
+    Use("TestFeed.dll");
+    SetClientPath(wt::BinDir());
+    auto publisher = StartPublisher();
+    std::atomic<bool> stop{false};
+    std::atomic<long> changes{0};
+    std::thread tracker([&] {
+        HMDData hmd = kFixedPose;
+        for (int i = 0; i < 2000 && !stop; ++i) {
+            hmd.Pitch = -30.0 + 0.01 * i;
+            feed.Set(AURX_OK, hmd);
+            ++changes;
+            Sleep(5);
+        }
+    });
+    const GameRun game = RunGame(1500);
+    stop = true;
+    tracker.join();
+    ASSERT_TRUE(game.finished) << game.out;
+    const long advanced = static_cast<long>(game.lastId - game.firstId);
+    EXPECT_GE(advanced, 20) << game.out;
+    EXPECT_LE(advanced, changes.load() + 1) << "never a frame without a change: " << game.out;
+    EXPECT_LE(game.frames, advanced + 1) << "each frame once";
 }
 
 TEST_F(FreeTrack, OnlyOnePublisherAtATime)
@@ -378,7 +406,7 @@ TEST_F(FreeTrack, AMappingAGameMadeIsNoOwner)
     for (uint32_t left : {500u, 500u | kBusyBit}) {
         SCOPED_TRACE(left);
         ForeignTracker gamesClient;
-        gamesClient.heap()->Data.DataID = left;
+        gamesClient.heap()->Data.DataID.store(left);
         auto publisher = StartPublisher();
         uint32_t id = left;
         for (int i = 0; i < 200 && (id <= 500 || (id & kBusyBit)); ++i) {
