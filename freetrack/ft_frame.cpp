@@ -21,20 +21,32 @@ void StorePose(std::atomic<float> (&to)[6], const FramePose& p)
     to[5].store(p.Z, relaxed);
 }
 
-// Every field, relaxed: the caller orders the copy against DataID.
+// Every field, relaxed: the caller orders the copy against DataID. Written
+// out field by field, so each is one load and one store.
 void CopyFields(const FTSharedData& d, FTData* out)
 {
     out->CamWidth = d.CamWidth.load(relaxed);
     out->CamHeight = d.CamHeight.load(relaxed);
-    float* const pose[] = {&out->Yaw, &out->Pitch, &out->Roll, &out->X, &out->Y, &out->Z};
-    float* const raw[] = {&out->RawYaw, &out->RawPitch, &out->RawRoll, &out->RawX, &out->RawY, &out->RawZ};
-    for (int i = 0; i < 6; ++i) {
-        *pose[i] = d.Pose[i].load(relaxed);
-        *raw[i] = d.Raw[i].load(relaxed);
-    }
-    float* const points[] = {&out->X1, &out->Y1, &out->X2, &out->Y2, &out->X3, &out->Y3, &out->X4, &out->Y4};
-    for (int i = 0; i < 8; ++i)
-        *points[i] = d.Points[i].load(relaxed);
+    out->Yaw = d.Pose[0].load(relaxed);
+    out->Pitch = d.Pose[1].load(relaxed);
+    out->Roll = d.Pose[2].load(relaxed);
+    out->X = d.Pose[3].load(relaxed);
+    out->Y = d.Pose[4].load(relaxed);
+    out->Z = d.Pose[5].load(relaxed);
+    out->RawYaw = d.Raw[0].load(relaxed);
+    out->RawPitch = d.Raw[1].load(relaxed);
+    out->RawRoll = d.Raw[2].load(relaxed);
+    out->RawX = d.Raw[3].load(relaxed);
+    out->RawY = d.Raw[4].load(relaxed);
+    out->RawZ = d.Raw[5].load(relaxed);
+    out->X1 = d.Points[0].load(relaxed);
+    out->Y1 = d.Points[1].load(relaxed);
+    out->X2 = d.Points[2].load(relaxed);
+    out->Y2 = d.Points[3].load(relaxed);
+    out->X3 = d.Points[4].load(relaxed);
+    out->Y3 = d.Points[5].load(relaxed);
+    out->X4 = d.Points[6].load(relaxed);
+    out->Y4 = d.Points[7].load(relaxed);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <windows.h>
 #include <mmsystem.h>
 
+#include <algorithm>
 #include <cstring>
 #include <cwchar>
 #include <string>
@@ -36,6 +37,9 @@ namespace {
 const wchar_t* const kPublisherName = L"AurivexFreeTrackPublisher";
 const wchar_t* const kClientKey = L"Software\\Freetrack\\FreetrackClient";
 constexpr DWORD kMutexWaitMs = 5;
+// A pose that has not changed for this long is at rest (a tracker never
+// holds still to the last bit; a stopped one, or a driver at rest, does).
+constexpr double kRestAfterSeconds = 1.0;
 
 volatile LONG g_stop = 0;
 HANDLE g_stopped = nullptr;  // set when the loop has left the mapping whole
@@ -87,45 +91,26 @@ bool SamePose(const FramePose& a, const FramePose& b)
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-// Passes at most rate times a second on the performance counter: a
-// high-resolution waitable timer where Windows has one (Windows 10 1803 and
-// later), else Sleep at a 1 ms timer period. After a stall (a slow driver)
-// it starts afresh instead of hurrying through the missed passes.
+// Passes at most rate times a second on the performance counter, in Sleep
+// calls at a 1 ms timer period: at 1000 a second one Sleep(1) a pass, which
+// costs less than a waitable timer's two calls (under Wine, a fifth of the
+// CPU). After a stall (a slow driver) it starts afresh instead of hurrying
+// through the missed passes. At rest it slows to kRestRate until the next
+// change, which it then sees at most 1/kRestRate late.
 class PassClock {
 public:
-    explicit PassClock(long rate)
-        : period_(1.0 / static_cast<double>(rate)),
-          due_(Seconds()),
-          timer_(CreateWaitableTimerExW(nullptr, nullptr, kHighResolutionTimer, TIMER_ALL_ACCESS))
-    {
-        if (!timer_)
-            timeBeginPeriod(1);
-    }
-    ~PassClock()
-    {
-        if (!timer_)
-            timeEndPeriod(1);
-    }
+    static constexpr double kRestRate = 100;
+
+    explicit PassClock(long rate) : period_(1.0 / static_cast<double>(rate)), due_(Seconds()) { timeBeginPeriod(1); }
+    ~PassClock() { timeEndPeriod(1); }
     PassClock(const PassClock&) = delete;
     PassClock& operator=(const PassClock&) = delete;
 
-    void WaitForNextPass()
+    void WaitForNextPass(bool resting)
     {
-        due_ += period_;
-        double now = Seconds();
-        if (due_ < now - period_) {
-            due_ = now;
-            return;
-        }
-        for (double left = due_ - now; left > 0; left = due_ - Seconds()) {
-            if (timer_) {
-                LARGE_INTEGER wait;
-                wait.QuadPart = -static_cast<LONGLONG>(left * 1e7);  // relative, in 100 ns
-                if (wait.QuadPart < 0 && SetWaitableTimer(timer_.Get(), &wait, 0, nullptr, nullptr, FALSE)) {
-                    WaitForSingleObject(timer_.Get(), INFINITE);
-                    continue;
-                }
-            }
+        const double period = resting ? std::max(period_, 1.0 / kRestRate) : period_;
+        due_ += period;
+        for (double now = Seconds(), left = due_ - now; left > 0; now = Seconds(), left = due_ - now) {
             // Less than half a millisecond early is no harm: the next pass
             // is due on the same clock.
             const DWORD ms = static_cast<DWORD>(left * 1000.0 + 0.5);
@@ -133,12 +118,12 @@ public:
                 return;
             Sleep(ms);
         }
+        if (due_ < Seconds() - period)
+            due_ = Seconds();
     }
 
 private:
-    static constexpr DWORD kHighResolutionTimer = 0x00000002;  // CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
     double period_, due_;
-    aurx::UniqueHandle timer_;
 };
 
 std::string ClientFolderText();
@@ -214,6 +199,7 @@ int RunFreeTrack(const Command& command)
     CentreMirror mirror;
     FramePose lastPose = {}, lastRaw = {};
     bool absent = false, wroteAny = false;
+    double lastChange = Seconds();
     int32_t gameId = 0;
     long published = 0;
     int result = 0;
@@ -243,6 +229,7 @@ int RunFreeTrack(const Command& command)
                     WriteFrame(heap, pose, rawFrame, written);
                     lastPose = pose;
                     lastRaw = rawFrame;
+                    lastChange = Seconds();
                     wroteAny = true;
                     ++published;
                 }
@@ -266,7 +253,7 @@ int RunFreeTrack(const Command& command)
                          : std::string("Game registration cleared."));
         }
         if (options.frames == 0 || pass + 1 < options.frames)
-            clock.WaitForNextPass();
+            clock.WaitForNextPass(Seconds() - lastChange > kRestAfterSeconds);
     }
     SetEvent(g_stopped);
     SetConsoleCtrlHandler(OnCtrl, FALSE);
