@@ -23,6 +23,7 @@
 #include "ft_frame.h"
 #include "ft_shared_win.h"
 #include "names.h"
+#include "pose_profiles_win.h"
 #include "settings_win.h"
 #include "win_owners.h"
 
@@ -162,6 +163,11 @@ int RunFreeTrack(const Command& command)
         PrintLine("Error: no usable Aurx at " + aurxPath + ": " + Fix("set-library PATH") + ".");
         return 1;
     }
+    PoseProfiles profiles(options.profile);
+    if (!profiles.Start(Seconds(), &error)) {
+        PrintLine("Error: " + error + ".");
+        return 2;
+    }
 
     OwnedHeap owned;
     const DWORD opened = OpenSharedHeap(OpenMode::kCreate, &owned.Shared);
@@ -197,6 +203,7 @@ int RunFreeTrack(const Command& command)
     PrintLine(kCentreHint);
     PassClock clock(options.rate);
     CentreMirror mirror;
+    ForegroundProgram foreground;
     FramePose lastPose = {}, lastRaw = {};
     bool absent = false, wroteAny = false;
     double lastChange = Seconds();
@@ -204,37 +211,14 @@ int RunFreeTrack(const Command& command)
     long published = 0;
     int result = 0;
     for (long pass = 0; !g_stop && (options.frames == 0 || pass < options.frames); ++pass) {
-        if (CentreNow(centre, centreKey) && setCentering(AURX_HMD) == AURX_OK)
+        if (CentreNow(centre, centreKey) && setCentering(AURX_HMD) == AURX_OK) {
             mirror.Centred();
+            profiles.Reset();  // the new centre at once, not filtered towards
+        }
         HMDData hmd = {};
         const int32_t r = getHMD(&hmd);
+        const double now = Seconds();
         const HMDData raw = mirror.Uncentred(hmd);
-        if (r != AURX_OK) {
-            if (!absent)
-                PrintLine("HMD absent (Aurx answers " + std::to_string(r) +
-                          "): games keep the last frame; Aurxconf status tells why.");
-            absent = true;
-        } else {
-            if (absent)
-                PrintLine("HMD present again.");
-            absent = false;
-            const FramePose pose = FromHmd(hmd);
-            const FramePose rawFrame = RawFromHmd(raw);
-            // An unchanged pose is no new frame: games' FTGetData answers
-            // false, as for a tracker between two camera frames.
-            if (!wroteAny || !SamePose(pose, lastPose) || !SamePose(rawFrame, lastRaw)) {
-                MutexHold hold(owned.Shared.Mutex, kMutexWaitMs);
-                if (hold.held() && LoadDataId(heap) == written) {
-                    written = NextDataId(written);
-                    WriteFrame(heap, pose, rawFrame, written);
-                    lastPose = pose;
-                    lastRaw = rawFrame;
-                    lastChange = Seconds();
-                    wroteAny = true;
-                    ++published;
-                }
-            }
-        }
         // Only another tracker moves DataID: one load a pass sees it, also
         // while the pose stays.
         if (LoadDataId(heap) != written) {
@@ -251,6 +235,35 @@ int RunFreeTrack(const Command& command)
             heap->GameID2.store(id, std::memory_order_relaxed);
             PrintLine(id ? "Game registered: FreeTrack game number " + std::to_string(id) + "."
                          : std::string("Game registration cleared."));
+        }
+        profiles.Pass(now, gameId, foreground.Name(now));
+        if (r != AURX_OK) {
+            if (!absent)
+                PrintLine("HMD absent (Aurx answers " + std::to_string(r) +
+                          "): games keep the last frame; Aurxconf status tells why.");
+            absent = true;
+        } else {
+            if (absent) {
+                PrintLine("HMD present again.");
+                profiles.Reset();
+            }
+            absent = false;
+            const FramePose pose = FromHmd(profiles.Process(hmd, now));
+            const FramePose rawFrame = RawFromHmd(raw);
+            // An unchanged pose is no new frame: games' FTGetData answers
+            // false, as for a tracker between two camera frames.
+            if (!wroteAny || !SamePose(pose, lastPose) || !SamePose(rawFrame, lastRaw)) {
+                MutexHold hold(owned.Shared.Mutex, kMutexWaitMs);
+                if (hold.held() && LoadDataId(heap) == written) {
+                    written = NextDataId(written);
+                    WriteFrame(heap, pose, rawFrame, written);
+                    lastPose = pose;
+                    lastRaw = rawFrame;
+                    lastChange = now;
+                    wroteAny = true;
+                    ++published;
+                }
+            }
         }
         if (options.frames == 0 || pass + 1 < options.frames)
             clock.WaitForNextPass(Seconds() - lastChange > kRestAfterSeconds);
