@@ -158,9 +158,71 @@ std::wstring AurxconfCommand(const std::string& arguments)
     return L"\"" + wt::WideFromAnsi(wt::BinPath("Aurxconf.exe")) + L"\" " + wt::WideFromAnsi(arguments);
 }
 
-// Aurxconf freetrack as a child, started and seen publishing.
-std::unique_ptr<wt::Child> StartPublisher(const std::string& options = "--rate 100")
+// An APPDATA of the test's own, so the prefix's profiles never count.
+std::string TestAppData(const std::string& name)
 {
+    const std::string dir = wt::BinDir() + "appdata_" + name + "\\";
+    CreateDirectoryA(dir.c_str(), nullptr);
+    return dir;
+}
+
+std::string ProfileFolder(const std::string& appData)
+{
+    const std::string aurivex = appData + "Aurivex\\";
+    CreateDirectoryA(aurivex.c_str(), nullptr);
+    CreateDirectoryA((aurivex + "Profiles").c_str(), nullptr);
+    return aurivex + "Profiles\\";
+}
+
+void WriteText(const std::string& path, const std::string& text)
+{
+    HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(f, INVALID_HANDLE_VALUE) << path;
+    DWORD n = 0;
+    WriteFile(f, text.data(), static_cast<DWORD>(text.size()), &n, nullptr);
+    CloseHandle(f);
+}
+
+void RemoveProfiles(const std::string& appData)
+{
+    const std::string folder = appData + "Aurivex\\Profiles\\";
+    WIN32_FIND_DATAA entry;
+    HANDLE find = FindFirstFileA((folder + "*").c_str(), &entry);
+    if (find != INVALID_HANDLE_VALUE) {
+        do
+            DeleteFileA((folder + entry.cFileName).c_str());
+        while (FindNextFileA(find, &entry));
+        FindClose(find);
+    }
+}
+
+// APPDATA for the children started meanwhile (they copy the environment
+// when they start), this process's own back afterwards.
+class AppDataForChildren {
+public:
+    explicit AppDataForChildren(const std::string& appData)
+    {
+        wchar_t old[MAX_PATH] = {};
+        const DWORD n = GetEnvironmentVariableW(L"APPDATA", old, MAX_PATH);
+        had_ = n > 0 && n < MAX_PATH;
+        old_ = old;
+        SetEnvironmentVariableW(L"APPDATA", wt::WideFromAnsi(appData).c_str());
+    }
+    ~AppDataForChildren() { SetEnvironmentVariableW(L"APPDATA", had_ ? old_.c_str() : nullptr); }
+    AppDataForChildren(const AppDataForChildren&) = delete;
+    AppDataForChildren& operator=(const AppDataForChildren&) = delete;
+
+private:
+    bool had_ = false;
+    std::wstring old_;
+};
+
+// Aurxconf freetrack as a child, started and seen publishing; without
+// profiles unless appData holds some.
+std::unique_ptr<wt::Child> StartPublisher(const std::string& options = "--rate 100",
+                                          const std::string& appData = TestAppData("none"))
+{
+    const AppDataForChildren scope(appData);
     auto child = std::make_unique<wt::Child>(AurxconfCommand("freetrack " + options));
     EXPECT_TRUE(child->WaitForOutput("Publishing the HMD", 20000)) << child->Output();
     return child;
@@ -641,6 +703,157 @@ TEST_F(FreeTrack, ACentreRequestWithNobodyListeningSaysSo)
     ASSERT_TRUE(centre.finished);
     EXPECT_EQ(centre.exitCode, 0u);
     EXPECT_NE(centre.out.find("no Aurivex program runs to answer it"), std::string::npos) << centre.out;
+}
+
+// The head turned 10 degrees; a profile's curve makes it 30.
+const char* const kTurnCurve = "[Pitch]\r\nCurve = 10 30, 20 60\r\n";
+
+HMDData Turned(double pitch)
+{
+    HMDData h = kFixedPose;
+    h.Pitch = pitch;
+    return h;
+}
+
+// A webcam tracker's path end to end: opentrack datagrams from a Linux
+// program into Udp, the publisher's curve, the game's read.
+TEST_F(FreeTrack, AGameReadsCurvedPosesFromAUdpTrackerThroughTheRealPublisher)
+{
+    const std::string sender = std::string("Z:") + AURX_NATIVE_SENDER;
+    if (GetFileAttributesA(sender.c_str()) == INVALID_FILE_ATTRIBUTES)
+        GTEST_SKIP() << "build the native tree first: " << sender;
+    unsigned short port;
+    {
+        UdpInput free;  // a port nobody else uses, given back before Udp takes it
+        port = static_cast<unsigned short>(std::stoi(free.Endpoint().substr(10)));
+    }
+    Use(wt::DriverFile("Udp"));
+    wt::SetDword("UdpPort", port);
+    const std::string appData = TestAppData("udp");
+    RemoveProfiles(appData);
+    WriteText(ProfileFolder(appData) + "Default.ini", kTurnCurve);
+    // 3 s of one pose, 200 datagrams a second: opentrack's yaw 10 (a turn
+    // to the right) is Aurivex's Pitch -10.
+    std::string cmd = "\"" + sender + "\" " + std::to_string(port) + " 600 1.5 -2 3 10 0 0 5";
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi;
+    ASSERT_TRUE(CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+    auto publisher = StartPublisher("--rate 200", appData);
+    EXPECT_TRUE(publisher->WaitForOutput("Profile: Default", 10000)) << publisher->Output();
+    const GameRun game = RunGame(1000);
+    WaitForSingleObject(pi.hProcess, 20000);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    ASSERT_TRUE(game.finished) << game.out;
+    ASSERT_GE(game.frames, 1) << game.out << publisher->Output();
+    const HMDData seen = {-0.015, -0.02, 0.03, 0, -10, 0};
+    HMDData curved = seen;
+    curved.Pitch = -30;
+    ExpectPose(FromHmd(curved), game.yaw, game.pitch, game.roll, game.x, game.y, game.z);
+    const FramePose raw = RawFromHmd(seen);
+    ExpectPose(raw, game.raw[0], game.raw[1], game.raw[2], game.raw[3], game.raw[4], game.raw[5]);
+}
+
+// The game that registers chooses its profile; a mistake written into it
+// later names the file and the line and changes nothing; --profile forces.
+TEST_F(FreeTrack, TheGamesProfileAppliesAndAMistakeInItNamesItsLine)
+{
+    Feed feed;
+    feed.Set(AURX_OK, Turned(-10));
+    const std::string appData = TestAppData("games");
+    RemoveProfiles(appData);
+    const std::string folder = ProfileFolder(appData);
+    WriteText(folder + "Default.ini", "; 1:1\r\n");
+    WriteText(folder + "DCS.ini", std::string("[Profile]\r\nGames = 4711\r\n") + kTurnCurve);
+    {
+        auto publisher = StartPublisher("--rate 200", appData);
+        EXPECT_TRUE(publisher->WaitForOutput("Profile: Default (no other profile names the game", 10000))
+            << publisher->Output();
+        GameRun game = RunGame(300);
+        ExpectPose(FromHmd(Turned(-10)), game.yaw, game.pitch, game.roll, game.x, game.y, game.z);
+
+        game = RunGame(1500, 4711);
+        EXPECT_TRUE(publisher->WaitForOutput("Profile: DCS, for FreeTrack game number 4711.", 5000))
+            << publisher->Output();
+        ExpectPose(FromHmd(Turned(-30)), game.yaw, game.pitch, game.roll, game.x, game.y, game.z);
+
+        // The game stays registered: its number stays in the mapping.
+        WriteText(folder + "DCS.ini", "[Profile]\r\nGames = 4711\r\n[Pitch]\r\nCurve = 10 30, 20\r\n");
+        EXPECT_TRUE(publisher->WaitForOutput(folder + "DCS.ini: line 4", 10000)) << publisher->Output();
+        EXPECT_TRUE(publisher->WaitForOutput("the version read before (if there was one) stays in use", 5000));
+        feed.Set(AURX_OK, Turned(-20));
+        game = RunGame(500, 4711);
+        ExpectPose(FromHmd(Turned(-60)), game.yaw, game.pitch, game.roll, game.x, game.y, game.z);
+    }
+    const AppDataForChildren scope(appData);
+    const wt::RunResult broken = wt::Run(AurxconfCommand("freetrack --profile dcs"), 20000);
+    EXPECT_EQ(broken.exitCode, 2u) << broken.out;
+    EXPECT_NE(broken.out.find("the profile dcs does not read: " + folder + "DCS.ini: line 4"), std::string::npos)
+        << broken.out;
+    WriteText(folder + "DCS.ini", kTurnCurve);
+    {
+        auto forced = StartPublisher("--rate 200 --profile dcs", appData);
+        EXPECT_TRUE(forced->WaitForOutput("Profile: DCS (--profile).", 10000)) << forced->Output();
+        const GameRun game = RunGame(300);
+        ExpectPose(FromHmd(Turned(-60)), game.yaw, game.pitch, game.roll, game.x, game.y, game.z);
+    }
+    const wt::RunResult missing = wt::Run(AurxconfCommand("freetrack --profile Nope"), 20000);
+    EXPECT_EQ(missing.exitCode, 2u) << missing.out;
+    EXPECT_NE(missing.out.find("there is no profile Nope (" + folder + "Nope.ini)"), std::string::npos) << missing.out;
+}
+
+// A profile written in two halves, as a slow editor saves: the half is not
+// applied, the whole is, soon after the writer is done.
+TEST_F(FreeTrack, AProfileWrittenInTwoHalvesIsAppliedWhole)
+{
+    Feed feed;
+    feed.Set(AURX_OK, Turned(-10));
+    const std::string appData = TestAppData("halves");
+    RemoveProfiles(appData);
+    const std::string folder = ProfileFolder(appData);
+    WriteText(folder + "Default.ini", "; 1:1\r\n");
+    auto publisher = StartPublisher("--rate 200", appData);
+    ASSERT_TRUE(publisher->WaitForOutput("Profile: Default", 10000)) << publisher->Output();
+
+    wt::Module client(wt::BinPath(kClient));
+    auto getData = client.Get<GetDataFn>("FTGetData");
+    ASSERT_TRUE(getData);
+    const float oneToOne = FromHmd(Turned(-10)).Yaw, curved = FromHmd(Turned(-30)).Yaw;
+    FTData frame = {};
+    int others = 0;
+    // Polls for up to ms, counting frames that are neither 1:1 nor curved.
+    auto pollUntil = [&](float want, int ms) {
+        bool seen = false;
+        for (int i = 0; i < ms && !seen; ++i) {
+            if (getData(&frame)) {
+                seen = frame.Yaw == want;
+                others += frame.Yaw != oneToOne && frame.Yaw != curved;
+            }
+            Sleep(1);
+        }
+        return seen;
+    };
+    ASSERT_TRUE(pollUntil(oneToOne, 5000));
+
+    HANDLE f = CreateFileA((folder + "Default.ini").c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, 0,
+                           nullptr);
+    ASSERT_NE(f, INVALID_HANDLE_VALUE);
+    const std::string whole = "[Pitch]\r\nCurve = 10 30, 20 60\r\n";
+    const size_t half = whole.find(" 60");
+    DWORD n = 0;
+    WriteFile(f, whole.data(), static_cast<DWORD>(half), &n, nullptr);
+    FlushFileBuffers(f);
+    EXPECT_FALSE(pollUntil(curved, 300)) << "half a curve is never applied";
+    WriteFile(f, whole.data() + half, static_cast<DWORD>(whole.size() - half), &n, nullptr);
+    CloseHandle(f);
+    const double written = static_cast<double>(GetTickCount());
+    EXPECT_TRUE(pollUntil(curved, 5000)) << publisher->Output();
+    std::printf("applied %.0f ms after the second half was written\n", GetTickCount() - written);
+    EXPECT_EQ(others, 0);
+    EXPECT_TRUE(publisher->WaitForOutput("Profiles read again (Default changed).", 5000)) << publisher->Output();
+    EXPECT_EQ(publisher->Output().find("does not read"), std::string::npos) << publisher->Output();
+    EXPECT_EQ(publisher->Output().find("line 2"), std::string::npos) << "a file being written is no mistake";
 }
 
 }  // namespace
