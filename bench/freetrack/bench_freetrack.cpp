@@ -140,14 +140,7 @@ public:
         UnmapViewOfFile(feed_);
         CloseHandle(mapping_);
     }
-    // The driver answers "no device" while the record changes, so no read
-    // sees half of it.
-    void Set(const HMDData& hmd)
-    {
-        InterlockedExchange(reinterpret_cast<volatile LONG*>(&feed_->Result), AURX_NO_DEVICE);
-        feed_->Hmd = hmd;
-        InterlockedExchange(reinterpret_cast<volatile LONG*>(&feed_->Result), AURX_OK);
-    }
+    void Set(const HMDData& hmd) { SetFeed(feed_, AURX_OK, hmd); }
 
 private:
     HANDLE mapping_;

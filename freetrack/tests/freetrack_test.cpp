@@ -109,11 +109,7 @@ public:
         UnmapViewOfFile(record_);
         CloseHandle(mapping_);
     }
-    void Set(int32_t result, const HMDData& hmd)
-    {
-        record_->Hmd = hmd;
-        InterlockedExchange(reinterpret_cast<volatile LONG*>(&record_->Result), result);
-    }
+    void Set(int32_t result, const HMDData& hmd) { SetFeed(record_, result, hmd); }
 
 private:
     HANDLE mapping_;
