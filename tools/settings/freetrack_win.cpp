@@ -94,7 +94,7 @@ bool SamePose(const FramePose& a, const FramePose& b)
 
 // Passes at most rate times a second on the performance counter, in Sleep
 // calls at a 1 ms timer period: at 1000 a second one Sleep(1) a pass, which
-// costs less than a waitable timer's two calls (under Wine, a fifth of the
+// costs less than a waitable timer's two calls (under Wine, less than half the
 // CPU). After a stall (a slow driver) it starts afresh instead of hurrying
 // through the missed passes. At rest it slows to kRestRate until the next
 // change, which it then sees at most 1/kRestRate late.
