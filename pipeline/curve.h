@@ -32,6 +32,7 @@ enum class CurveProblem {
     NotThroughOrigin,     // a point at input 0 whose output is not 0
     InputsNotIncreasing,  // each input must be larger than the one before (the first larger than 0)
     OutputsDecreasing,    // each output at least the one before (the first at least 0)
+    AngleBeyond180,       // an angle's output above 180 degrees (CheckAxisCurve)
 };
 // What is wrong with these points, and at which of them (0-based).
 struct CurveCheck {

@@ -7,13 +7,17 @@
 // metres), and an axis that is not sent comes out as 0. A default-built
 // Pipeline, or one from a default Profile, passes every pose through bit for
 // bit. Profiles are INI text: ParseProfile (never half-applies; the result
-// names the line and what is wrong), SerializeProfile, MatchProfile (by
-// FreeTrack game number or program name, else Default); profile_folder_win.h
-// stores them in %APPDATA%\Aurivex\Profiles and folder_watch_win.h notices
-// changed files. Programs that shape only some axes (Cursorlook) use
-// AxisFilter and AxisCurve directly. Process, AxisFilter::Filter and
-// AxisCurve::Apply allocate nothing and make no system call; SetProfile
-// copies the settings, so the Profile may go away afterwards.
+// names the line and what is wrong, DescribeProfileError words it),
+// SerializeProfile, MatchProfile (by FreeTrack game number, then program
+// name, else Default). On Windows, aurx_pipeline_win adds ProfileFolder
+// (profile_folder_win.h: list, load, save, rename, remove in
+// %APPDATA%\Aurivex\Profiles) and FolderWatch (folder_watch_win.h: call
+// Due(now) each pass; when true, read the files, then Read(now, ok)).
+// Programs that shape only some axes (Cursorlook) use AxisFilter and
+// AxisCurve directly. Process, AxisFilter::Filter and AxisCurve::Apply
+// allocate nothing and make no system call; SetProfile copies the
+// settings, so the Profile may go away afterwards; Reset after a pause or a
+// jump, so the filters do not glide across it.
 #pragma once
 #include "aurx.h"
 #include "curve.h"

@@ -319,7 +319,7 @@ bool Reader::Curve(const IniLine& line, CurvePoints& out)
             return Fail(ProfileError::CurveTooManyPoints, line, written);
         points.points[points.count++] = p;
     }
-    CurveCheck check = CheckCurve(points.points, points.count);
+    CurveCheck check = CheckAxisCurve(static_cast<Axis>(axis_), points);
     int at = check.index + 1 + (written > points.count ? 1 : 0);
     switch (check.problem) {
     case CurveProblem::None:
@@ -334,11 +334,9 @@ bool Reader::Curve(const IniLine& line, CurvePoints& out)
         return Fail(ProfileError::CurveInputsNotIncreasing, line, at);
     case CurveProblem::OutputsDecreasing:
         return Fail(ProfileError::CurveOutputsDecreasing, line, at);
+    case CurveProblem::AngleBeyond180:
+        return Fail(ProfileError::CurveAngleBeyond180, line, at);
     }
-    if (IsAngle(static_cast<Axis>(axis_)))
-        for (int i = 0; i < points.count; ++i)
-            if (points.points[i].out > 180)
-                return Fail(ProfileError::CurveAngleBeyond180, line, i + 1 + (written > points.count ? 1 : 0));
     out = points;
     return true;
 }
@@ -451,6 +449,17 @@ const char* CaseNearMiss(const std::string& key)
 }
 
 }  // namespace
+
+CurveCheck CheckAxisCurve(Axis axis, const CurvePoints& curve)
+{
+    CurveCheck check = CheckCurve(curve.points, curve.count);
+    if (check.problem != CurveProblem::None || !IsAngle(axis))
+        return check;
+    for (int i = 0; i < curve.count; ++i)
+        if (curve.points[i].out > 180)
+            return {CurveProblem::AngleBeyond180, i};
+    return check;
+}
 
 const char* AxisName(Axis axis)
 {

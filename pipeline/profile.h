@@ -28,6 +28,10 @@ inline bool IsAngle(Axis axis)
     return axis >= Axis::Yaw;
 }
 
+// CheckCurve, and for an angle also that no output exceeds 180 degrees: what
+// a profile accepts for this axis's curves (for editors, before saving).
+CurveCheck CheckAxisCurve(Axis axis, const CurvePoints& curve);
+
 struct AxisSettings {
     CurvePoints curve;          // none: 1:1
     CurvePoints negativeCurve;  // none: the curve mirrored

@@ -4,11 +4,32 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "pipeline.h"
 
 using namespace aurx::pipeline;
+
+// Every allocation of this test program is counted, so a test can show that
+// a stretch of code makes none.
+static long g_allocations;
+void* operator new(size_t size)
+{
+    ++g_allocations;
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, size_t) noexcept
+{
+    std::free(p);
+}
 
 namespace {
 
@@ -100,6 +121,32 @@ TEST(Pipeline, ResetAndANewProfileStartTheFiltersOver)
     pipe.SetProfile(Profile());
     EXPECT_FALSE(pipe.UsesTime());
     EXPECT_EQ(pipe.Process({0, 0, 0, 40, 0, 0}, 0.020).Yaw, 40);
+}
+
+TEST(Pipeline, AllocatesNothingPerPose)
+{
+    Profile p;
+    p.filter.kind = FilterKind::OneEuro;
+    for (AxisSettings& a : p.axes) {
+        a.curve = Line(30, 60);
+        a.negativeCurve = Line(20, 20);
+        a.invert = true;
+    }
+    Pipeline pipe(p);
+    long before = g_allocations;
+    delete new double(1);  // the counter counts
+    ASSERT_EQ(g_allocations, before + 1);
+    before = g_allocations;
+    double sum = 0;
+    for (int i = 0; i < 1000; ++i) {
+        double a = 170 * std::sin(i * 0.01);
+        HMDData out = pipe.Process({0.1, -0.1, 0.05, a, -a, a / 2}, i * 0.004);
+        sum += out.Yaw + out.X;
+    }
+    pipe.Reset();
+    pipe.Process({0, 0, 0, 1, 2, 3}, 5);
+    EXPECT_EQ(g_allocations, before);
+    EXPECT_TRUE(std::isfinite(sum));
 }
 
 }  // namespace

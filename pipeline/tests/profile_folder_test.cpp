@@ -194,4 +194,34 @@ TEST_F(ProfileFolderTest, AWatchedFolderSaysWhenToReadItsFilesAgain)
     EXPECT_TRUE(early.Watching());
 }
 
+TEST_F(ProfileFolderTest, AProfileCaughtHalfWrittenIsReadAgainAndNeverHalfApplied)
+{
+    ProfileFolder folder;
+    Profile old;
+    old.games = {1};
+    ASSERT_EQ(folder.Save("Game", old), StoreResult::Ok);
+    FolderWatch watch(folder.Path());
+    ASSERT_TRUE(watch.Watching());
+    Profile applied = old;
+
+    // The way a program reloads: on Due, load; keep what it has on failure.
+    auto reload = [&]() {
+        double took = SecondsUntilDue(watch, 5);
+        EXPECT_GE(took, 0);
+        bool ok = folder.Load("Game", applied).ok();
+        watch.Read(Now(), ok);
+        return ok;
+    };
+    // An editor that writes its file in two pieces, caught between them.
+    const std::string whole = "[Profile]\r\nGames = 2\r\n[Yaw]\r\nCurve = 10 20, 30 90\r\n";
+    const std::string half = whole.substr(0, whole.size() - 5);  // "... Curve = 10 20, 30"
+    WriteFile(folder.FileOf("Game"), half);
+    EXPECT_FALSE(reload());
+    EXPECT_TRUE(applied == old);
+    WriteFile(folder.FileOf("Game"), whole);
+    EXPECT_TRUE(reload());
+    EXPECT_EQ(applied.games, std::vector<int32_t>{2});
+    EXPECT_EQ(applied[Axis::Yaw].curve.count, 2);
+}
+
 }  // namespace

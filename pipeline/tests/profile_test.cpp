@@ -229,3 +229,22 @@ TEST(CheckProfileName, AcceptsWhatWindowsCanNameAFile)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CheckAxisCurve, LimitsAnAnglesOutputsTo180AndNothingElse)
+{
+    CurvePoints c;
+    c.count = 2;
+    c.points[0] = {10, 90};
+    c.points[1] = {20, 180.5};
+    EXPECT_EQ(CheckAxisCurve(Axis::Yaw, c).problem, CurveProblem::AngleBeyond180);
+    EXPECT_EQ(CheckAxisCurve(Axis::Yaw, c).index, 1);
+    EXPECT_EQ(CheckAxisCurve(Axis::X, c).problem, CurveProblem::None);
+    c.points[1].out = 180;
+    EXPECT_EQ(CheckAxisCurve(Axis::Roll, c).problem, CurveProblem::None);
+    c.points[1].out = 80;
+    EXPECT_EQ(CheckAxisCurve(Axis::Pitch, c).problem, CurveProblem::OutputsDecreasing);
+}
+
+}  // namespace
