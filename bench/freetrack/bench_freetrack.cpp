@@ -7,7 +7,10 @@
 // freetrack does (under the mutex, 250 frames a second); the game calls the
 // real library's export. Then end to end: the real Aurxconf freetrack reads
 // the TestFeed driver, and the time from a pose change in the driver to the
-// game's read of it, which includes the publisher's pacing.
+// game's read of it, which includes the publisher's pacing, read at 250 Hz
+// as the publisher once did beside today's default, side by side in one
+// run; and the publisher's CPU, Wine's server's beside it, with the driver's
+// pose changing 250 times a second and at rest.
 #include <windows.h>
 #include <mmsystem.h>
 
@@ -19,6 +22,7 @@
 #include <vector>
 
 #include "bench_clock.h"
+#include "bench_cpu.h"
 #include "ft_frame.h"
 #include "ft_shared_win.h"
 #include "test_feed.h"
@@ -47,9 +51,9 @@ double PlainCopyNs(FTHeap* heap)
     FTData out;
     uint32_t id = 1;
     return BestNs(2000000, 7, [&](int) {
-        *static_cast<volatile uint32_t*>(&heap->Data.DataID) = id = NextDataId(id);
+        heap->Data.DataID.store(id = NextDataId(id), std::memory_order_relaxed);
         std::atomic_signal_fence(std::memory_order_seq_cst);
-        std::memcpy(&out, const_cast<const FTData*>(&heap->Data), sizeof out);
+        std::memcpy(&out, static_cast<const void*>(&heap->Data), sizeof out);
         std::atomic_signal_fence(std::memory_order_seq_cst);
         g_sink = out.DataID;
     });
@@ -61,7 +65,7 @@ double GetDataNs(FTHeap* heap, GetDataFn getData, bool newFrames)
     uint32_t id = 1;
     return BestNs(2000000, 7, [&](int) {
         if (newFrames)
-            *static_cast<volatile uint32_t*>(&heap->Data.DataID) = id = NextDataId(id);
+            heap->Data.DataID.store(id = NextDataId(id), std::memory_order_relaxed);
         g_sink = getData(&out);
     });
 }
@@ -73,7 +77,7 @@ double MutexReadNs(const SharedHeap& shared)
     FTData out;
     return BestNs(20000, 5, [&](int) {
         MutexHold hold(shared.Mutex, 16);
-        std::memcpy(&out, const_cast<const FTData*>(&shared.Heap->Data), sizeof out);
+        CopyFrame(shared.Heap, &out);
         g_sink = out.DataID;
     });
 }
@@ -99,7 +103,7 @@ Latency PublishToRead(const SharedHeap& shared, GetDataFn getData, DWORD pollSle
             MutexHold hold(shared.Mutex, 5);
             id = NextDataId(id);
             written[id % written.size()] = Now();
-            WriteFrame(shared.Heap, FramePose{1, 2, 3, 4, 5, 6}, id);
+            WriteFrame(shared.Heap, FramePose{1, 2, 3, 4, 5, 6}, FramePose{1, 2, 3, 4, 5, 6}, id);
         }
         done = true;
     });
@@ -122,6 +126,123 @@ Latency PublishToRead(const SharedHeap& shared, GetDataFn getData, DWORD pollSle
     return {delays[delays.size() / 2], delays[delays.size() * 99 / 100], delays.size()};
 }
 
+// The TestFeed driver's record, set from here.
+class Feed {
+public:
+    Feed()
+        : mapping_(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(FeedRecord), kFeedName)),
+          feed_(static_cast<FeedRecord*>(MapViewOfFile(mapping_, FILE_MAP_WRITE, 0, 0, sizeof(FeedRecord))))
+    {
+        Set(HMDData{});
+    }
+    ~Feed()
+    {
+        UnmapViewOfFile(feed_);
+        CloseHandle(mapping_);
+    }
+    void Set(const HMDData& hmd) { SetFeed(feed_, AURX_OK, hmd); }
+
+private:
+    HANDLE mapping_;
+    FeedRecord* feed_;
+};
+
+struct EndToEnd {
+    bool ok = false;
+    Latency latency = {0, 0, 0};
+    double restCpu = -1, restServer = -1, movingCpu = -1, movingServer = -1;  // shares of a core
+    bool fromWindows = false;
+};
+
+// Under Wine from Linux's figures (GetProcessTimes of another process
+// answers wrongly there), else from Windows.
+double PublisherSeconds(winetest::Child& publisher, bool* fromWindows)
+{
+    // Its command line, as Linux keeps it: the arguments end in zeros.
+    const double host = winetest::LinuxProcessSeconds(
+        "cmdline", winetest::BinPath("Aurxconf.exe") + std::string(1, '\0') + "freetrack", "Aurxconf");
+    *fromWindows = host < 0;
+    bool perThread = false;
+    return host >= 0 ? host : winetest::CpuSeconds(publisher.process(), publisher.pid(), &perThread);
+}
+
+// CPU share of the publisher and of Wine's server over seconds, with the
+// driver's pose changing rate times a second (0: at rest).
+void MeasureCpu(winetest::Child& publisher, Feed& feed, double rate, double seconds, bool* perThread, double* cpu,
+                double* server)
+{
+    HMDData hmd = {};
+    const double server0 = winetest::WineServerSeconds();
+    const double cpu0 = PublisherSeconds(publisher, perThread), start = Now();
+    double due = start;
+    for (int i = 0; Now() - start < seconds && i < 1000000; ++i) {
+        if (rate > 0) {
+            hmd.Pitch = static_cast<double>(i % 170);
+            feed.Set(hmd);
+            due += 1.0 / rate;
+        } else {
+            due += 0.01;
+        }
+        while (Now() < due)
+            Sleep(due - Now() > 0.002 ? 1 : 0);
+    }
+    const double wall = Now() - start;
+    const double cpu1 = PublisherSeconds(publisher, perThread);
+    const double server1 = winetest::WineServerSeconds();
+    *cpu = (cpu1 - cpu0) / wall;
+    *server = server0 >= 0 && server1 >= 0 ? (server1 - server0) / wall : -1;
+}
+
+// The real Aurxconf freetrack with these options, reading TestFeed: the
+// time from a pose change in the driver to a game's read of it, then its
+// CPU with the driver at 250 Hz and at rest.
+EndToEnd MeasurePublisher(GetDataFn getData, Feed& feed, const char* options)
+{
+    EndToEnd e;
+    feed.Set(HMDData{});
+    winetest::Child publisher(L"\"" + winetest::WideFromAnsi(winetest::BinPath("Aurxconf.exe")) + L"\" freetrack " +
+                              winetest::WideFromAnsi(options));
+    if (!publisher.WaitForOutput("Publishing", 20000))
+        return e;
+    std::vector<double> delays;
+    FTData frame;
+    for (int i = 1; i <= 400; ++i) {
+        HMDData hmd = {};
+        hmd.Pitch = static_cast<double>(i % 170);
+        const float want = FromHmd(hmd).Yaw;
+        const double start = Now();
+        feed.Set(hmd);
+        bool seen = false;
+        while (!seen && Now() - start < 1.0) {
+            seen = getData(&frame) && frame.Yaw == want;
+            if (!seen)
+                Sleep(0);
+        }
+        if (seen)
+            delays.push_back((Now() - start) * 1e6);
+        // Changes at no fixed phase to the publisher's reads.
+        Sleep(static_cast<DWORD>(i % 4));
+    }
+    std::sort(delays.begin(), delays.end());
+    if (delays.empty())
+        return e;
+    e.ok = true;
+    e.latency = {delays[delays.size() / 2], delays[delays.size() * 99 / 100], delays.size()};
+    MeasureCpu(publisher, feed, 250, 3.0, &e.fromWindows, &e.movingCpu, &e.movingServer);
+    // At rest once the publisher has found it so (after a second unchanged).
+    Sleep(1500);
+    MeasureCpu(publisher, feed, 0, 3.0, &e.fromWindows, &e.restCpu, &e.restServer);
+    return e;
+}
+
+void PrintShares(const char* what, double cpu, double server)
+{
+    std::printf("    %-22s publisher %6.2f %% of a core", what, cpu * 100);
+    if (server >= 0)
+        std::printf(", wineserver meanwhile %6.2f %%", server * 100);
+    std::printf("\n");
+}
+
 void PrintEndToEnd(GetDataFn getData)
 {
     HKEY existing;
@@ -131,47 +252,36 @@ void PrintEndToEnd(GetDataFn getData)
         return;
     }
     winetest::ConfigureBuiltDriver("TestFeed.dll");
-    HANDLE mapping =
-        CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(FeedRecord), kFeedName);
-    auto* feed = static_cast<FeedRecord*>(MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, sizeof(FeedRecord)));
-    feed->Hmd = HMDData{};
-    feed->Result = AURX_OK;
-    std::vector<double> delays;
     {
-        winetest::Child publisher(L"\"" + winetest::WideFromAnsi(winetest::BinPath("Aurxconf.exe")) +
-                                  L"\" freetrack --rate 250");
-        FTData frame;
-        if (publisher.WaitForOutput("Publishing", 20000)) {
-            for (int i = 1; i <= 300; ++i) {
-                HMDData hmd = {};
-                hmd.Pitch = static_cast<double>(i % 170);
-                const float want = FromHmd(hmd).Yaw;
-                const double start = Now();
-                InterlockedExchange(reinterpret_cast<volatile LONG*>(&feed->Result), AURX_NO_DEVICE);
-                feed->Hmd = hmd;
-                InterlockedExchange(reinterpret_cast<volatile LONG*>(&feed->Result), AURX_OK);
-                bool seen = false;
-                while (!seen && Now() - start < 1.0) {
-                    seen = getData(&frame) && frame.Yaw == want;
-                    if (!seen)
-                        Sleep(0);
-                }
-                if (seen)
-                    delays.push_back((Now() - start) * 1e6);
-                Sleep(static_cast<DWORD>(i % 4));
+        Feed feed;
+        struct Run {
+            const char* name;
+            const char* options;
+            EndToEnd figures;
+        } runs[] = {
+            {"reading 250 times a second (the fixed 250 Hz publisher's pace)", "--rate 250", {}},
+            {"reading up to 1000 times a second, writing each change (the default)", "", {}},
+        };
+        std::printf("driver pose to game, the real Aurxconf freetrack (game polling non-stop):\n");
+        for (Run& r : runs) {
+            r.figures = MeasurePublisher(getData, feed, r.options);
+            if (!r.figures.ok) {
+                std::printf("  %s: published nothing\n", r.name);
+                continue;
             }
+            std::printf("  %s:\n    p50 %8.1f us, p99 %8.1f us (%zu changes)\n", r.name, r.figures.latency.p50Us,
+                        r.figures.latency.p99Us, r.figures.latency.frames);
+            PrintShares("driver at 250 Hz:", r.figures.movingCpu, r.figures.movingServer);
+            PrintShares("driver at rest:", r.figures.restCpu, r.figures.restServer);
         }
+        if (runs[0].figures.ok && runs[1].figures.ok)
+            std::printf("  p99 ratio, default / 250 Hz: %.2f (goal <= 0.33)\n",
+                        runs[1].figures.latency.p99Us / runs[0].figures.latency.p99Us);
+        std::printf("  (the publisher's CPU from %s)\n",
+                    runs[1].figures.fromWindows ? "GetProcessTimes"
+                                                : "Linux's /proc: Wine's own figures for another process are wrong");
     }
-    UnmapViewOfFile(feed);
-    CloseHandle(mapping);
     winetest::DeleteConfig();
-    std::sort(delays.begin(), delays.end());
-    if (delays.empty()) {
-        std::printf("end to end: Aurxconf freetrack published nothing\n");
-        return;
-    }
-    std::printf("driver pose to game, Aurxconf freetrack at 250 Hz: p50 %8.1f us, p99 %8.1f us (%zu changes)\n",
-                delays[delays.size() / 2], delays[delays.size() * 99 / 100], delays.size());
 }
 
 }  // namespace
@@ -186,7 +296,7 @@ int main()
     winetest::Module client(winetest::BinPath(kClient));
     auto getData = client.Get<GetDataFn>("FTGetData");
     FTData probe;
-    WriteFrame(shared.Heap, FramePose{1, 2, 3, 4, 5, 6}, 1);
+    WriteFrame(shared.Heap, FramePose{1, 2, 3, 4, 5, 6}, FramePose{1, 2, 3, 4, 5, 6}, 1);
     if (!getData || !getData(&probe)) {
         std::printf("bench_freetrack: %s does not read the mapping\n", kClient);
         return 1;

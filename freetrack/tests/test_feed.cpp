@@ -30,12 +30,11 @@ extern "C" {
 int32_t AURX_CALL GetHMDData(HMDData* hmd)
 {
     const FeedRecord* feed = Feed();
-    const int32_t result = feed ? *static_cast<const volatile int32_t*>(&feed->Result) : AURX_NO_DEVICE;
-    if (result != AURX_OK) {
+    int32_t result = AURX_NO_DEVICE;
+    if (!feed || !ReadFeed(feed, &result, hmd) || result != AURX_OK) {
         ZeroHMD(hmd);
         return AURX_NO_DEVICE;
     }
-    *hmd = const_cast<const HMDData&>(feed->Hmd);
     return AURX_OK;
 }
 

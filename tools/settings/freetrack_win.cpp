@@ -7,12 +7,15 @@
 #include <windows.h>
 #include <mmsystem.h>
 
+#include <algorithm>
+#include <cstring>
 #include <cwchar>
 #include <string>
 #include <vector>
 
 #include "aurx.h"
 #include "candidate_win.h"
+#include "centre_win.h"
 #include "cli.h"
 #include "contract.h"
 #include "driver_load_win.h"
@@ -21,6 +24,7 @@
 #include "ft_shared_win.h"
 #include "names.h"
 #include "proc_address.h"
+#include "pose_profiles_win.h"
 #include "settings_win.h"
 #include "owners.h"
 
@@ -35,6 +39,9 @@ namespace {
 const wchar_t* const kPublisherName = L"AurivexFreeTrackPublisher";
 const wchar_t* const kClientKey = L"Software\\Freetrack\\FreetrackClient";
 constexpr DWORD kMutexWaitMs = 5;
+// A pose that has not changed for this long is at rest (a tracker never
+// holds still to the last bit; a stopped one, or a driver at rest, does).
+constexpr double kRestAfterSeconds = 1.0;
 
 volatile LONG g_stop = 0;
 HANDLE g_stopped = nullptr;  // set when the loop has left the mapping whole
@@ -80,6 +87,47 @@ bool SomeoneWrites(const FTHeap* heap, int ms)
     return false;
 }
 
+// Bit for bit: a value that changed in its last bit is a new frame.
+bool SamePose(const FramePose& a, const FramePose& b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// Passes at most rate times a second on the performance counter, in Sleep
+// calls at a 1 ms timer period: at 1000 a second one Sleep(1) a pass, which
+// costs less than a waitable timer's two calls (under Wine, less than half the
+// CPU). After a stall (a slow driver) it starts afresh instead of hurrying
+// through the missed passes. At rest it slows to kRestRate until the next
+// change, which it then sees at most 1/kRestRate late.
+class PassClock {
+public:
+    static constexpr double kRestRate = 100;
+
+    explicit PassClock(long rate) : period_(1.0 / static_cast<double>(rate)), due_(Seconds()) { timeBeginPeriod(1); }
+    ~PassClock() { timeEndPeriod(1); }
+    PassClock(const PassClock&) = delete;
+    PassClock& operator=(const PassClock&) = delete;
+
+    void WaitForNextPass(bool resting)
+    {
+        const double period = resting ? std::max(period_, 1.0 / kRestRate) : period_;
+        due_ += period;
+        for (double now = Seconds(), left = due_ - now; left > 0; now = Seconds(), left = due_ - now) {
+            // Less than half a millisecond early is no harm: the next pass
+            // is due on the same clock.
+            const DWORD ms = static_cast<DWORD>(left * 1000.0 + 0.5);
+            if (ms == 0)
+                return;
+            Sleep(ms);
+        }
+        if (due_ < Seconds() - period)
+            due_ = Seconds();
+    }
+
+private:
+    double period_, due_;
+};
+
 std::string ClientFolderText();
 
 const char* const kForeign =
@@ -111,9 +159,16 @@ int RunFreeTrack(const Command& command)
     aurx::win32::UniqueModule aurxModule(LoadLibraryW(WideFromUtf8(aurxPath).c_str()));
     auto getHMD =
         aurxModule ? aurx::win32::ProcAddress<AurxGetHMDData>(aurxModule.Get(), aurx::kGetHMDDataName) : nullptr;
-    if (!getHMD) {
+    auto setCentering =
+        aurxModule ? aurx::win32::ProcAddress<AurxSetCentering>(aurxModule.Get(), aurx::kSetCenteringName) : nullptr;
+    if (!getHMD || !setCentering) {
         PrintLine("Error: no usable Aurx at " + aurxPath + ": " + Fix("set-library PATH") + ".");
         return 1;
+    }
+    PoseProfiles profiles(options.profile);
+    if (!profiles.Start(Seconds(), &error)) {
+        PrintLine("Error: " + error + ".");
+        return 2;
     }
 
     OwnedHeap owned;
@@ -132,74 +187,89 @@ int RunFreeTrack(const Command& command)
         return 3;
     }
     uint32_t written;
-    int32_t gameId = 0;
     {
         MutexHold hold(owned.Shared.Mutex, 1000);
-        // Carries on from the frame there; a publisher that died mid-frame
-        // left its busy mark, which goes.
-        written = LoadDataId(heap) & ~kBusyBit;
-        *static_cast<volatile uint32_t*>(&heap->Data.DataID) = written;
-        // No per-game table: games read the pose plainly.
-        for (uint8_t& b : heap->Table)
-            *static_cast<volatile uint8_t*>(&b) = 0;
-        InterlockedExchange(reinterpret_cast<volatile LONG*>(&heap->GameID2), 0);
+        written = StartPublishing(heap);
     }
 
     aurx::win32::UniqueHandle stopped(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     g_stopped = stopped.Get();
     SetConsoleCtrlHandler(OnCtrl, TRUE);
-    timeBeginPeriod(1);
     PrintLine("FreeTrack: " + ClientFolderText() + ".");
-    PrintLine("Publishing the HMD to FreeTrack games at " + std::to_string(options.rate) + " Hz through " + aurxPath +
+    PrintLine("Publishing the HMD to FreeTrack games through " + aurxPath + ", reading up to " +
+              std::to_string(options.rate) + " times a second and writing each change" +
               (options.frames ? "" : "; Ctrl+C stops"));
-    const double period = 1.0 / static_cast<double>(options.rate);
-    double due = Seconds();
-    bool absent = false;
+    aurx::centre::Listener centre;
+    centre.Open();
+    aurx::centre::CentreKey centreKey;
+    PrintLine(kCentreHint);
+    PassClock clock(options.rate);
+    CentreMirror mirror;
+    ForegroundProgram foreground;
+    FramePose lastPose = {}, lastRaw = {};
+    bool absent = false, wroteAny = false;
+    double lastChange = Seconds();
+    int32_t gameId = 0;
     long published = 0;
     int result = 0;
-    for (long tick = 0; !g_stop && (options.frames == 0 || tick < options.frames); ++tick) {
+    for (long pass = 0; !g_stop && (options.frames == 0 || pass < options.frames); ++pass) {
+        if (CentreNow(centre, centreKey) && setCentering(AURX_HMD) == AURX_OK) {
+            mirror.Centred();
+            profiles.Reset();  // the new centre at once, not filtered towards
+        }
         HMDData hmd = {};
         const int32_t r = getHMD(&hmd);
+        const double now = Seconds();
+        const HMDData raw = mirror.Uncentred(hmd);
+        // Only another tracker moves DataID: one load a pass sees it, also
+        // while the pose stays.
+        if (LoadDataId(heap) != written) {
+            PrintLine(std::string("Error: ") + kForeign +
+                      " as well; stopping, so that games get one "
+                      "tracker's frames. Stop the other one, then run Aurxconf freetrack again.");
+            result = 3;
+            break;
+        }
+        // The game number stands alone: nothing else is ordered by it.
+        const int32_t id = heap->GameID.load(std::memory_order_relaxed);
+        if (id != gameId) {
+            gameId = id;
+            heap->GameID2.store(id, std::memory_order_relaxed);
+            PrintLine(id ? "Game registered: FreeTrack game number " + std::to_string(id) + "."
+                         : std::string("Game registration cleared."));
+        }
+        profiles.Pass(now, gameId, foreground.Name(now));
         if (r != AURX_OK) {
             if (!absent)
                 PrintLine("HMD absent (Aurx answers " + std::to_string(r) +
                           "): games keep the last frame; Aurxconf status tells why.");
             absent = true;
         } else {
-            if (absent)
+            if (absent) {
                 PrintLine("HMD present again.");
+                profiles.Reset();
+            }
             absent = false;
-            MutexHold hold(owned.Shared.Mutex, kMutexWaitMs);
-            if (hold.held()) {
-                if (LoadDataId(heap) != written) {
-                    PrintLine(std::string("Error: ") + kForeign +
-                              " as well; stopping, so that games get one "
-                              "tracker's frames. Stop the other one, then run Aurxconf freetrack again.");
-                    result = 3;
-                    break;
+            const FramePose pose = FromHmd(profiles.Process(hmd, now));
+            const FramePose rawFrame = RawFromHmd(raw);
+            // An unchanged pose is no new frame: games' FTGetData answers
+            // false, as for a tracker between two camera frames.
+            if (!wroteAny || !SamePose(pose, lastPose) || !SamePose(rawFrame, lastRaw)) {
+                MutexHold hold(owned.Shared.Mutex, kMutexWaitMs);
+                if (hold.held() && LoadDataId(heap) == written) {
+                    written = NextDataId(written);
+                    WriteFrame(heap, pose, rawFrame, written);
+                    lastPose = pose;
+                    lastRaw = rawFrame;
+                    lastChange = now;
+                    wroteAny = true;
+                    ++published;
                 }
-                written = NextDataId(written);
-                WriteFrame(heap, FromHmd(hmd), written);
-                ++published;
             }
         }
-        const int32_t id = InterlockedCompareExchange(reinterpret_cast<volatile LONG*>(&heap->GameID), 0, 0);
-        if (id != gameId) {
-            gameId = id;
-            InterlockedExchange(reinterpret_cast<volatile LONG*>(&heap->GameID2), id);
-            PrintLine(id ? "Game registered: FreeTrack game number " + std::to_string(id) + "."
-                         : std::string("Game registration cleared."));
-        }
-        // Paced from the start; after a stall (a slow driver) it starts
-        // afresh instead of hurrying through the missed frames.
-        due += period;
-        const double now = Seconds();
-        if (due < now - period)
-            due = now;
-        else if (due > now && (options.frames == 0 || tick + 1 < options.frames))
-            Sleep(static_cast<DWORD>((due - now) * 1000.0));
+        if (options.frames == 0 || pass + 1 < options.frames)
+            clock.WaitForNextPass(Seconds() - lastChange > kRestAfterSeconds);
     }
-    timeEndPeriod(1);
     SetEvent(g_stopped);
     SetConsoleCtrlHandler(OnCtrl, FALSE);
     if (result == 0)
@@ -279,8 +349,10 @@ extern const CommandInfo kFreeTrackCommand = {"freetrack",
                                               "",
                                               false,
                                               false,
-                                              "freetrack [--rate HZ]   publish the HMD to FreeTrack games;\n"
-                                              "                        --frames N stops after N frames",
+                                              "freetrack [--profile NAME] [--rate HZ]\n"
+                                              "                        publish the HMD to FreeTrack games (reads up "
+                                              "to 1000\n"
+                                              "                        times a second); --frames N stops after N reads",
                                               RunFreeTrack,
                                               true};
 

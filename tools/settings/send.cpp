@@ -24,7 +24,13 @@ bool ParseSendOptions(const std::vector<std::string>& args, SendOptions* o, std:
     bool haveTarget = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (a == "--rate" || a == "--frames") {
+        if (a == "--profile") {
+            if (i + 1 == args.size() || args[i + 1].empty()) {
+                *error = "--profile needs a profile's name, for example: send --profile Default";
+                return false;
+            }
+            o->Profile = args[++i];
+        } else if (a == "--rate" || a == "--frames") {
             if (i + 1 == args.size()) {
                 *error = a + " needs a number, for example: send " + a + (a == "--rate" ? " 120" : " 500");
                 return false;
@@ -47,7 +53,8 @@ bool ParseSendOptions(const std::vector<std::string>& args, SendOptions* o, std:
                 o->Frames = frames;
             }
         } else if (a.size() > 1 && a[0] == '-') {
-            *error = "Unknown option \"" + a + "\" for send; it takes [HOST[:PORT]] [--rate HZ] [--frames N].";
+            *error = "Unknown option \"" + a +
+                     "\" for send; it takes [HOST[:PORT]] [--rate HZ] [--frames N] [--profile NAME].";
             return false;
         } else if (haveTarget) {
             *error = "send takes one destination, HOST or HOST:PORT, not also \"" + a + "\".";

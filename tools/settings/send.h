@@ -10,12 +10,14 @@ struct SendOptions {
     std::string Host = "127.0.0.1";
     std::uint16_t Port = 4242;  // opentrack's "UDP over network" input
     double RateHz = 250;
-    long Frames = 0;  // 0: until Ctrl+C
+    long Frames = 0;      // 0: until Ctrl+C
+    std::string Profile;  // forced; empty: Default.ini, or 1:1 without one
 };
 
 constexpr double kMaxSendRate = 1000;
 
-// [HOST[:PORT]] [--rate HZ] [--frames N]; false with the message in error.
+// [HOST[:PORT]] [--rate HZ] [--frames N] [--profile NAME]; false with the
+// message in error.
 bool ParseSendOptions(const std::vector<std::string>& args, SendOptions* options, std::string* error);
 
 // When frame n (from 0) is due, in microseconds after the start: a fixed

@@ -10,11 +10,13 @@
 
 #include "aurx.h"
 #include "candidate_win.h"
+#include "centre_win.h"
 #include "contract.h"
 #include "datagram.h"
 #include "driver_load_win.h"
 #include "names.h"
 #include "opentrack_pose.h"
+#include "pose_profiles_win.h"
 #include "send.h"
 #include "send_win.h"
 #include "proc_address.h"
@@ -131,9 +133,15 @@ int Send(const Command& c)
     const std::string aurxPath = ClientAurxPath(ReadLibraryValue());
     aurx::win32::UniqueModule m(LoadLibraryW(WideFromUtf8(aurxPath).c_str()));
     auto getHMD = m ? aurx::win32::ProcAddress<AurxGetHMDData>(m.Get(), aurx::kGetHMDDataName) : nullptr;
-    if (!getHMD) {
+    auto setCentering = m ? aurx::win32::ProcAddress<AurxSetCentering>(m.Get(), aurx::kSetCenteringName) : nullptr;
+    if (!getHMD || !setCentering) {
         PrintLine("Error: no usable Aurx at " + aurxPath + ": " + Fix("set-library PATH") + ".");
         return 1;
+    }
+    PoseProfiles profiles(o.Profile);
+    if (!profiles.Start(NowSeconds(), &error)) {
+        PrintLine("Error: " + error + ".");
+        return 2;
     }
     SOCKET sock = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
     if (sock == INVALID_SOCKET) {
@@ -146,21 +154,34 @@ int Send(const Command& c)
     PrintLine("Sending the HMD from " + aurxPath + " to " + target + " at " + rate + " Hz" +
               (o.Frames ? ", " + std::to_string(o.Frames) + " frames" : std::string("; Ctrl+C stops")) +
               ". Nothing is sent while the HMD is absent.");
+    aurx::centre::Listener centre;
+    centre.Open();
+    aurx::centre::CentreKey centreKey;
+    PrintLine(kCentreHint);
     // 1 ms sleeps, so that 250 Hz (4 ms) can be kept.
     timeBeginPeriod(1);
     const double start = NowSeconds();
     double secondStart = start;
     long sent = 0, sentThisSecond = 0, absentThisSecond = 0, failed = 0;
+    bool wasAbsent = false;
     for (long frame = 0; (o.Frames == 0 || frame < o.Frames) && !g_stopRequested; ++frame) {
         const double due = start + static_cast<double>(FrameDueMicros(frame, o.RateHz)) * 1e-6;
         // Whole milliseconds, rounded up: never a busy wait; a late wake-up
         // makes the next frames due sooner, so the rate holds.
         for (double now = NowSeconds(); now < due && !g_stopRequested; now = NowSeconds())
             Sleep(static_cast<DWORD>((due - now) * 1000) + 1);
+        if (CentreNow(centre, centreKey) && setCentering(AURX_HMD) == AURX_OK)
+            profiles.Reset();  // the new centre at once, not filtered towards
         HMDData hmd;
-        if (getHMD(&hmd) == AURX_OK) {
+        const bool present = getHMD(&hmd) == AURX_OK;
+        const double readAt = NowSeconds();
+        profiles.Pass(readAt, 0, std::string());
+        if (present) {
+            if (wasAbsent)
+                profiles.Reset();
+            wasAbsent = false;
             double pose[aurx::opentrack::kPoseValues];
-            aurx::opentrack::FromHmd(hmd, pose);
+            aurx::opentrack::FromHmd(profiles.Process(hmd, readAt), pose);
             unsigned char datagram[aurx::udp::kDatagramBytes];
             aurx::udp::MakeDatagram(pose, datagram);
             if (sendto(sock, reinterpret_cast<const char*>(datagram), sizeof datagram, 0,
@@ -172,6 +193,7 @@ int Send(const Command& c)
             }
         } else {
             ++absentThisSecond;
+            wasAbsent = true;
         }
         const double now = NowSeconds();
         if (now - secondStart >= 1.0) {
@@ -202,7 +224,7 @@ extern const CommandInfo kSendCommand = {"send",
                                          "",
                                          false,
                                          false,
-                                         "send [HOST[:PORT]] [--rate HZ] [--frames N]\n"
+                                         "send [HOST[:PORT]] [--rate HZ] [--frames N] [--profile NAME]\n"
                                          "                        the HMD to opentrack's \"UDP over network\" "
                                          "input\n"
                                          "                        (default 127.0.0.1:4242, 250 Hz)",

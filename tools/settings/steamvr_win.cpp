@@ -9,7 +9,7 @@
 
 #include "openvr_paths.h"
 #include "settings_win.h"
-#include "win_owners.h"
+#include "owners.h"
 
 namespace aurxconf {
 
@@ -47,11 +47,10 @@ enum class FileRead {
 
 FileRead ReadBytes(const std::wstring& path, DWORD limit, bool tail, std::string* bytes, DWORD* error)
 {
-    aurx::UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (file.Get() == INVALID_HANDLE_VALUE) {
-        file.Release();
+    aurx::win32::UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ,
+                                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) {
         *error = GetLastError();
         return *error == ERROR_FILE_NOT_FOUND || *error == ERROR_PATH_NOT_FOUND ? FileRead::Missing : FileRead::Failed;
     }
@@ -100,11 +99,9 @@ bool WriteAtomically(const std::wstring& path, const std::string& bytes, DWORD* 
     }
     bool ok = false;
     {
-        aurx::UniqueHandle file(
+        aurx::win32::UniqueFile file(
             CreateFileW(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (file.Get() == INVALID_HANDLE_VALUE) {
-            file.Release();
-        } else {
+        if (file) {
             DWORD written = 0;
             ok = WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
                  written == bytes.size() && FlushFileBuffers(file.Get());
@@ -133,9 +130,9 @@ std::wstring WithoutTrailingSeparators(std::wstring path)
 // C:\x are one folder). Without a handle, its long full name.
 std::wstring CanonicalFolder(const std::wstring& path)
 {
-    aurx::UniqueHandle folder(CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                          nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (folder.Get() != INVALID_HANDLE_VALUE) {
+    aurx::win32::UniqueFile folder(CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (folder) {
         wchar_t buf[4096];
         const DWORD n = GetFinalPathNameByHandleW(folder.Get(), buf, 4096, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
         if (n > 0 && n < 4096) {
@@ -188,11 +185,10 @@ bool HoldsManifest(const std::wstring& folder)
 
 bool SteamVRRunning()
 {
-    aurx::UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-    if (snapshot.Get() == INVALID_HANDLE_VALUE) {
-        snapshot.Release();
+    // A snapshot fails with INVALID_HANDLE_VALUE, as CreateFile does.
+    aurx::win32::UniqueFile snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (!snapshot)
         return false;
-    }
     PROCESSENTRY32W entry;
     entry.dwSize = sizeof entry;
     for (BOOL more = Process32FirstW(snapshot.Get(), &entry); more; more = Process32NextW(snapshot.Get(), &entry)) {

@@ -14,6 +14,7 @@ TEST(SendOptions, DefaultsTargetsAndOptions)
         int port;
         double rate;
         long frames;
+        const char* profile = "";
     } cases[] = {
         {{}, "127.0.0.1", 4242, 250, 0},
         {{"192.168.1.20"}, "192.168.1.20", 4242, 250, 0},
@@ -21,6 +22,7 @@ TEST(SendOptions, DefaultsTargetsAndOptions)
         {{"--rate", "60", "127.0.0.1:1"}, "127.0.0.1", 1, 60, 0},
         {{"--frames", "10", "--rate", "1000"}, "127.0.0.1", 4242, 1000, 10},
         {{"h:65535", "--rate", "2.5"}, "h", 65535, 2.5, 0},
+        {{"--profile", "DCS", "pc"}, "pc", 4242, 250, 0, "DCS"},
     };
     for (const auto& c : cases) {
         SendOptions o;
@@ -30,6 +32,7 @@ TEST(SendOptions, DefaultsTargetsAndOptions)
         EXPECT_EQ(o.Port, c.port);
         EXPECT_EQ(o.RateHz, c.rate);
         EXPECT_EQ(o.Frames, c.frames);
+        EXPECT_EQ(o.Profile, c.profile);
     }
 }
 
@@ -56,6 +59,8 @@ TEST(SendOptions, RejectsWhatItCannotUse)
         {{"::1"}, "IPv6"},
         {{"a", "b"}, "one destination"},
         {{"--loud"}, "Unknown option"},
+        {{"--profile"}, "--profile needs a profile's name"},
+        {{"--profile", ""}, "--profile needs a profile's name"},
     };
     for (const auto& c : cases) {
         SendOptions o;
