@@ -10,6 +10,7 @@
 #include "openvr_paths.h"
 #include "settings_win.h"
 #include "owners.h"
+#include "program_folder.h"
 
 namespace aurxconf {
 
@@ -175,7 +176,8 @@ bool NamedLikeOurs(const std::string& entry)
 // beside <install>\x64 and <install>\x86.
 std::wstring OwnDriverFolder()
 {
-    return WithoutTrailingSeparators(FullPath(WideFromUtf8(ExeDir() + "..\\SteamVR\\") + WideFromUtf8(kDriverName)));
+    return WithoutTrailingSeparators(
+        FullPath(aurx::win32::ProgramFolder() + L"..\\SteamVR\\" + WideFromUtf8(kDriverName)));
 }
 
 bool HoldsManifest(const std::wstring& folder)
