@@ -232,6 +232,25 @@ protected:
         return SendMessageTimeoutW(hwnd_, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, timeoutMs, &r) != 0;
     }
 
+    // Every entry of the driver list has its verdict and no check runs any
+    // more (the checks are children of the settings tool).
+    ::testing::AssertionResult WaitUntilChecked() const
+    {
+        HWND list = Control(aurivex::kIdDriverList);
+        const bool done = WaitUntil(
+            [&] {
+                const int count = static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0));
+                for (int i = 0; i < count; ++i)
+                    if (DriverItem(i).find("checking") != std::string::npos)
+                        return false;
+                return count > 0 && ProcessesNamed(L"Aurxconf.exe").empty();
+            },
+            kLong);
+        if (done)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the driver checks did not end; " << State();
+    }
+
     // Opens the tray icon's menu as a right click does and picks the item
     // with this mnemonic.
     void TrayMenu(wchar_t mnemonic)
@@ -289,11 +308,14 @@ TEST_F(Window, PicksFakeAppliesItAsSetDriverDoesAndShowsItMove)
     EXPECT_NE(Text(aurivex::kIdDriverOutput).find("Driver64"), std::string::npos) << Text(aurivex::kIdDriverOutput);
 
     // Fake's sweep, switched by its hot key as the window reads it.
+    // Held until the view moves: a busy window reads the keys late.
+    Pixels before = CaptureClient(view);
     {
         HeldKeys keys({VK_CONTROL, VK_MENU, '1'});
-        Sleep(500);
+        EXPECT_TRUE(WaitUntil([&] { return Differing(before, CaptureClient(view)) > 50; }, 20000))
+            << "the sweep did not start";
     }
-    Pixels before = CaptureClient(view);
+    before = CaptureClient(view);
     int changes = 0;
     for (int i = 0; i < 5; ++i) {
         Sleep(200);
@@ -304,7 +326,7 @@ TEST_F(Window, PicksFakeAppliesItAsSetDriverDoesAndShowsItMove)
     EXPECT_EQ(changes, 5) << "the live view did not change from frame to frame";
 }
 
-TEST_F(Window, ReadsTheDevicesAboutSixtyTimesASecondWhileShownAndNeverWhileMinimised)
+TEST_F(Window, ReadsTheDevicesAtAPacedRateWhileShownAndNeverWhileMinimised)
 {
     ScriptBlock script;
     ASSERT_TRUE(script);
@@ -312,6 +334,9 @@ TEST_F(Window, ReadsTheDevicesAboutSixtyTimesASecondWhileShownAndNeverWhileMinim
     Configure("TestScripted.dll");
     Start(L"", {script.Variable()});
     ASSERT_TRUE(TextHas(aurivex::kIdDriverStatus, "TestScripted loads: HMD and both controllers present"));
+    // The driver counts every process's calls, and the list's checks call it
+    // from children of their own: count only once they are over.
+    ASSERT_TRUE(WaitUntilChecked());
     auto callsOver = [&](DWORD ms) {
         const LONG64 before = script.Calls();
         Sleep(ms);
@@ -324,7 +349,8 @@ TEST_F(Window, ReadsTheDevicesAboutSixtyTimesASecondWhileShownAndNeverWhileMinim
 
     ShowWindow(hwnd_, SW_MINIMIZE);
     ASSERT_TRUE(WaitUntil([&] { return IsIconic(hwnd_) != FALSE; }, 20000));
-    Sleep(300);  // a frame already under way
+    // A frame already under way when the minimise arrived may still read.
+    ASSERT_TRUE(Responsive());
     EXPECT_EQ(callsOver(1500), 0) << "the live view reads while minimised";
 
     ShowWindow(hwnd_, SW_RESTORE);
