@@ -14,6 +14,9 @@ enum ControlId : int {
     kIdRefresh,
     kIdDriverStatus,
     kIdDriverOutput,
+    kIdDriverFolder,   // "Drivers in ..."
+    kIdDriverDetails,  // the chosen entry's whole verdict
+    kIdTabs = 150,     // the strip that picks the left column's page
     kIdView = 200,
     kIdRecentreHmd,
     kIdRecentre1,
@@ -32,6 +35,11 @@ enum ControlId : int {
     kIdStartWithWindows,
     kIdFreeTrack,  // the check box that runs Aurxconf freetrack
     kIdFreeTrackOutput,
+    kIdFreeTrackNote,
+    // Show one page of the left column, as a click on its tab does.
+    kIdPageDriver = 350,
+    kIdPageCursorlook,
+    kIdPageGames,
     // Tray menu commands.
     kIdTrayShow = 400,
     kIdTrayCursorlook,

@@ -84,6 +84,29 @@ std::string ReadFileText(const std::string& path)
     return text;
 }
 
+// The screen's DPI as Wine gives it to programs started after it is set.
+void SetDpi(DWORD dpi)
+{
+    HKEY key;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                        nullptr) != ERROR_SUCCESS)
+        return;
+    if (dpi == 96)
+        RegDeleteValueW(key, L"LogPixels");
+    else
+        RegSetValueExW(key, L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dpi), sizeof dpi);
+    RegCloseKey(key);
+}
+
+std::string Describe(HWND control)
+{
+    wchar_t cls[64] = {};
+    GetClassNameW(control, cls, 64);
+    char out[256];
+    wsprintfA(out, "%ls %d", cls, GetDlgCtrlID(control));
+    return out;
+}
+
 // The window program running from a private folder of the deliverables.
 class Window : public ::testing::Test {
 protected:
@@ -103,6 +126,7 @@ protected:
     void TearDown() override
     {
         Quit();
+        SetDpi(96);
         DeleteConfig();
         ForgetRunKey();
     }
@@ -324,6 +348,60 @@ TEST_F(Window, PicksFakeAppliesItAsSetDriverDoesAndShowsItMove)
         before = now;
     }
     EXPECT_EQ(changes, 5) << "the live view did not change from frame to frame";
+}
+
+// A laptop's and a desktop's screens, the window filling each: on every
+// page every visible control lies inside the client area and none
+// overlaps another, as the window itself placed them.
+TEST_F(Window, FitsLaptopAndDesktopScreensWithNoControlOverlapping)
+{
+    Configure("Emulation.dll");
+    const struct {
+        int width, height;
+        DWORD dpi;
+    } screens[] = {{1024, 640, 96}, {1366, 768, 96}, {1920, 1080, 144}};
+    for (const auto& screen : screens) {
+        SCOPED_TRACE(std::to_string(screen.width) + "x" + std::to_string(screen.height) + " at " +
+                     std::to_string(screen.dpi) + " dpi");
+        SetDpi(screen.dpi);
+        Start();
+        SetDpi(96);
+        ASSERT_TRUE(SetWindowPos(hwnd_, nullptr, 0, 0, screen.width, screen.height, SWP_NOZORDER | SWP_NOACTIVATE));
+        ASSERT_TRUE(Responsive());
+        RECT frame;
+        GetWindowRect(hwnd_, &frame);
+        EXPECT_EQ(frame.right - frame.left, screen.width);
+        EXPECT_EQ(frame.bottom - frame.top, screen.height);
+        RECT apply;
+        GetWindowRect(Control(aurivex::kIdApply), &apply);
+        EXPECT_NEAR(apply.bottom - apply.top, 28 * static_cast<int>(screen.dpi) / 96, 2) << "not scaled to the DPI";
+        for (int page : {aurivex::kIdPageDriver, aurivex::kIdPageCursorlook, aurivex::kIdPageGames}) {
+            Click(page);
+            ASSERT_TRUE(Responsive());
+            RECT client;
+            GetClientRect(hwnd_, &client);
+            std::vector<std::pair<HWND, RECT>> shown;
+            for (HWND c = GetWindow(hwnd_, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+                if (!IsWindowVisible(c))
+                    continue;
+                RECT r;
+                GetWindowRect(c, &r);
+                MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&r), 2);
+                EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= client.right && r.bottom <= client.bottom &&
+                            r.right > r.left && r.bottom > r.top)
+                    << "page " << page << ": " << Describe(c) << " at " << r.left << "," << r.top << "-" << r.right
+                    << "," << r.bottom << " is not inside the client area " << client.right << "x" << client.bottom;
+                for (const auto& other : shown) {
+                    RECT both;
+                    EXPECT_FALSE(IntersectRect(&both, &r, &other.second))
+                        << "page " << page << ": " << Describe(c) << " overlaps " << Describe(other.first);
+                }
+                shown.push_back({c, r});
+            }
+            EXPECT_GE(shown.size(), 8u) << "page " << page << " shows too little";
+        }
+        Quit();
+    }
 }
 
 TEST_F(Window, ReadsTheDevicesAtAPacedRateWhileShownAndNeverWhileMinimised)
