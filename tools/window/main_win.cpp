@@ -192,6 +192,9 @@ void ShowPage(int page)
     for (const ControlInfo& c : kControls)
         if (c.page != kAllPages)
             ShowWindow(Item(c.id), c.page == page ? SW_SHOWNA : SW_HIDE);
+    // Painted at once: a flood of input (Cursorlook moving the pointer)
+    // would hold WM_PAINT back.
+    RedrawWindow(g_app.hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
 }
 
 UINT DpiOf(HWND hwnd)

@@ -51,7 +51,7 @@ TEST(DriverCheck, FakesFilledControllersAreANoteNotAFailure)
     ASSERT_TRUE(Present(DriverFile("Fake")));
     RunResult r = Check(BinPath(DriverFile("Fake")));
     EXPECT_EQ(r.exitCode, 0u) << r.out;
-    EXPECT_NE(r.out.find("NOTE GetControllersData: first controller: result 1 but not every field zeroed"),
+    EXPECT_NE(r.out.find("NOTE GetControllersData: result 1 but not every field zeroed, a known trait of Fake"),
               std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("a known trait of Fake"), std::string::npos) << r.out;

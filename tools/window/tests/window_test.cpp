@@ -306,8 +306,20 @@ TEST_F(Window, PicksFakeAppliesItAsSetDriverDoesAndShowsItMove)
     ASSERT_TRUE(reference.finished && reference.exitCode == 0) << reference.out;
     const auto expected = ConfigValues();
     Configure("Sample.dll");
+    // A text file named as a DLL is listed greyed, with its reason.
+    {
+        HANDLE f = CreateFileA((folder_ + "Notes.dll").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(f, INVALID_HANDLE_VALUE);
+        DWORD w = 0;
+        WriteFile(f, "not a driver\r\n", 14, &w, nullptr);
+        CloseHandle(f);
+    }
 
     Start();
+    ASSERT_TRUE(WaitUntil([&] { return FindDriver("Notes.dll") >= 0; }, kLong));
+    EXPECT_NE(DriverItem(FindDriver("Notes.dll")).find("Notes.dll (not a driver): not a DLL Aurx can load"),
+              std::string::npos)
+        << DriverItem(FindDriver("Notes.dll"));
     ASSERT_TRUE(TextHas(aurivex::kIdDriverStatus, "Sample loads: no device present")) << Text(aurivex::kIdDriverStatus);
     HWND view = Control(aurivex::kIdView);
     ASSERT_NE(view, nullptr);
@@ -319,9 +331,11 @@ TEST_F(Window, PicksFakeAppliesItAsSetDriverDoesAndShowsItMove)
 
     int fake = -1;
     ASSERT_TRUE(WaitUntil([&] { return (fake = FindDriver("Fake.dll")) >= 0; }, kLong));
-    // Fake answers 1 from GetControllersData with records filled: its check fails.
+    // Fake answers 1 from GetControllersData with records filled, as it is
+    // meant to: a note, not a failure.
     ASSERT_TRUE(WaitUntil([&] { return DriverItem(fake).find("checking") == std::string::npos; }, kLong));
-    EXPECT_NE(DriverItem(fake).find("Fake.dll (x64): fails: "), std::string::npos) << DriverItem(fake);
+    EXPECT_NE(DriverItem(fake).find("Fake.dll (x64): passes the contract check; note: "), std::string::npos)
+        << DriverItem(fake);
     EXPECT_NE(DriverItem(FindDriver("Emulation.dll")).find("passes the contract check"), std::string::npos);
 
     SendMessageW(Control(aurivex::kIdDriverList), LB_SETCURSEL, fake, 0);
@@ -402,6 +416,43 @@ TEST_F(Window, FitsLaptopAndDesktopScreensWithNoControlOverlapping)
         }
         Quit();
     }
+}
+
+// Both builds of Aurx read one folder: applying a driver whose other build
+// lies beside it stores both, and one without keeps the other build's.
+TEST_F(Window, ApplyStoresTheOtherBuildsTwinAndSaysWhenThereIsNone)
+{
+    const std::string x86 = AURX_X86_BIN;
+    if (GetFileAttributesA((x86 + "Aurxconf.exe").c_str()) == INVALID_FILE_ATTRIBUTES)
+        GTEST_SKIP() << "the x86 tree is not built";
+    // The installed layout: the x86 settings tool in x86\ beside the program's folder.
+    const std::string tools = BinDir() + "x86\\";
+    CreateDirectoryA(tools.c_str(), nullptr);
+    for (const char* file : {"Aurxconf.exe", "Aurx.dll"})
+        ASSERT_TRUE(CopyFileA((x86 + file).c_str(), (tools + file).c_str(), FALSE)) << file;
+    ASSERT_TRUE(CopyFileA((x86 + "Fake32.dll").c_str(), (folder_ + "Fake32.dll").c_str(), FALSE));
+    Configure("Sample.dll");
+    SetString("Driver", "Sample32.dll");
+    Start();
+    ASSERT_TRUE(WaitUntilChecked());
+
+    auto apply = [&](const char* file) {
+        const int i = FindDriver(file);
+        ASSERT_GE(i, 0) << file;
+        SendMessageW(Control(aurivex::kIdDriverList), LB_SETCURSEL, i, 0);
+        Click(aurivex::kIdApply);
+    };
+    apply("Fake.dll");
+    ASSERT_TRUE(TextHas(aurivex::kIdDriverOutput, "for both builds")) << Text(aurivex::kIdDriverOutput);
+    auto values = ConfigValues();
+    EXPECT_EQ(values[L"Driver64"], L"1:Fake.dll");
+    EXPECT_EQ(values[L"Driver"], L"1:Fake32.dll");
+
+    apply("Emulation.dll");
+    ASSERT_TRUE(TextHas(aurivex::kIdDriverOutput, "x86 programs keep Fake32.dll")) << Text(aurivex::kIdDriverOutput);
+    values = ConfigValues();
+    EXPECT_EQ(values[L"Driver64"], L"1:Emulation.dll");
+    EXPECT_EQ(values[L"Driver"], L"1:Fake32.dll");
 }
 
 TEST_F(Window, ReadsTheDevicesAtAPacedRateWhileShownAndNeverWhileMinimised)
