@@ -1,17 +1,23 @@
 // Cursorlook: turns the HMD's angles into relative pointer movement. Reads
 // its settings from Config.ini beside the executable and the path of Aurx
-// from the registry, then polls Aurx for ever, flat out or at the rate set;
-// Ctrl+Alt+R re-centres, Ctrl+Alt+P pauses. Standard output carries only
-// the start-up messages; hints go to standard error.
+// from the registry, then polls Aurx until told to stop, flat out or at the
+// rate set; Ctrl+Alt+R re-centres, Ctrl+Alt+P pauses, a changed Config.ini
+// applies at once, and standard input takes the control channel's commands
+// (cursorlook_control.h). Standard output carries the start-up messages and
+// the channel's replies; hints go to standard error.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 #include <shlwapi.h>
 
 #include <cstdio>
+#include <memory>
 
+#include "config.h"
+#include "cursorlook_control.h"
 #include "cursorlook_loop.h"
 #include "ini_file.h"
+#include "outside_win.h"
 #include "registry_win.h"
 
 using namespace cursorlook;
@@ -51,28 +57,23 @@ void TellPointerSettings()
         Tell("Windows pointer acceleration is on: each move is scaled by the system\n");
 }
 
-void Report(PassEvent event)
-{
-    if (event == PassEvent::Paused)
-        Tell("Cursorlook paused: Ctrl+Alt+P resumes.\n");
-    else if (event == PassEvent::Resumed)
-        Tell("Cursorlook resumed.\n");
-}
-
 // Messages go out byte for byte, as people and scripts read them; flushed at
-// once because the loop that follows never returns.
+// once because the loop that follows may never return.
 void Say(const char* text)
 {
     std::fputs(text, stdout);
     std::fflush(stdout);
 }
 
-// Start-up up to the loop; false (with its message printed) on failure.
-bool StartUp(const IniFile& settings, MouseAxes& axes, AurxEntries& aurx)
+void TellHints(const IniFile& ini)
 {
-    axes.sensX = settings.GetFloat("Main", "SensX", 4.5f);
-    axes.sensY = settings.GetFloat("Main", "SensY", 3.5f);
+    for (const ConfigHint& hint : CheckConfig(ini))
+        Tell(HintText(hint).c_str());
+}
 
+// Start-up up to the loop; false (with its message printed) on failure.
+bool StartUp(AurxEntries& aurx)
+{
     wchar_t path[aurx::kWideBufferBytes / 2] = L"";
     HKEY key;
     if (RegOpenKeyExW(HKEY_CURRENT_USER, aurx::kKeyPathW, 0, aurx::kKeyAccess, &key) == ERROR_SUCCESS) {
@@ -109,6 +110,171 @@ bool StartUp(const IniFile& settings, MouseAxes& axes, AurxEntries& aurx)
     return true;
 }
 
+// The loop and what changes it: the pause, the settings, the HMD's
+// presence and the control channel.
+class Loop {
+public:
+    Loop(const AurxEntries& aurx, const IniFile& settings, const CursorlookConfig& config, bool present)
+        : aurx_(aurx),
+          iniPath_(settings.Path()),
+          sections_(settings.Sections()),
+          config_(config),
+          steering_(Axes(config), config.comfort),
+          reported_(present)
+    {
+        Pace();
+    }
+
+    // Runs until the stop command; answers the exit code.
+    int Run()
+    {
+        for (;;) {
+            PassResult pass = LoopPass(aurx_, hmd_, steering_, keys_, SendMove);
+            if (pass.event != PassEvent::None)
+                Changed();
+            if (pass.present != reported_)
+                Presence(pass.present);
+            else
+                presenceSince_ = -1;
+            if (OutsidePending() && !TakeNews())
+                return 0;
+            if (timer_)
+                timer_->WaitForNextPass();
+        }
+    }
+
+private:
+    static MouseAxes Axes(const CursorlookConfig& config)
+    {
+        MouseAxes axes;
+        axes.sensX = config.sensX;
+        axes.sensY = config.sensY;
+        return axes;
+    }
+
+    void Pace()
+    {
+        timer_.reset();
+        if (config_.comfort.rate > 0)
+            timer_.reset(new PassTimer(config_.comfort.rate));
+    }
+
+    RunState State() const { return steering_.Paused() ? RunState::Paused : RunState::Running; }
+
+    // The pause toggled: people read stderr, a controller the state line.
+    void Changed()
+    {
+        Tell(steering_.Paused() ? "Cursorlook paused: Ctrl+Alt+P resumes.\n" : "Cursorlook resumed.\n");
+        if (answering_)
+            Say(StateReply(State()));
+    }
+
+    // A change of presence is told once it has held for a moment, so a
+    // tracker that drops a frame now and then does not fill the console.
+    void Presence(bool present)
+    {
+        int64_t now = Ticks();
+        if (presenceSince_ < 0) {
+            presenceSince_ = now;
+            return;
+        }
+        if (now - presenceSince_ < TicksPerSecond() / 4)
+            return;
+        reported_ = present;
+        presenceSince_ = -1;
+        Tell(present ? "HMD found: mouse movement activated.\n"
+                     : "HMD lost: the driver reports no HMD now; check that the tracker runs. Cursorlook goes on "
+                       "and follows the HMD again when it is back.\n");
+    }
+
+    // False when told to stop.
+    bool TakeNews()
+    {
+        OutsideNews news = TakeOutsideNews();
+        if (news.configBusy)
+            Tell("Config.ini is held open by another program; Cursorlook reads it once that program closes it\n");
+        if (news.configRead)
+            Apply(news.configText, news.readRequested);
+        for (ControlCommand command : news.commands) {
+            answering_ = true;
+            switch (command) {
+            case ControlCommand::Pause:
+            case ControlCommand::Resume:
+                if (steering_.Paused() != (command == ControlCommand::Pause)) {
+                    steering_.TogglePause();
+                    Changed();
+                } else {
+                    Say(StateReply(State()));
+                }
+                break;
+            case ControlCommand::Reload:
+                ++readsAsked_;
+                RequestConfigRead();
+                break;
+            case ControlCommand::State:
+                Say(StateReply(State()));
+                break;
+            case ControlCommand::Stop:
+                Say(StateReply(RunState::Stopped));
+                Tell("Cursorlook stopped.\n");
+                return false;
+            case ControlCommand::Unknown:
+                Say(kUnknownCommandReply);
+                break;
+            }
+        }
+        return true;
+    }
+
+    // A fresh read of Config.ini: applied when it differs from what is in
+    // effect, or when the reload command asked for it.
+    void Apply(const std::string& text, bool requested)
+    {
+        IniFile fresh;
+        fresh.Parse(text);
+        bool changed = fresh.Sections() != sections_;
+        if (changed || requested) {
+            sections_ = fresh.Sections();
+            CursorlookConfig config = ReadConfig(fresh);
+            std::string said = changed ? "Config.ini changed: " : "Config.ini read again: ";
+            Tell((said + DescribeConfig(config, iniPath_, sections_.empty())).c_str());
+            TellHints(fresh);
+            Use(config);
+        }
+        // One reply for each reload, however many one read answers.
+        for (; requested && readsAsked_ > 0; --readsAsked_)
+            Say(StateReply(State()));
+    }
+
+    void Use(const CursorlookConfig& config)
+    {
+        bool rate = config.comfort.rate != config_.comfort.rate;
+        config_ = config;
+        // The new steering starts from the pose of its first pass, as after a
+        // pause, so new sensitivities move nothing by themselves.
+        bool paused = steering_.Paused();
+        steering_ = Steering(Axes(config), config.comfort);
+        steering_.TogglePause();
+        if (!paused)
+            steering_.TogglePause();
+        if (rate)
+            Pace();
+    }
+
+    AurxEntries aurx_;
+    std::string iniPath_;
+    std::map<std::string, IniFile::Section> sections_;
+    CursorlookConfig config_;
+    Steering steering_;
+    HotKeys keys_;
+    HMDData hmd_ = {};
+    std::unique_ptr<PassTimer> timer_;
+    bool reported_;
+    int64_t presenceSince_ = -1;
+    bool answering_ = false;  // a command has come: state changes are announced
+    int readsAsked_ = 0;
+};
+
 }  // namespace
 
 int main()
@@ -119,29 +285,22 @@ int main()
     SetConsoleTitleW(L"Aurivex Cursorlook");
 
     IniFile settings("Config.ini");  // beside the executable, whatever the current folder
-    MouseAxes axes;
+    const CursorlookConfig config = ReadConfig(settings);
     AurxEntries aurx = {nullptr, nullptr};
-    if (!StartUp(settings, axes, aurx))
+    if (!StartUp(aurx))
         return 1;
 
-    const ComfortSettings comfort = ReadComfortSettings(settings);
-
     HMDData hmd = {};
-    Say(aurx.getHMDData(&hmd) == AURX_OK ? "HMD found, mouse movement activated.\n" : "HMD not found.\n");
-    Tell(DescribeStart(axes.sensX, axes.sensY, comfort, settings.Path(), settings.Sections().empty()).c_str());
+    bool present = aurx.getHMDData(&hmd) == AURX_OK;
+    Say(present ? "HMD found, mouse movement activated.\n" : "HMD not found.\n");
+    Tell("Cursorlook hot keys: Ctrl+Alt+R centres, Ctrl+Alt+P pauses and resumes.\n");
+    Tell(DescribeConfig(config, settings.Path(), settings.Sections().empty()).c_str());
+    TellHints(settings);
     TellPointerSettings();
 
     g_mouseInput.type = INPUT_MOUSE;
     g_mouseInput.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_MOVE_NOCOALESCE;
-    Steering steering(axes, comfort);
-    HotKeys keys;
-    if (comfort.rate > 0) {
-        PassTimer timer(comfort.rate);
-        for (;;) {
-            Report(LoopPass(aurx, hmd, steering, keys, SendMove));
-            timer.WaitForNextPass();
-        }
-    }
-    for (;;)
-        Report(LoopPass(aurx, hmd, steering, keys, SendMove));
+    Loop loop(aurx, settings, config, present);
+    StartOutside(settings.Path());
+    return loop.Run();
 }
