@@ -1,9 +1,9 @@
 // Cursorlook: turns the HMD's angles into relative pointer movement. Reads
 // its settings from Config.ini beside the executable and the path of Aurx
 // from the registry, then polls Aurx until told to stop, flat out or at the
-// rate set; Ctrl+Alt+R re-centres, Ctrl+Alt+P pauses, a changed Config.ini
-// applies at once, and standard input takes the control channel's commands
-// (cursorlook_control.h). Standard output carries the start-up messages and
+// rate set; Ctrl+Alt+R and the session's centre request re-centre,
+// Ctrl+Alt+P pauses, a changed Config.ini applies at once, and standard
+// input takes the control channel's commands (cursorlook_control.h). Standard output carries the start-up messages and
 // the channel's replies; hints go to standard error.
 #include <fcntl.h>
 #include <io.h>
@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "centre_request_win.h"
 #include "config.h"
 #include "cursorlook_control.h"
 #include "cursorlook_loop.h"
@@ -123,6 +124,9 @@ public:
           reported_(present)
     {
         Pace();
+        // Requests made before this are not ours; without the block only
+        // Ctrl+Alt+R centres.
+        centre_.Open();
     }
 
     // Runs until the stop command; answers the exit code.
@@ -130,6 +134,8 @@ public:
     {
         for (;;) {
             PassResult pass = LoopPass(aurx_, hmd_, steering_, keys_, SendMove);
+            if (centre_.Pending())
+                aurx_.setCentering(0);
             if (pass.event != PassEvent::None)
                 Changed();
             if (pass.present != reported_)
@@ -267,6 +273,7 @@ private:
     CursorlookConfig config_;
     Steering steering_;
     HotKeys keys_;
+    aurx::centre::Listener centre_;
     HMDData hmd_ = {};
     std::unique_ptr<PassTimer> timer_;
     bool reported_;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "centre_request_win.h"
 #include "cursorlook_control.h"
 #include "mouse_move.h"
 #include "shared_script.h"
@@ -637,6 +638,24 @@ TEST_F(CursorlookScripted, SaysWhenTheHmdComesAndGoes)
     std::string err = tool.ErrorOutput();
     EXPECT_NE(err.find(found), err.rfind(found)) << "found again: " << err;
     EXPECT_EQ(tool.Output(), kNotFound) << "standard output keeps its one presence message";
+}
+
+TEST_F(CursorlookScripted, AnswersTheSessionsCentreRequest)
+{
+    // A request made before Cursorlook started is not its own.
+    script_.SetPose(-10, 0);
+    aurx::centre::RequestCentre();
+    auto tool = Launch(Tool());
+    ASSERT_TRUE(Start(*tool));
+    ASSERT_TRUE(PointerReaches(kStartX + 90, kStartY, 5000));
+    POINT p = PointerAtRest();
+    EXPECT_TRUE(p.x == kStartX + 90 && p.y == kStartY) << p.x << ", " << p.y;
+    // One request: the pose now reads zero, and the pointer goes back by it.
+    EXPECT_EQ(aurx::centre::RequestCentre(), aurx::centre::RequestResult::Sent);
+    EXPECT_TRUE(PointerReaches(kStartX, kStartY, 5000));
+    script_.SetPose(-12, 0);
+    EXPECT_TRUE(PointerReaches(kStartX + 18, kStartY, 5000));
+    EXPECT_EQ(tool->Output(), kFound);
 }
 
 TEST_F(CursorlookScripted, TellsWhenWindowsAcceleratesTheMoves)
