@@ -18,7 +18,9 @@
 #include "cursorlook_control.h"
 #include "cursorlook_loop.h"
 #include "ini_file.h"
+#include "folder_watch_win.h"
 #include "outside_win.h"
+#include "profile_folder_win.h"
 #include "registry_win.h"
 
 using namespace cursorlook;
@@ -111,8 +113,21 @@ bool StartUp(AurxEntries& aurx)
     return true;
 }
 
-// The loop and what changes it: the pause, the settings, the HMD's
-// presence and the control channel.
+// The ANSI path's folder, as the folder watcher takes it.
+std::wstring FolderOf(const std::string& path)
+{
+    size_t slash = path.rfind('\\');
+    std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+    int n = MultiByteToWideChar(CP_ACP, 0, folder.c_str(), -1, nullptr, 0);
+    std::wstring wide(n > 0 ? n : 1, L'\0');
+    if (n > 0)
+        MultiByteToWideChar(CP_ACP, 0, folder.c_str(), -1, &wide[0], n);
+    wide.resize(wcslen(wide.c_str()));
+    return wide;
+}
+
+// The loop and what changes it: the pause, the settings and the profile's
+// curves, the HMD's presence, the centre request and the control channel.
 class Loop {
 public:
     Loop(const AurxEntries& aurx, const IniFile& settings, const CursorlookConfig& config, bool present)
@@ -120,9 +135,11 @@ public:
           iniPath_(settings.Path()),
           sections_(settings.Sections()),
           config_(config),
-          steering_(Axes(config), config.comfort),
+          configWatch_(FolderOf(settings.Path())),
           reported_(present)
     {
+        LoadProfile(Seconds());
+        steering_ = Steering(Axes(config), config.comfort, curves_);
         Pace();
         // Requests made before this are not ours; without the block only
         // Ctrl+Alt+R centres.
@@ -142,7 +159,13 @@ public:
                 Presence(pass.present);
             else
                 presenceSince_ = -1;
-            if (OutsidePending() && !TakeNews())
+            // The watchers look at their notification only every 50 ms.
+            double now = Seconds();
+            if (configWatch_.Due(now) || (configRetry_ && now >= configRetryAt_))
+                ReadConfig(now);
+            if (profileWatch_ && profileWatch_->Due(now))
+                ReloadProfile(now);
+            if (CommandsPending() && !Obey(now))
                 return 0;
             if (timer_)
                 timer_->WaitForNextPass();
@@ -194,14 +217,9 @@ private:
     }
 
     // False when told to stop.
-    bool TakeNews()
+    bool Obey(double now)
     {
-        OutsideNews news = TakeOutsideNews();
-        if (news.configBusy)
-            Tell("Config.ini is held open by another program; Cursorlook reads it once that program closes it\n");
-        if (news.configRead)
-            Apply(news.configText, news.readRequested);
-        for (ControlCommand command : news.commands) {
+        for (ControlCommand command : TakeCommands()) {
             answering_ = true;
             switch (command) {
             case ControlCommand::Pause:
@@ -214,8 +232,8 @@ private:
                 }
                 break;
             case ControlCommand::Reload:
-                ++readsAsked_;
-                RequestConfigRead();
+                ++reloadsAsked_;
+                ReadConfig(now);
                 break;
             case ControlCommand::State:
                 Say(StateReply(State()));
@@ -232,46 +250,159 @@ private:
         return true;
     }
 
+    // Reads Config.ini; one that another program is still writing is read
+    // again shortly, however long that takes, and never applied in part.
+    void ReadConfig(double now)
+    {
+        std::string text;
+        ReadOutcome outcome = ReadSettingsText(iniPath_, &text);
+        if (outcome == ReadOutcome::Busy) {
+            configWatch_.Read(now, false);
+            if (!configRetry_)
+                busySince_ = now;
+            configRetry_ = true;
+            configRetryAt_ = now + 0.1;
+            if (!toldBusy_ && now - busySince_ >= 2) {
+                toldBusy_ = true;
+                Tell("Config.ini is held open by another program; Cursorlook reads it once that program closes it\n");
+            }
+            return;
+        }
+        configWatch_.Read(now, true);
+        configRetry_ = toldBusy_ = false;
+        Apply(text, reloadsAsked_ > 0, now);  // a missing file is an empty one
+        // One reply for each reload, however many one read answers.
+        for (; reloadsAsked_ > 0; --reloadsAsked_)
+            Say(StateReply(State()));
+    }
+
     // A fresh read of Config.ini: applied when it differs from what is in
     // effect, or when the reload command asked for it.
-    void Apply(const std::string& text, bool requested)
+    void Apply(const std::string& text, bool requested, double now)
     {
         IniFile fresh;
         fresh.Parse(text);
         bool changed = fresh.Sections() != sections_;
-        if (changed || requested) {
-            sections_ = fresh.Sections();
-            CursorlookConfig config = ReadConfig(fresh);
-            std::string said = changed ? "Config.ini changed: " : "Config.ini read again: ";
-            Tell((said + DescribeConfig(config, iniPath_, sections_.empty())).c_str());
-            TellHints(fresh);
-            Use(config);
-        }
-        // One reply for each reload, however many one read answers.
-        for (; requested && readsAsked_ > 0; --readsAsked_)
-            Say(StateReply(State()));
-    }
-
-    void Use(const CursorlookConfig& config)
-    {
+        if (!changed && !requested)
+            return;
+        sections_ = fresh.Sections();
+        CursorlookConfig config = cursorlook::ReadConfig(fresh);
+        std::string said = changed ? "Config.ini changed: " : "Config.ini read again: ";
+        Tell((said + DescribeConfig(config, iniPath_, sections_.empty())).c_str());
+        TellHints(fresh);
         bool rate = config.comfort.rate != config_.comfort.rate;
         config_ = config;
-        // The new steering starts from the pose of its first pass, as after a
-        // pause, so new sensitivities move nothing by themselves.
+        LoadProfile(now);
+        Restart();
+        if (rate)
+            Pace();
+    }
+
+    // A new steering that starts from the pose of its first pass, as after
+    // a pause, so new settings move nothing by themselves.
+    void Restart()
+    {
         bool paused = steering_.Paused();
-        steering_ = Steering(Axes(config), config.comfort);
+        steering_ = Steering(Axes(config_), config_.comfort, curves_);
         steering_.TogglePause();
         if (!paused)
             steering_.TogglePause();
-        if (rate)
-            Pace();
+    }
+
+    // The curves of the profile Config.ini names, and a watch on its folder.
+    void LoadProfile(double now)
+    {
+        if (config_.profile.empty()) {
+            profileWatch_.reset();
+            curves_ = PointerCurves();
+            profileName_.clear();
+            return;
+        }
+        if (!profileWatch_)
+            profileWatch_.reset(new aurx::pipeline::FolderWatch(profiles_.Path()));
+        if (config_.profile != profileName_)
+            curves_ = PointerCurves();  // another profile: nothing of the last one stays
+        profileName_ = config_.profile;
+        UseProfile(now);
+    }
+
+    void ReloadProfile(double now)
+    {
+        if (UseProfile(now))
+            Restart();
+    }
+
+    // True when the curves changed. A profile that does not read keeps the
+    // curves in effect.
+    bool UseProfile(double now)
+    {
+        aurx::pipeline::Profile profile;
+        aurx::pipeline::LoadResult load = profiles_.Load(profileName_, profile);
+        std::string name = "Profile " + profileName_;
+        if (!load.ok()) {
+            // A file being saved reads as empty or not at all: again shortly.
+            bool again = load.result == aurx::pipeline::StoreResult::ReadFailed ||
+                         (load.result == aurx::pipeline::StoreResult::ParseFailed &&
+                          load.parse.error == aurx::pipeline::ProfileError::Empty);
+            if (profileWatch_)
+                profileWatch_->Read(now, !again);
+            if (again)
+                return false;
+            std::string why = load.result == aurx::pipeline::StoreResult::NotFound  ? "there is no such file"
+                              : load.result == aurx::pipeline::StoreResult::BadName ? "that is no profile name"
+                                                                                    : DescribeProfileError(load.parse);
+            Tell((name + " (" + ProfileFile() + "): " + why + "; the pointer keeps " +
+                  (curves_.pitch.Active() || curves_.roll.Active() ? "the curves it had" : "moving without curves") +
+                  "\n")
+                     .c_str());
+            return false;
+        }
+        if (profileWatch_)
+            profileWatch_->Read(now, true);
+        using aurx::pipeline::Axis;
+        PointerCurves curves;
+        curves.pitch = aurx::pipeline::AxisCurve(profile[Axis::Pitch].curve, profile[Axis::Pitch].negativeCurve);
+        curves.roll = aurx::pipeline::AxisCurve(profile[Axis::Roll].curve, profile[Axis::Roll].negativeCurve);
+        bool same =
+            profile[Axis::Pitch].curve == curvePoints_[0] && profile[Axis::Pitch].negativeCurve == curvePoints_[1] &&
+            profile[Axis::Roll].curve == curvePoints_[2] && profile[Axis::Roll].negativeCurve == curvePoints_[3];
+        curvePoints_[0] = profile[Axis::Pitch].curve;
+        curvePoints_[1] = profile[Axis::Pitch].negativeCurve;
+        curvePoints_[2] = profile[Axis::Roll].curve;
+        curvePoints_[3] = profile[Axis::Roll].negativeCurve;
+        curves_ = curves;
+        const char* what = curves.pitch.Active() && curves.roll.Active() ? "curves for Pitch and Roll"
+                           : curves.pitch.Active()                       ? "a curve for Pitch, Roll as it is"
+                           : curves.roll.Active()                        ? "a curve for Roll, Pitch as it is"
+                                                                         : "no curves for Pitch or Roll: 1:1";
+        Tell((name + " (" + ProfileFile() + "): " + what + "\n").c_str());
+        return !same;
+    }
+
+    std::string ProfileFile() const
+    {
+        std::wstring w = profiles_.FileOf(profileName_);
+        int n = WideCharToMultiByte(CP_UTF8, 0, w.c_str(), -1, nullptr, 0, nullptr, nullptr);
+        std::string s(n > 0 ? n : 1, '\0');
+        if (n > 0)
+            WideCharToMultiByte(CP_UTF8, 0, w.c_str(), -1, &s[0], n, nullptr, nullptr);
+        s.resize(strlen(s.c_str()));
+        return s;
     }
 
     AurxEntries aurx_;
     std::string iniPath_;
     std::map<std::string, IniFile::Section> sections_;
     CursorlookConfig config_;
-    Steering steering_;
+    aurx::pipeline::FolderWatch configWatch_;
+    bool configRetry_ = false, toldBusy_ = false;
+    double configRetryAt_ = 0, busySince_ = 0;
+    aurx::pipeline::ProfileFolder profiles_;
+    std::unique_ptr<aurx::pipeline::FolderWatch> profileWatch_;
+    std::string profileName_;
+    aurx::pipeline::CurvePoints curvePoints_[4];  // Pitch, its negative side, Roll, its negative side
+    PointerCurves curves_;
+    Steering steering_{MouseAxes(), ComfortSettings()};
     HotKeys keys_;
     aurx::centre::Listener centre_;
     HMDData hmd_ = {};
@@ -279,7 +410,7 @@ private:
     bool reported_;
     int64_t presenceSince_ = -1;
     bool answering_ = false;  // a command has come: state changes are announced
-    int readsAsked_ = 0;
+    int reloadsAsked_ = 0;
 };
 
 }  // namespace
@@ -308,6 +439,6 @@ int main()
     g_mouseInput.type = INPUT_MOUSE;
     g_mouseInput.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_MOVE_NOCOALESCE;
     Loop loop(aurx, settings, config, present);
-    StartOutside(settings.Path());
+    StartCommandReader();
     return loop.Run();
 }

@@ -39,9 +39,9 @@ int64_t Bounded(double v)
 }
 
 // The scaled half turn, 180 × sensitivity × 2 rounded, for its size.
-int64_t HalfTurn(double sensitivity)
+int64_t HalfTurn(double turn, double sensitivity)
 {
-    return Bounded(180.0 * std::fabs(sensitivity) * 2);
+    return Bounded(turn / 2 * std::fabs(sensitivity) * 2);
 }
 
 }  // namespace
@@ -59,24 +59,24 @@ bool ScaleAxis(double angle, double sensitivity, int32_t* scaled)
     return true;
 }
 
-int64_t ScaleTurns(int64_t turns, double sensitivity)
+int64_t ScaleTurns(int64_t turns, double turn, double sensitivity)
 {
     // In the order ScaleAxis multiplies, so that one turn is exactly the
     // scaled 360 degrees.
-    return Bounded(static_cast<double>(turns) * 360.0 * std::fabs(sensitivity) * 2);
+    return Bounded(static_cast<double>(turns) * turn * std::fabs(sensitivity) * 2);
 }
 
-int32_t AxisStep(int32_t now, int32_t last, double sensitivity, int64_t& turns)
+int32_t AxisStep(int32_t now, int32_t last, double turn, double sensitivity, int64_t& turns)
 {
     int64_t change = int64_t{now} - last;
-    int64_t half = HalfTurn(sensitivity);
+    int64_t half = HalfTurn(turn, sensitivity);
     // Each turn moves by its own share of the scaled turns, so n turns in
     // all move by exactly the scaled n turns.
     if (change > half) {
-        change -= ScaleTurns(turns, sensitivity) - ScaleTurns(turns - 1, sensitivity);
+        change -= ScaleTurns(turns, turn, sensitivity) - ScaleTurns(turns - 1, turn, sensitivity);
         --turns;
     } else if (change < -half) {
-        change += ScaleTurns(turns + 1, sensitivity) - ScaleTurns(turns, sensitivity);
+        change += ScaleTurns(turns + 1, turn, sensitivity) - ScaleTurns(turns, turn, sensitivity);
         ++turns;
     }
     return Saturate(change);
@@ -87,11 +87,11 @@ MouseStep NextStep(MouseAxes& axes, double x, double y)
     MouseStep step = {0, 0};
     int32_t h, v;
     if (ScaleAxis(x, axes.sensX, &h)) {
-        step.dx = AxisStep(h, axes.lastX, axes.sensX, axes.turnsX);
+        step.dx = AxisStep(h, axes.lastX, axes.turnX, axes.sensX, axes.turnsX);
         axes.lastX = h;
     }
     if (ScaleAxis(y, axes.sensY, &v)) {
-        step.dy = AxisStep(v, axes.lastY, axes.sensY, axes.turnsY);
+        step.dy = AxisStep(v, axes.lastY, axes.turnY, axes.sensY, axes.turnsY);
         axes.lastY = v;
     }
     return step;

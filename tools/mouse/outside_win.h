@@ -1,10 +1,9 @@
 // What reaches Cursorlook's loop from outside it: the commands of its
-// control channel (standard input, cursorlook_control.h) and the text of a
-// changed Config.ini (a change notification on its folder). Each has a
-// thread that waits; the loop looks at one flag a pass and takes the news
-// when it is set. The threads run for the life of the process.
+// control channel (standard input, cursorlook_control.h), on a thread that
+// waits for them; the loop looks at one flag a pass and takes them when it
+// is set. And the read of a settings file that another program may be
+// writing at that moment.
 #pragma once
-#include <atomic>
 #include <string>
 #include <vector>
 
@@ -12,25 +11,25 @@
 
 namespace cursorlook {
 
-struct OutsideNews {
-    std::vector<ControlCommand> commands;  // in the order they came
-    bool configRead = false;               // configText holds a fresh read of Config.ini
-    bool readRequested = false;            // that read was asked for (RequestRead)
-    std::string configText;                // as text mode reads it; empty when there is no file
-    bool configBusy = false;               // Config.ini has been held open for writing for a while
+// Starts the reader of standard input, if there is one. Once; the thread
+// runs for the life of the process.
+void StartCommandReader();
+
+// Whether commands have come: a plain atomic load.
+bool CommandsPending();
+
+// Takes the commands that have come since the last call, in their order.
+std::vector<ControlCommand> TakeCommands();
+
+enum class ReadOutcome {
+    Read,
+    Missing,
+    Busy  // open for writing elsewhere: perhaps half-written
 };
 
-// Starts the watcher of iniPath's folder and, if there is a standard input,
-// its reader. Once.
-void StartOutside(const std::string& iniPath);
-
-// Whether there is news: a plain atomic load.
-bool OutsidePending();
-
-// Takes everything that has come since the last call.
-OutsideNews TakeOutsideNews();
-
-// Reads Config.ini now, news or not (the reload command).
-void RequestConfigRead();
+// The whole file as the INI reader's text mode gives it (CR LF as LF,
+// nothing from a Ctrl+Z on). Busy while another program has it open for
+// writing, so a file being written is never read.
+ReadOutcome ReadSettingsText(const std::string& path, std::string* text);
 
 }  // namespace cursorlook

@@ -11,6 +11,7 @@
 #include "centre_request_win.h"
 #include "cursorlook_control.h"
 #include "mouse_move.h"
+#include "profile_folder_win.h"
 #include "shared_script.h"
 #include "wine_test.h"
 
@@ -367,6 +368,22 @@ protected:
         return std::make_unique<Child>(Command(exe), std::vector<std::wstring>{script_.Variable()},
                                        ErrorStream::Separate, input);
     }
+    // Waits until standard error holds text at least times times.
+    static bool ErrorSays(Child& tool, const std::string& text, int times, DWORD timeoutMs = 5000)
+    {
+        DWORD start = GetTickCount();
+        for (;;) {
+            std::string err = tool.ErrorOutput();
+            int seen = 0;
+            for (size_t at = err.find(text); at != std::string::npos; at = err.find(text, at + 1))
+                ++seen;
+            if (seen >= times)
+                return true;
+            if (GetTickCount() - start > timeoutMs)
+                return false;
+            Sleep(10);
+        }
+    }
     // Sends a command and waits for the whole of standard output to be expected.
     bool Answers(Child& tool, const char* command, const std::string& expected)
     {
@@ -628,15 +645,7 @@ TEST_F(CursorlookScripted, SaysWhenTheHmdComesAndGoes)
     script_.SetResult(1);
     EXPECT_TRUE(tool.WaitForErrorOutput("HMD lost: the driver reports no HMD now", 5000)) << tool.ErrorOutput();
     script_.SetResult(0);
-    const std::string found = "HMD found: mouse movement activated.\n";
-    for (int i = 0; i < 500; ++i) {
-        std::string err = tool.ErrorOutput();
-        if (err.find(found) != err.rfind(found))
-            break;
-        Sleep(10);
-    }
-    std::string err = tool.ErrorOutput();
-    EXPECT_NE(err.find(found), err.rfind(found)) << "found again: " << err;
+    EXPECT_TRUE(ErrorSays(tool, "HMD found: mouse movement activated.\n", 2)) << "found again: " << tool.ErrorOutput();
     EXPECT_EQ(tool.Output(), kNotFound) << "standard output keeps its one presence message";
 }
 
@@ -655,6 +664,61 @@ TEST_F(CursorlookScripted, AnswersTheSessionsCentreRequest)
     EXPECT_TRUE(PointerReaches(kStartX, kStartY, 5000));
     script_.SetPose(-12, 0);
     EXPECT_TRUE(PointerReaches(kStartX + 18, kStartY, 5000));
+    EXPECT_EQ(tool->Output(), kFound);
+}
+
+// A profile of the user's, removed at the end.
+class UserProfile {
+public:
+    explicit UserProfile(const std::string& name) : folder_(aurx::pipeline::UserProfileFolder())
+    {
+        file_ = folder_ + L"\\" + WideFromAnsi(name) + L".ini";
+        CreateDirectoryW(folder_.substr(0, folder_.rfind(L'\\')).c_str(), nullptr);
+        CreateDirectoryW(folder_.c_str(), nullptr);
+    }
+    ~UserProfile() { DeleteFileW(file_.c_str()); }
+    bool Write(const char* text)
+    {
+        HANDLE f = CreateFileW(file_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        DWORD n = 0;
+        bool ok = f != INVALID_HANDLE_VALUE && ::WriteFile(f, text, static_cast<DWORD>(strlen(text)), &n, nullptr);
+        if (f != INVALID_HANDLE_VALUE)
+            CloseHandle(f);
+        return ok;
+    }
+
+private:
+    std::wstring folder_, file_;
+};
+
+TEST_F(CursorlookScripted, SteersThroughTheProfilesCurvesAndFollowsTheirChanges)
+{
+    UserProfile profile("CursorlookTest");
+    ASSERT_TRUE(profile.Write("[Pitch]\r\nCurve = 10 5, 30 40\r\n"));
+    auto tool = Launch(CopyOfTool("cursorlook-profile", "[Main]\nSensX=0.5\nSensY=0.5\nProfile=CursorlookTest\n"));
+    ASSERT_TRUE(Start(*tool));
+    EXPECT_NE(tool->ErrorOutput().find("CursorlookTest.ini): a curve for Pitch, Roll as it is\n"), std::string::npos)
+        << tool->ErrorOutput();
+    // Through the knots: Pitch 10 is 5 degrees, 30 is 40; Roll 1:1.
+    script_.SetPose(-10, 0);
+    EXPECT_TRUE(PointerReaches(kStartX + 5, kStartY, 5000));
+    script_.SetPose(-30, -10);
+    EXPECT_TRUE(PointerReaches(kStartX + 40, kStartY + 10, 5000));
+
+    // A changed curve applies from where the pointer is.
+    ASSERT_TRUE(profile.Write("[Pitch]\r\nCurve = 30 15\r\n"));
+    ASSERT_TRUE(ErrorSays(*tool, "CursorlookTest.ini): a curve for Pitch, Roll as it is\n", 2)) << tool->ErrorOutput();
+    POINT p = PointerAtRest();
+    EXPECT_TRUE(p.x == kStartX + 40 && p.y == kStartY + 10) << p.x << ", " << p.y;
+    script_.SetPose(-20, -10);  // 15 to 10 degrees
+    EXPECT_TRUE(PointerReaches(kStartX + 35, kStartY + 10, 5000));
+
+    // A malformed profile changes nothing and says where it is wrong.
+    ASSERT_TRUE(profile.Write("[Pitch]\r\nCurve = 10\r\n"));
+    EXPECT_TRUE(tool->WaitForErrorOutput("; the pointer keeps the curves it had\n", 5000)) << tool->ErrorOutput();
+    EXPECT_NE(tool->ErrorOutput().find("line 2"), std::string::npos) << tool->ErrorOutput();
+    script_.SetPose(-30, -10);
+    EXPECT_TRUE(PointerReaches(kStartX + 40, kStartY + 10, 5000));
     EXPECT_EQ(tool->Output(), kFound);
 }
 

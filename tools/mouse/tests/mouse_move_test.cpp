@@ -174,7 +174,7 @@ TEST(MoveMouse, WholeTurnsNeverAddUpRounding)
         std::vector<int64_t> at = Positions(sens, sweep, &end);
         int32_t first, last;
         ASSERT_TRUE(ScaleAxis(-170, sens, &first) && ScaleAxis(180, sens, &last));
-        EXPECT_EQ(at.back(), last + (sens > 0 ? 1 : -1) * ScaleTurns(9, sens)) << sens;
+        EXPECT_EQ(at.back(), last + (sens > 0 ? 1 : -1) * ScaleTurns(9, 360, sens)) << sens;
         EXPECT_EQ(std::llabs(end.turnsX), 9) << sens;
         // Unwinding the same way, then the last step from -170 back to 0.
         back.push_back(0);
@@ -203,11 +203,11 @@ TEST(MoveMouse, AxisStepNeverOverflows)
     };
     for (const auto& c : cases) {
         int64_t turns = 0;
-        EXPECT_EQ(AxisStep(c.now, c.last, c.sens, turns), c.step) << c.now << " after " << c.last;
+        EXPECT_EQ(AxisStep(c.now, c.last, 360, c.sens, turns), c.step) << c.now << " after " << c.last;
     }
     // Turns beyond what a double holds exactly still step within 64 bits.
     int64_t turns = INT64_MAX / 2;
-    EXPECT_EQ(AxisStep(kMin, kMax, 1e300, turns), kMin);
+    EXPECT_EQ(AxisStep(kMin, kMax, 360, 1e300, turns), kMin);
 }
 
 }  // namespace
