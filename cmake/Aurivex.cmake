@@ -21,7 +21,7 @@
 #   aurx_native_test(NAME SOURCES ... [TSAN] [LIBS ...])
 #       A GoogleTest program for the portable cores, with ASan and UBSan
 #       (TSAN: ThreadSanitizer instead).
-#   aurx_fuzz_target(NAME SOURCES ... [RUNS n])
+#   aurx_fuzz_target(NAME SOURCES ... [RUNS n] [LIBS ...])
 #       A libFuzzer target (clang only) and a ctest that runs it briefly.
 
 include(CMakeParseArguments)
@@ -132,7 +132,7 @@ function(aurx_native_test name)
 endfunction()
 
 function(aurx_fuzz_target name)
-  cmake_parse_arguments(A "" "RUNS" "SOURCES" ${ARGN})
+  cmake_parse_arguments(A "" "RUNS" "SOURCES;LIBS" ${ARGN})
   if(WIN32 OR NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     return()
   endif()
@@ -144,5 +144,27 @@ function(aurx_fuzz_target name)
   set(flags -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all)
   target_compile_options(${name} PRIVATE ${flags})
   target_link_options(${name} PRIVATE ${flags})
+  target_link_libraries(${name} PRIVATE ${A_LIBS})
   add_test(NAME native.fuzz.${name} COMMAND ${name} -runs=${A_RUNS} -seed=1)
+endfunction()
+
+#   aurx_static_library(NAME SOURCES ... [LIBS ...])
+#       Shared code as a static library that owns its sources; its folder is
+#       the include directory of whoever links it. In the native tree it is
+#       built with the native tests' sanitizers (and, with clang, libFuzzer's
+#       coverage), so a fault inside it shows in every test and fuzz target
+#       that links it.
+function(aurx_static_library name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} STATIC ${A_SOURCES})
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${A_LIBS})
+  if(NOT WIN32)
+    set(flags ${AURX_SANITIZE_FLAGS})
+    if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+      list(APPEND flags -fsanitize=fuzzer-no-link)
+    endif()
+    target_compile_options(${name} PRIVATE ${flags})
+    target_link_options(${name} INTERFACE ${AURX_SANITIZE_FLAGS})
+  endif()
 endfunction()

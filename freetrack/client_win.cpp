@@ -4,7 +4,6 @@
 #include <windows.h>
 
 #include <atomic>
-#include <cstring>
 
 #include "ft_frame.h"
 #include "ft_shared_win.h"
@@ -34,8 +33,9 @@ FTHeap* Heap()
     heap = g_heap.load(std::memory_order_acquire);
     if (!heap && OpenSharedHeap(OpenMode::kExisting, &g_shared) == ERROR_SUCCESS) {
         heap = g_shared.Heap;
+        // The game number stands alone: nothing is ordered by it.
         if (const int32_t id = g_gameId.load())
-            InterlockedExchange(reinterpret_cast<volatile LONG*>(&heap->GameID), id);
+            heap->GameID.store(id, std::memory_order_relaxed);
         g_heap.store(heap, std::memory_order_release);
     }
     ReleaseSRWLockExclusive(&g_openLock);
@@ -66,13 +66,13 @@ BOOL __stdcall FTGetData(FTData* data)
     MutexHold hold(g_shared.Mutex, kMutexWaitMs);
     if (!hold.held())
         return FALSE;
-    const uint32_t id = LoadDataId(heap);
+    FTData frame;
+    CopyFrame(heap, &frame);
     // Busy under the mutex: its writer died mid-frame.
-    if (id == last || (id & kBusyBit))
+    if (frame.DataID == last || (frame.DataID & kBusyBit))
         return FALSE;
-    std::memcpy(data, const_cast<const FTData*>(&heap->Data), sizeof(FTData));
-    data->DataID = id;
-    g_lastDataId.store(id, std::memory_order_relaxed);
+    *data = frame;
+    g_lastDataId.store(frame.DataID, std::memory_order_relaxed);
     return TRUE;
 }
 
@@ -82,7 +82,7 @@ void __stdcall FTReportName(int32_t gameId)
 {
     g_gameId.store(gameId);
     if (FTHeap* heap = g_heap.load(std::memory_order_acquire))
-        InterlockedExchange(reinterpret_cast<volatile LONG*>(&heap->GameID), gameId);
+        heap->GameID.store(gameId, std::memory_order_relaxed);
 }
 
 const char* __stdcall FTGetDllVersion()

@@ -47,9 +47,9 @@ double PlainCopyNs(FTHeap* heap)
     FTData out;
     uint32_t id = 1;
     return BestNs(2000000, 7, [&](int) {
-        *static_cast<volatile uint32_t*>(&heap->Data.DataID) = id = NextDataId(id);
+        heap->Data.DataID.store(id = NextDataId(id), std::memory_order_relaxed);
         std::atomic_signal_fence(std::memory_order_seq_cst);
-        std::memcpy(&out, const_cast<const FTData*>(&heap->Data), sizeof out);
+        std::memcpy(&out, static_cast<const void*>(&heap->Data), sizeof out);
         std::atomic_signal_fence(std::memory_order_seq_cst);
         g_sink = out.DataID;
     });
@@ -61,7 +61,7 @@ double GetDataNs(FTHeap* heap, GetDataFn getData, bool newFrames)
     uint32_t id = 1;
     return BestNs(2000000, 7, [&](int) {
         if (newFrames)
-            *static_cast<volatile uint32_t*>(&heap->Data.DataID) = id = NextDataId(id);
+            heap->Data.DataID.store(id = NextDataId(id), std::memory_order_relaxed);
         g_sink = getData(&out);
     });
 }
@@ -73,7 +73,7 @@ double MutexReadNs(const SharedHeap& shared)
     FTData out;
     return BestNs(20000, 5, [&](int) {
         MutexHold hold(shared.Mutex, 16);
-        std::memcpy(&out, const_cast<const FTData*>(&shared.Heap->Data), sizeof out);
+        CopyFrame(shared.Heap, &out);
         g_sink = out.DataID;
     });
 }
@@ -99,7 +99,7 @@ Latency PublishToRead(const SharedHeap& shared, GetDataFn getData, DWORD pollSle
             MutexHold hold(shared.Mutex, 5);
             id = NextDataId(id);
             written[id % written.size()] = Now();
-            WriteFrame(shared.Heap, FramePose{1, 2, 3, 4, 5, 6}, id);
+            WriteFrame(shared.Heap, FramePose{1, 2, 3, 4, 5, 6}, FramePose{1, 2, 3, 4, 5, 6}, id);
         }
         done = true;
     });
@@ -186,7 +186,7 @@ int main()
     winetest::Module client(winetest::BinPath(kClient));
     auto getData = client.Get<GetDataFn>("FTGetData");
     FTData probe;
-    WriteFrame(shared.Heap, FramePose{1, 2, 3, 4, 5, 6}, 1);
+    WriteFrame(shared.Heap, FramePose{1, 2, 3, 4, 5, 6}, FramePose{1, 2, 3, 4, 5, 6}, 1);
     if (!getData || !getData(&probe)) {
         std::printf("bench_freetrack: %s does not read the mapping\n", kClient);
         return 1;

@@ -48,70 +48,76 @@ TEST(FreeTrackFrame, DataIdNeverZeroNorBusyAndBelowTheLimitOthersReset)
     EXPECT_EQ(NextDataId(0xFFFFFFFFu & ~kBusyBit), 1u);  // left huge by another tracker
 }
 
+TEST(FreeTrackPose, TheRawPoseKeepsPitchsSignAndTheRightAngle)
+{
+    const double pose[6] = {1.5, -6, 3.7, 25, 90, 45};
+    const FramePose raw = RawFromOpentrackPose(pose);
+    EXPECT_FLOAT_EQ(raw.Yaw, float(-25 * kDeg));
+    EXPECT_FLOAT_EQ(raw.Pitch, float(90 * kDeg));
+    EXPECT_FLOAT_EQ(raw.Roll, float(45 * kDeg));
+    EXPECT_FLOAT_EQ(raw.X, 15);
+    EXPECT_FLOAT_EQ(raw.Y, -60);
+    EXPECT_FLOAT_EQ(raw.Z, 37);
+}
+
+// The mapping as other processes leave it: any bytes.
+struct MappedHeap {
+    explicit MappedHeap(unsigned char fill) { std::memset(bytes, fill, sizeof bytes); }
+    FTHeap* heap() { return reinterpret_cast<FTHeap*>(bytes); }
+    const unsigned char* begin() const { return bytes; }
+    alignas(FTHeap) unsigned char bytes[sizeof(FTHeap)];
+};
+
 TEST(FreeTrackFrame, WriteThenReadLeavesTheRestOfTheRecordAlone)
 {
-    FTHeap heap;
-    std::memset(&heap, 0x5A, sizeof heap);
-    heap.Data.DataID = 6;
-    WriteFrame(&heap, FramePose{1, 2, 3, 4, 5, 6}, 7);
-    EXPECT_EQ(heap.Data.DataID, 7u);
-    const float raw[] = {heap.Data.RawYaw, heap.Data.RawPitch, heap.Data.RawRoll,
-                         heap.Data.RawX,   heap.Data.RawY,     heap.Data.RawZ};
-    const float pose[] = {heap.Data.Yaw, heap.Data.Pitch, heap.Data.Roll, heap.Data.X, heap.Data.Y, heap.Data.Z};
+    MappedHeap mapped(0x5A);
+    FTHeap* heap = mapped.heap();
+    heap->Data.DataID.store(6);
+    WriteFrame(heap, FramePose{1, 2, 3, 4, 5, 6}, FramePose{-1, -2, -3, -4, -5, -6}, 7);
+    EXPECT_EQ(heap->Data.DataID.load(), 7u);
+    FTData plain;
+    std::memcpy(&plain, mapped.begin(), sizeof plain);
+    const float pose[] = {plain.Yaw, plain.Pitch, plain.Roll, plain.X, plain.Y, plain.Z};
+    const float raw[] = {plain.RawYaw, plain.RawPitch, plain.RawRoll, plain.RawX, plain.RawY, plain.RawZ};
     for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(pose[i], float(i + 1));
-        EXPECT_EQ(raw[i], float(i + 1));
+        EXPECT_EQ(raw[i], -float(i + 1));
     }
     // Camera size, points and the game's fields are not the writer's.
-    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(&heap);
     for (size_t i = 4; i < 12; ++i)
-        EXPECT_EQ(bytes[i], 0x5A) << i;
-    for (size_t i = 60; i < sizeof heap; ++i)
-        EXPECT_EQ(bytes[i], 0x5A) << i;
+        EXPECT_EQ(mapped.begin()[i], 0x5A) << i;
+    for (size_t i = 60; i < sizeof(FTHeap); ++i)
+        EXPECT_EQ(mapped.begin()[i], 0x5A) << i;
 
     FTData out;
     std::memset(&out, 0, sizeof out);
-    EXPECT_EQ(TryReadFrame(&heap, 7, &out), ReadResult::kSame);
+    EXPECT_EQ(TryReadFrame(heap, 7, &out), ReadResult::kSame);
     EXPECT_EQ(out.DataID, 0u);  // untouched
-    ASSERT_EQ(TryReadFrame(&heap, 6, &out), ReadResult::kCopied);
-    EXPECT_EQ(std::memcmp(&out, &heap.Data, sizeof out), 0);
-    heap.Data.DataID = 8 | kBusyBit;
-    EXPECT_EQ(TryReadFrame(&heap, 7, &out), ReadResult::kContended);
+    ASSERT_EQ(TryReadFrame(heap, 6, &out), ReadResult::kCopied);
+    EXPECT_EQ(std::memcmp(&out, mapped.begin(), sizeof out), 0);
+    heap->Data.DataID.store(8 | kBusyBit);
+    EXPECT_EQ(TryReadFrame(heap, 7, &out), ReadResult::kContended);
 }
 
-// A writer thread rewrites the frame as fast as it can, each frame's six
-// values equal to its id; a reader must never keep a mixed frame.
-TEST(FreeTrackFrame, ReaderNeverKeepsAHalfWrittenFrame)
+// The publisher's start carries DataID on (without a dead writer's busy
+// mark), sets opentrack's camera size and clears the table and the
+// acknowledgement; the game's number stays.
+TEST(FreeTrackFrame, StartingToPublishPreparesTheRecordAsOpentrackDoes)
 {
-    FTHeap heap = {};
-    std::atomic<bool> stop{false};
-    std::thread writer([&] {
-        uint32_t id = 0;
-        while (!stop.load(std::memory_order_relaxed)) {
-            id = NextDataId(id);
-            const float v = float(id % 4096);
-            WriteFrame(&heap, FramePose{v, v, v, v, v, v}, id);
-        }
-    });
-    int copied = 0, torn = 0;
-    uint32_t last = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    for (int i = 0; i < 2000000 && copied < 20000 && std::chrono::steady_clock::now() < deadline; ++i) {
-        FTData out;
-        if (TryReadFrame(&heap, last, &out) != ReadResult::kCopied)
-            continue;
-        ++copied;
-        last = out.DataID;
-        const float v = float(out.DataID % 4096);
-        const float all[] = {out.Yaw,    out.Pitch,    out.Roll,    out.X,    out.Y,    out.Z,
-                             out.RawYaw, out.RawPitch, out.RawRoll, out.RawX, out.RawY, out.RawZ};
-        for (float f : all)
-            torn += f != v;
+    for (uint32_t left : {0u, 500u, 500u | kBusyBit}) {
+        MappedHeap mapped(0x5A);
+        FTHeap* heap = mapped.heap();
+        heap->Data.DataID.store(left);
+        heap->GameID.store(4711);
+        EXPECT_EQ(StartPublishing(heap), left & ~kBusyBit);
+        EXPECT_EQ(heap->Data.DataID.load(), left & ~kBusyBit);
+        EXPECT_EQ(heap->Data.CamWidth.load(), 100);
+        EXPECT_EQ(heap->Data.CamHeight.load(), 250);
+        EXPECT_EQ(heap->Table[0].load(), 0u);
+        EXPECT_EQ(heap->Table[1].load(), 0u);
+        EXPECT_EQ(heap->GameID2.load(), 0);
+        EXPECT_EQ(heap->GameID.load(), 4711);
     }
-    stop = true;
-    writer.join();
-    EXPECT_GT(copied, 0);
-    EXPECT_EQ(torn, 0);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // client library found by the registry, and the ownership of the mapping.
 #include <gtest/gtest.h>
 
+#include <winsock2.h>
 #include <windows.h>
 
 #include <cstddef>
@@ -13,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "test_feed.h"
 #include "ft_frame.h"
@@ -132,7 +134,7 @@ public:
     {
         thread_ = std::thread([this] {
             for (int i = 0; i < 5000 && !stop_; ++i) {
-                InterlockedIncrement(reinterpret_cast<volatile LONG*>(&shared_.Heap->Data.DataID));
+                shared_.Heap->Data.DataID.fetch_add(1);
                 Sleep(4);
             }
         });
@@ -168,10 +170,11 @@ struct GameRun {
     bool finished = false;
     DWORD exitCode = 0;
     std::string out;
-    int first = -1, raw = 0;
+    int first = -1, camWidth = 0, camHeight = 0;
     long calls = 0, frames = 0;
     unsigned firstId = 0, lastId = 0;
     float yaw = 0, pitch = 0, roll = 0, x = 0, y = 0, z = 0;
+    float raw[6] = {};
     char version[32] = {}, provider[32] = {};
 };
 
@@ -186,10 +189,11 @@ GameRun RunGame(int ms, int gameId = 0, const char* ending = "", const std::stri
     g.exitCode = r.exitCode;
     g.out = r.out;
     std::sscanf(r.out.c_str(),
-                "first=%d calls=%ld frames=%ld ids=%u..%u yaw=%f pitch=%f roll=%f x=%f y=%f z=%f raw=%d version=%31s "
-                "provider=%31s",
+                "first=%d calls=%ld frames=%ld ids=%u..%u yaw=%f pitch=%f roll=%f x=%f y=%f z=%f "
+                "raw=%f,%f,%f,%f,%f,%f cam=%dx%d version=%31s provider=%31s",
                 &g.first, &g.calls, &g.frames, &g.firstId, &g.lastId, &g.yaw, &g.pitch, &g.roll, &g.x, &g.y, &g.z,
-                &g.raw, g.version, g.provider);
+                &g.raw[0], &g.raw[1], &g.raw[2], &g.raw[3], &g.raw[4], &g.raw[5], &g.camWidth, &g.camHeight, g.version,
+                g.provider);
     return g;
 }
 
@@ -291,8 +295,8 @@ TEST_F(FreeTrack, AGameSeesNothingUntilAPublisherRunsThenFramesUntilTheHmdGoes)
 
 // Game processes, through their own declaration of the record: of this
 // build, and from the x64 tree also the x86 game of the x86 tree, as most
-// FreeTrack games are.
-TEST_F(FreeTrack, AGameReadsTheDriversPoseAtThePublishersRate)
+// FreeTrack games are. A pose that stays is one frame; each change is one.
+TEST_F(FreeTrack, AGameReadsTheDriversPoseAndEachChangeOnce)
 {
     const char* drivers[] = {
 #ifdef _WIN64
@@ -317,20 +321,46 @@ TEST_F(FreeTrack, AGameReadsTheDriversPoseAtThePublishersRate)
             SCOPED_TRACE(std::string(driver) + ", " + g.name + " game");
             Use(driver);
             SetClientPath(g.folder);
-            auto publisher = StartPublisher("--rate 100");
-            const GameRun game = RunGame(2000, 0, "", g.folder);
+            auto publisher = StartPublisher();
+            const GameRun game = RunGame(1000, 0, "", g.folder);
             ASSERT_TRUE(game.finished) << game.out;
-            ASSERT_GT(game.frames, 0) << game.out;
+            ASSERT_EQ(game.frames, 1) << game.out;
+            EXPECT_EQ(game.lastId, game.firstId) << game.out;
             ExpectPose(FromHmd(kFixedPose), game.yaw, game.pitch, game.roll, game.x, game.y, game.z);
-            EXPECT_EQ(game.raw, 1) << "raw pose equals the pose";
+            // opentrack's raw signs: Pitch keeps its sign, the pose's does not.
+            const FramePose raw = RawFromHmd(kFixedPose);
+            ExpectPose(raw, game.raw[0], game.raw[1], game.raw[2], game.raw[3], game.raw[4], game.raw[5]);
+            EXPECT_NEAR(raw.Pitch, -FromHmd(kFixedPose).Pitch, 1e-6);
+            EXPECT_NE(raw.Pitch, 0.0f);
+            EXPECT_EQ(game.camWidth, 100);
+            EXPECT_EQ(game.camHeight, 250);
             EXPECT_STREQ(game.version, "1.0.0.0");
             EXPECT_STREQ(game.provider, "FreeTrack");
-            // 2 s at 100 Hz: never faster; slower only on a loaded machine.
-            const long advanced = static_cast<long>(game.lastId - game.firstId);
-            EXPECT_GE(advanced, 40) << game.out;
-            EXPECT_LE(advanced, 230) << game.out;
-            EXPECT_LE(game.frames, advanced + 1) << "each frame once";
         }
+
+    // A tracker's new pose every 5 ms while the game polls every millisecond.
+    Use("TestFeed.dll");
+    SetClientPath(wt::BinDir());
+    auto publisher = StartPublisher();
+    std::atomic<bool> stop{false};
+    std::atomic<long> changes{0};
+    std::thread tracker([&] {
+        HMDData hmd = kFixedPose;
+        for (int i = 0; i < 2000 && !stop; ++i) {
+            hmd.Pitch = -30.0 + 0.01 * i;
+            feed.Set(AURX_OK, hmd);
+            ++changes;
+            Sleep(5);
+        }
+    });
+    const GameRun game = RunGame(1500);
+    stop = true;
+    tracker.join();
+    ASSERT_TRUE(game.finished) << game.out;
+    const long advanced = static_cast<long>(game.lastId - game.firstId);
+    EXPECT_GE(advanced, 20) << game.out;
+    EXPECT_LE(advanced, changes.load() + 1) << "never a frame without a change: " << game.out;
+    EXPECT_LE(game.frames, advanced + 1) << "each frame once";
 }
 
 TEST_F(FreeTrack, OnlyOnePublisherAtATime)
@@ -376,7 +406,7 @@ TEST_F(FreeTrack, AMappingAGameMadeIsNoOwner)
     for (uint32_t left : {500u, 500u | kBusyBit}) {
         SCOPED_TRACE(left);
         ForeignTracker gamesClient;
-        gamesClient.heap()->Data.DataID = left;
+        gamesClient.heap()->Data.DataID.store(left);
         auto publisher = StartPublisher();
         uint32_t id = left;
         for (int i = 0; i < 200 && (id <= 500 || (id & kBusyBit)); ++i) {
@@ -458,6 +488,159 @@ TEST_F(FreeTrack, StatusNamesTheClientGamesLoadAndThePublisher)
         for (const std::string& text : c.says)
             EXPECT_NE(r.out.find(text), std::string::npos) << text << "\n" << r.out;
     }
+}
+
+// A UDP socket on a free port of 127.0.0.1, as opentrack's input is for
+// Aurxconf send.
+class UdpInput {
+public:
+    UdpInput()
+    {
+        WSADATA wsa;
+        started_ = WSAStartup(MAKEWORD(2, 2), &wsa) == 0;
+        sock_ = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+        sockaddr_in a = {};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        int size = sizeof a;
+        bind(sock_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        getsockname(sock_, reinterpret_cast<sockaddr*>(&a), &size);
+        port_ = ntohs(a.sin_port);
+    }
+    ~UdpInput()
+    {
+        closesocket(sock_);
+        if (started_)
+            WSACleanup();
+    }
+    std::string Endpoint() const { return "127.0.0.1:" + std::to_string(port_); }
+    // The angles of the newest datagram queued, waiting up to 100 ms for one.
+    bool Angles(double (&angles)[3])
+    {
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(sock_, &readable);
+        timeval wait = {0, 100000};
+        if (select(0, &readable, nullptr, nullptr, &wait) != 1)
+            return false;
+        bool got = false;
+        double pose[6];
+        char buf[64];
+        u_long queued = 0;
+        // What is queued now, not what keeps coming.
+        for (int i = 0; i < 1000 && (i == 0 || (ioctlsocket(sock_, FIONREAD, &queued) == 0 && queued > 0)); ++i) {
+            if (recv(sock_, buf, sizeof buf, 0) == sizeof pose) {
+                std::memcpy(pose, buf, sizeof pose);
+                got = true;
+            }
+        }
+        if (got)
+            std::memcpy(angles, pose + 3, sizeof angles);
+        return got;
+    }
+
+private:
+    bool started_ = false;
+    SOCKET sock_ = INVALID_SOCKET;
+    unsigned short port_ = 0;
+};
+
+bool AllZero(const double (&a)[3])
+{
+    return a[0] == 0 && a[1] == 0 && a[2] == 0;
+}
+
+// One Aurxconf centre centres the publisher and two senders, each in its
+// own process; a sender started after the request is not centred by it.
+TEST_F(FreeTrack, OneCentreRequestCentresEveryProgramThatRuns)
+{
+    Feed feed;
+    UdpInput first, second, later;
+    auto publisher = StartPublisher("--rate 200");
+    std::vector<std::unique_ptr<wt::Child>> senders;
+    for (UdpInput* input : {&first, &second}) {
+        senders.push_back(std::make_unique<wt::Child>(AurxconfCommand("send " + input->Endpoint() + " --rate 200")));
+        ASSERT_TRUE(senders.back()->WaitForOutput("Ctrl+Alt+R", 20000)) << senders.back()->Output();
+    }
+    ASSERT_TRUE(publisher->WaitForOutput("Ctrl+Alt+R", 20000)) << publisher->Output();
+    wt::Module client(wt::BinPath(kClient));
+    auto getData = client.Get<GetDataFn>("FTGetData");
+    ASSERT_TRUE(getData);
+    FTData frame = {};
+    // Waits until the game's frame and both senders' angles are zero (or
+    // not), for at most 10 s.
+    auto everyoneReads = [&](bool zero) {
+        bool gameZero = !zero, firstZero = !zero, secondZero = !zero;
+        for (int i = 0; i < 100 && (gameZero != zero || firstZero != zero || secondZero != zero); ++i) {
+            if (getData(&frame))
+                gameZero = frame.Yaw == 0 && frame.Pitch == 0 && frame.Roll == 0;
+            double a[3];
+            if (first.Angles(a))
+                firstZero = AllZero(a);
+            if (second.Angles(a))
+                secondZero = AllZero(a);
+        }
+        EXPECT_EQ(gameZero, zero) << publisher->Output();
+        EXPECT_EQ(firstZero, zero) << senders[0]->Output();
+        EXPECT_EQ(secondZero, zero) << senders[1]->Output();
+    };
+    everyoneReads(false);
+
+    const wt::RunResult centre = wt::Run(AurxconfCommand("centre"), 20000);
+    ASSERT_TRUE(centre.finished);
+    EXPECT_EQ(centre.exitCode, 0u);
+    EXPECT_NE(centre.out.find("Centre request sent: every Aurivex program"), std::string::npos) << centre.out;
+    everyoneReads(true);
+    EXPECT_TRUE(publisher->WaitForOutput("Centred: a centre request.", 5000)) << publisher->Output();
+    EXPECT_NE(frame.X, 0.0f) << "Aurx centres the angles only";
+
+    wt::Child latecomer(AurxconfCommand("send " + later.Endpoint() + " --rate 200"));
+    ASSERT_TRUE(latecomer.WaitForOutput("Ctrl+Alt+R", 20000)) << latecomer.Output();
+    double a[3] = {};
+    bool got = false;
+    for (int i = 0; i < 100 && !got; ++i)
+        got = later.Angles(a);
+    ASSERT_TRUE(got) << latecomer.Output();
+    EXPECT_FALSE(AllZero(a)) << "a request from before its start is not its own";
+    EXPECT_EQ(latecomer.Output().find("Centred"), std::string::npos) << latecomer.Output();
+}
+
+// The hot key, held while the publisher and a sender run: each centres
+// itself, as Cursorlook does.
+TEST_F(FreeTrack, CtrlAltRCentresThePublisherAndSend)
+{
+    Feed feed;
+    UdpInput input;
+    auto publisher = StartPublisher("--rate 200");
+    wt::Child sender(AurxconfCommand("send " + input.Endpoint() + " --rate 200"));
+    ASSERT_TRUE(sender.WaitForOutput("Ctrl+Alt+R", 20000)) << sender.Output();
+    ASSERT_TRUE(publisher->WaitForOutput("Ctrl+Alt+R", 20000)) << publisher->Output();
+    {
+        wt::HeldKeys keys({VK_CONTROL, VK_MENU, 'R'});
+        EXPECT_TRUE(publisher->WaitForOutput("Centred: Ctrl+Alt+R.", 5000)) << publisher->Output();
+        EXPECT_TRUE(sender.WaitForOutput("Centred: Ctrl+Alt+R.", 5000)) << sender.Output();
+    }
+    wt::Module client(wt::BinPath(kClient));
+    auto getData = client.Get<GetDataFn>("FTGetData");
+    ASSERT_TRUE(getData);
+    FTData frame = {};
+    for (int i = 0; i < 200 && !getData(&frame); ++i)
+        Sleep(5);
+    EXPECT_EQ(frame.Yaw, 0.0f);
+    EXPECT_EQ(frame.Pitch, 0.0f);
+    EXPECT_EQ(frame.Roll, 0.0f);
+    double a[3] = {1, 1, 1};
+    for (int i = 0; i < 100 && !input.Angles(a); ++i) {
+    }
+    EXPECT_TRUE(AllZero(a)) << sender.Output();
+}
+
+TEST_F(FreeTrack, ACentreRequestWithNobodyListeningSaysSo)
+{
+    const wt::RunResult centre = wt::Run(AurxconfCommand("centre"), 20000);
+    ASSERT_TRUE(centre.finished);
+    EXPECT_EQ(centre.exitCode, 0u);
+    EXPECT_NE(centre.out.find("no Aurivex program runs to answer it"), std::string::npos) << centre.out;
 }
 
 }  // namespace

@@ -87,8 +87,10 @@ int main(int argc, char** argv)
     GameFrame frame, last = {};
     std::memset(&frame, 0, sizeof frame);
     const BOOL first = g_getData(&frame);
-    long calls = 1, frames = 0;
-    uint32_t firstId = 0;
+    long calls = 1, frames = first ? 1 : 0;
+    uint32_t firstId = first ? frame.DataID : 0;
+    if (first)
+        last = frame;
     const DWORD start = GetTickCount();
     const DWORD limit = ms < 20000 ? ms : 20000;
     while (GetTickCount() - start < limit) {
@@ -102,10 +104,9 @@ int main(int argc, char** argv)
     }
     std::printf(
         "first=%d calls=%ld frames=%ld ids=%u..%u yaw=%.6f pitch=%.6f roll=%.6f x=%.4f y=%.4f z=%.4f "
-        "raw=%d version=%s provider=%s\n",
+        "raw=%.6f,%.6f,%.6f,%.4f,%.4f,%.4f cam=%dx%d version=%s provider=%s\n",
         first ? 1 : 0, calls, frames, firstId, last.DataID, last.Yaw, last.Pitch, last.Roll, last.X, last.Y, last.Z,
-        last.RawYaw == last.Yaw && last.RawPitch == last.Pitch && last.RawRoll == last.Roll && last.RawX == last.X &&
-            last.RawY == last.Y && last.RawZ == last.Z,
+        last.RawYaw, last.RawPitch, last.RawRoll, last.RawX, last.RawY, last.RawZ, last.CamWidth, last.CamHeight,
         version(), provider());
     std::fflush(stdout);
     if (ending == "exit") {

@@ -9,7 +9,6 @@ namespace cursorlook {
 
 namespace {
 
-const double kPi = 3.14159265358979323846;
 // Beyond the upper end a pass is shorter than reading the HMD takes anyway;
 // below the lower one the pointer would hardly follow the head.
 const double kMinRate = 1, kMaxRate = 100000;
@@ -19,14 +18,6 @@ double Positive(const IniFile& ini, const char* key, double otherwise)
 {
     double v = ini.GetFloat("Main", key, 0.0f);
     return std::isfinite(v) && v > 0 ? v : otherwise;
-}
-
-// The smoothing factor of a first-order low-pass filter with this cutoff
-// over a step of dt seconds.
-double Alpha(double cutoff, double dt)
-{
-    double tau = 1.0 / (2 * kPi * cutoff);
-    return 1.0 / (1.0 + tau / dt);
 }
 
 }  // namespace
@@ -70,63 +61,6 @@ std::string DescribeStart(double sensX, double sensY, const ComfortSettings& set
     else
         std::snprintf(line, sizeof line, "Deadzone off.\n");
     return text + line;
-}
-
-double WrapDegrees(double angle)
-{
-    return std::remainder(angle, 360.0);
-}
-
-OneEuroFilter::OneEuroFilter(double minCutoff, double beta, double dCutoff)
-    : minCutoff_(minCutoff), beta_(beta), dCutoff_(dCutoff)
-{
-}
-
-double OneEuroFilter::Filter(double value, double seconds)
-{
-    if (!started_) {
-        started_ = true;
-        previous_ = value;
-        speed_ = 0;
-        time_ = seconds;
-        return value;
-    }
-    double dt = seconds - time_;
-    if (!(dt > 0))
-        return previous_;
-    time_ = seconds;
-    // The speed from the previous output, itself smoothed, sets the cutoff.
-    double rawSpeed = (value - previous_) / dt;
-    speed_ += Alpha(dCutoff_, dt) * (rawSpeed - speed_);
-    double cutoff = minCutoff_ + beta_ * std::fabs(speed_);
-    previous_ += Alpha(cutoff, dt) * (value - previous_);
-    return previous_;
-}
-
-double AngleFilter::Filter(double angle, double seconds)
-{
-    if (!std::isfinite(angle))
-        return angle;  // MoveMouse holds the axis; the filter keeps its state
-    if (!started_) {
-        started_ = true;
-        filter_.Reset();
-        unwrapped_ = angle;
-    } else {
-        unwrapped_ += WrapDegrees(angle - raw_);
-    }
-    raw_ = angle;
-    // Whole turns change no output: keep the numbers near zero.
-    if (std::fabs(unwrapped_) > 540) {
-        double turns = unwrapped_ > 0 ? -360.0 : 360.0;
-        unwrapped_ += turns;
-        filter_.Shift(turns);
-    }
-    return WrapDegrees(filter_.Filter(unwrapped_, seconds));
-}
-
-void AngleFilter::Reset()
-{
-    started_ = false;
 }
 
 void DeadZone::Apply(double& x, double& y)
@@ -181,14 +115,29 @@ int64_t Pacer::Next(int64_t now)
     return due;
 }
 
-Steering::Steering(const MouseAxes& axes, const ComfortSettings& settings)
+namespace {
+
+// The degrees from the lowest curved value to the highest: the curved
+// angles' whole turn, across which a wrap steps.
+double CurvedTurn(const aurx::pipeline::AxisCurve& curve)
+{
+    return curve.Active() ? curve.Apply(180) - curve.Apply(-180) : 360;
+}
+
+}  // namespace
+
+Steering::Steering(const MouseAxes& axes, const ComfortSettings& settings, const PointerCurves& curves)
     : axes_(axes),
       filtered_(settings.minCutoff > 0),
       deadZoned_(settings.deadzone > 0),
+      curved_(curves.pitch.Active() || curves.roll.Active()),
       filterX_(settings.minCutoff, settings.beta, settings.dCutoff),
       filterY_(settings.minCutoff, settings.beta, settings.dCutoff),
-      deadZone_(settings.deadzone)
+      deadZone_(settings.deadzone),
+      curves_(curves)
 {
+    axes_.turnX = CurvedTurn(curves.pitch);
+    axes_.turnY = CurvedTurn(curves.roll);
 }
 
 void Steering::Shape(double& x, double& y, double seconds)
@@ -199,6 +148,11 @@ void Steering::Shape(double& x, double& y, double seconds)
     }
     if (deadZoned_)
         deadZone_.Apply(x, y);
+    if (curved_) {
+        // x and y are the negated angles; the curves are the angles' own.
+        x = -curves_.pitch.Apply(-x);
+        y = -curves_.roll.Apply(-y);
+    }
 }
 
 bool Steering::TogglePause()

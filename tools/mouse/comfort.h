@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "curve.h"
+#include "filters.h"
 #include "mouse_move.h"
 
 namespace cursorlook {
@@ -30,42 +32,10 @@ ComfortSettings ReadComfortSettings(const IniFile& ini);
 std::string DescribeStart(double sensX, double sensY, const ComfortSettings& settings, const std::string& iniPath,
                           bool iniEmpty);
 
-// angle - 360 k, into [-180, 180]; exact for every finite angle.
-double WrapDegrees(double angle);
-
-// The One Euro filter (Casiez, Roussel and Vogel, 2012) of one value on a
-// continuous scale: a low-pass filter whose cutoff grows with the speed, so
-// slow moves lose their jitter and fast ones keep up.
-class OneEuroFilter {
-public:
-    OneEuroFilter(double minCutoff, double beta, double dCutoff);
-    // value at time seconds (any monotonic origin). The first sample after
-    // construction or Reset passes unchanged; a sample no later than the
-    // previous one answers the previous output and changes nothing.
-    double Filter(double value, double seconds);
-    void Reset() { started_ = false; }
-    // Moves the state by delta, as if every past value had been delta more.
-    void Shift(double delta) { previous_ += delta; }
-
-private:
-    double minCutoff_, beta_, dCutoff_;
-    bool started_ = false;
-    double previous_ = 0, speed_ = 0, time_ = 0;
-};
-
-// The filter on an angle in [-180, 180]: it sees the angle unwrapped, so a
-// turn from 179 to -179 is a step of 2 degrees, and answers it wrapped again.
-class AngleFilter {
-public:
-    AngleFilter(double minCutoff, double beta, double dCutoff) : filter_(minCutoff, beta, dCutoff) {}
-    double Filter(double angle, double seconds);
-    void Reset();
-
-private:
-    OneEuroFilter filter_;
-    bool started_ = false;
-    double raw_ = 0, unwrapped_ = 0;
-};
+// The jitter filter and the angle wrap are the pose pipeline's.
+using aurx::pipeline::AngleFilter;
+using aurx::pipeline::OneEuroFilter;
+using aurx::pipeline::WrapDegrees;
 
 // A dead zone around where the pointer is held, on the two angles together:
 // the held position stays until the angles are more than radius degrees
@@ -103,9 +73,16 @@ private:
 // What the loop does with the angles of one pass: the filter, the dead zone
 // and the pause, then MoveMouse. With both shaping settings off the angles
 // reach MoveMouse untouched.
+// A profile's response curves for the two angles that steer the pointer,
+// Pitch and Roll; applied after the filter and the dead zone, before the
+// scaling. None: the angles as they are.
+struct PointerCurves {
+    aurx::pipeline::AxisCurve pitch, roll;
+};
+
 class Steering {
 public:
-    Steering(const MouseAxes& axes, const ComfortSettings& settings);
+    Steering(const MouseAxes& axes, const ComfortSettings& settings, const PointerCurves& curves = PointerCurves());
     // True when Pass needs the time (the filter is on).
     bool UsesTime() const { return filtered_; }
     // x and y are the negated Pitch and Roll; seconds is read only when
@@ -134,9 +111,10 @@ private:
     void Shape(double& x, double& y, double seconds);
 
     MouseAxes axes_;
-    bool filtered_, deadZoned_;
+    bool filtered_, deadZoned_, curved_;
     AngleFilter filterX_, filterY_;
     DeadZone deadZone_;
+    PointerCurves curves_;
     bool paused_ = false, resuming_ = false;
 };
 

@@ -7,12 +7,14 @@
 #include <windows.h>
 #include <mmsystem.h>
 
+#include <cstring>
 #include <cwchar>
 #include <string>
 #include <vector>
 
 #include "aurx.h"
 #include "candidate_win.h"
+#include "centre_win.h"
 #include "cli.h"
 #include "contract.h"
 #include "driver_load_win.h"
@@ -79,6 +81,66 @@ bool SomeoneWrites(const FTHeap* heap, int ms)
     return false;
 }
 
+// Bit for bit: a value that changed in its last bit is a new frame.
+bool SamePose(const FramePose& a, const FramePose& b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// Passes at most rate times a second on the performance counter: a
+// high-resolution waitable timer where Windows has one (Windows 10 1803 and
+// later), else Sleep at a 1 ms timer period. After a stall (a slow driver)
+// it starts afresh instead of hurrying through the missed passes.
+class PassClock {
+public:
+    explicit PassClock(long rate)
+        : period_(1.0 / static_cast<double>(rate)),
+          due_(Seconds()),
+          timer_(CreateWaitableTimerExW(nullptr, nullptr, kHighResolutionTimer, TIMER_ALL_ACCESS))
+    {
+        if (!timer_)
+            timeBeginPeriod(1);
+    }
+    ~PassClock()
+    {
+        if (!timer_)
+            timeEndPeriod(1);
+    }
+    PassClock(const PassClock&) = delete;
+    PassClock& operator=(const PassClock&) = delete;
+
+    void WaitForNextPass()
+    {
+        due_ += period_;
+        double now = Seconds();
+        if (due_ < now - period_) {
+            due_ = now;
+            return;
+        }
+        for (double left = due_ - now; left > 0; left = due_ - Seconds()) {
+            if (timer_) {
+                LARGE_INTEGER wait;
+                wait.QuadPart = -static_cast<LONGLONG>(left * 1e7);  // relative, in 100 ns
+                if (wait.QuadPart < 0 && SetWaitableTimer(timer_.Get(), &wait, 0, nullptr, nullptr, FALSE)) {
+                    WaitForSingleObject(timer_.Get(), INFINITE);
+                    continue;
+                }
+            }
+            // Less than half a millisecond early is no harm: the next pass
+            // is due on the same clock.
+            const DWORD ms = static_cast<DWORD>(left * 1000.0 + 0.5);
+            if (ms == 0)
+                return;
+            Sleep(ms);
+        }
+    }
+
+private:
+    static constexpr DWORD kHighResolutionTimer = 0x00000002;  // CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
+    double period_, due_;
+    aurx::UniqueHandle timer_;
+};
+
 std::string ClientFolderText();
 
 const char* const kForeign =
@@ -109,7 +171,9 @@ int RunFreeTrack(const Command& command)
     const std::string aurxPath = ClientAurxPath(ReadLibraryValue());
     aurx::UniqueModule aurxModule(LoadLibraryW(WideFromUtf8(aurxPath).c_str()));
     auto getHMD = aurxModule ? aurx::ProcAddress<AurxGetHMDData>(aurxModule.Get(), aurx::kGetHMDDataName) : nullptr;
-    if (!getHMD) {
+    auto setCentering =
+        aurxModule ? aurx::ProcAddress<AurxSetCentering>(aurxModule.Get(), aurx::kSetCenteringName) : nullptr;
+    if (!getHMD || !setCentering) {
         PrintLine("Error: no usable Aurx at " + aurxPath + ": " + Fix("set-library PATH") + ".");
         return 1;
     }
@@ -130,34 +194,35 @@ int RunFreeTrack(const Command& command)
         return 3;
     }
     uint32_t written;
-    int32_t gameId = 0;
     {
         MutexHold hold(owned.Shared.Mutex, 1000);
-        // Carries on from the frame there; a publisher that died mid-frame
-        // left its busy mark, which goes.
-        written = LoadDataId(heap) & ~kBusyBit;
-        *static_cast<volatile uint32_t*>(&heap->Data.DataID) = written;
-        // No per-game table: games read the pose plainly.
-        for (uint8_t& b : heap->Table)
-            *static_cast<volatile uint8_t*>(&b) = 0;
-        InterlockedExchange(reinterpret_cast<volatile LONG*>(&heap->GameID2), 0);
+        written = StartPublishing(heap);
     }
 
     aurx::UniqueHandle stopped(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     g_stopped = stopped.Get();
     SetConsoleCtrlHandler(OnCtrl, TRUE);
-    timeBeginPeriod(1);
     PrintLine("FreeTrack: " + ClientFolderText() + ".");
-    PrintLine("Publishing the HMD to FreeTrack games at " + std::to_string(options.rate) + " Hz through " + aurxPath +
+    PrintLine("Publishing the HMD to FreeTrack games through " + aurxPath + ", reading up to " +
+              std::to_string(options.rate) + " times a second and writing each change" +
               (options.frames ? "" : "; Ctrl+C stops"));
-    const double period = 1.0 / static_cast<double>(options.rate);
-    double due = Seconds();
-    bool absent = false;
+    aurx::centre::Listener centre;
+    centre.Open();
+    aurx::centre::CentreKey centreKey;
+    PrintLine(kCentreHint);
+    PassClock clock(options.rate);
+    CentreMirror mirror;
+    FramePose lastPose = {}, lastRaw = {};
+    bool absent = false, wroteAny = false;
+    int32_t gameId = 0;
     long published = 0;
     int result = 0;
-    for (long tick = 0; !g_stop && (options.frames == 0 || tick < options.frames); ++tick) {
+    for (long pass = 0; !g_stop && (options.frames == 0 || pass < options.frames); ++pass) {
+        if (CentreNow(centre, centreKey) && setCentering(AURX_HMD) == AURX_OK)
+            mirror.Centred();
         HMDData hmd = {};
         const int32_t r = getHMD(&hmd);
+        const HMDData raw = mirror.Uncentred(hmd);
         if (r != AURX_OK) {
             if (!absent)
                 PrintLine("HMD absent (Aurx answers " + std::to_string(r) +
@@ -167,37 +232,42 @@ int RunFreeTrack(const Command& command)
             if (absent)
                 PrintLine("HMD present again.");
             absent = false;
-            MutexHold hold(owned.Shared.Mutex, kMutexWaitMs);
-            if (hold.held()) {
-                if (LoadDataId(heap) != written) {
-                    PrintLine(std::string("Error: ") + kForeign +
-                              " as well; stopping, so that games get one "
-                              "tracker's frames. Stop the other one, then run Aurxconf freetrack again.");
-                    result = 3;
-                    break;
+            const FramePose pose = FromHmd(hmd);
+            const FramePose rawFrame = RawFromHmd(raw);
+            // An unchanged pose is no new frame: games' FTGetData answers
+            // false, as for a tracker between two camera frames.
+            if (!wroteAny || !SamePose(pose, lastPose) || !SamePose(rawFrame, lastRaw)) {
+                MutexHold hold(owned.Shared.Mutex, kMutexWaitMs);
+                if (hold.held() && LoadDataId(heap) == written) {
+                    written = NextDataId(written);
+                    WriteFrame(heap, pose, rawFrame, written);
+                    lastPose = pose;
+                    lastRaw = rawFrame;
+                    wroteAny = true;
+                    ++published;
                 }
-                written = NextDataId(written);
-                WriteFrame(heap, FromHmd(hmd), written);
-                ++published;
             }
         }
-        const int32_t id = InterlockedCompareExchange(reinterpret_cast<volatile LONG*>(&heap->GameID), 0, 0);
+        // Only another tracker moves DataID: one load a pass sees it, also
+        // while the pose stays.
+        if (LoadDataId(heap) != written) {
+            PrintLine(std::string("Error: ") + kForeign +
+                      " as well; stopping, so that games get one "
+                      "tracker's frames. Stop the other one, then run Aurxconf freetrack again.");
+            result = 3;
+            break;
+        }
+        // The game number stands alone: nothing else is ordered by it.
+        const int32_t id = heap->GameID.load(std::memory_order_relaxed);
         if (id != gameId) {
             gameId = id;
-            InterlockedExchange(reinterpret_cast<volatile LONG*>(&heap->GameID2), id);
+            heap->GameID2.store(id, std::memory_order_relaxed);
             PrintLine(id ? "Game registered: FreeTrack game number " + std::to_string(id) + "."
                          : std::string("Game registration cleared."));
         }
-        // Paced from the start; after a stall (a slow driver) it starts
-        // afresh instead of hurrying through the missed frames.
-        due += period;
-        const double now = Seconds();
-        if (due < now - period)
-            due = now;
-        else if (due > now && (options.frames == 0 || tick + 1 < options.frames))
-            Sleep(static_cast<DWORD>((due - now) * 1000.0));
+        if (options.frames == 0 || pass + 1 < options.frames)
+            clock.WaitForNextPass();
     }
-    timeEndPeriod(1);
     SetEvent(g_stopped);
     SetConsoleCtrlHandler(OnCtrl, FALSE);
     if (result == 0)
@@ -277,8 +347,10 @@ extern const CommandInfo kFreeTrackCommand = {"freetrack",
                                               "",
                                               false,
                                               false,
-                                              "freetrack [--rate HZ]   publish the HMD to FreeTrack games;\n"
-                                              "                        --frames N stops after N frames",
+                                              "freetrack [--profile NAME] [--rate HZ]\n"
+                                              "                        publish the HMD to FreeTrack games (reads up "
+                                              "to 1000\n"
+                                              "                        times a second); --frames N stops after N reads",
                                               RunFreeTrack,
                                               true};
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "centre_win.h"
 #include "freetrack_win.h"
 #include "probe_win.h"
 #include "send_win.h"
@@ -24,6 +25,7 @@ const CommandInfo* const kCommands[] = {
     &kCheckCommand,       // check_win.cpp
     &kSendCommand,        // send_win.cpp
     &kFreeTrackCommand,   // freetrack_win.cpp
+    &kCentreCommand,      // centre_win.cpp
 };
 constexpr size_t kCommandCount = sizeof kCommands / sizeof kCommands[0];
 

@@ -10,6 +10,7 @@
 
 #include "aurx.h"
 #include "candidate_win.h"
+#include "centre_win.h"
 #include "contract.h"
 #include "datagram.h"
 #include "driver_load_win.h"
@@ -136,7 +137,8 @@ int Send(const Command& c)
     const std::string aurxPath = ClientAurxPath(ReadLibraryValue());
     aurx::UniqueModule m(LoadLibraryW(WideFromUtf8(aurxPath).c_str()));
     auto getHMD = m ? aurx::ProcAddress<AurxGetHMDData>(m.Get(), aurx::kGetHMDDataName) : nullptr;
-    if (!getHMD) {
+    auto setCentering = m ? aurx::ProcAddress<AurxSetCentering>(m.Get(), aurx::kSetCenteringName) : nullptr;
+    if (!getHMD || !setCentering) {
         PrintLine("Error: no usable Aurx at " + aurxPath + ": " + Fix("set-library PATH") + ".");
         return 1;
     }
@@ -151,6 +153,10 @@ int Send(const Command& c)
     PrintLine("Sending the HMD from " + aurxPath + " to " + target + " at " + rate + " Hz" +
               (o.Frames ? ", " + std::to_string(o.Frames) + " frames" : std::string("; Ctrl+C stops")) +
               ". Nothing is sent while the HMD is absent.");
+    aurx::centre::Listener centre;
+    centre.Open();
+    aurx::centre::CentreKey centreKey;
+    PrintLine(kCentreHint);
     // 1 ms sleeps, so that 250 Hz (4 ms) can be kept.
     timeBeginPeriod(1);
     const double start = NowSeconds();
@@ -162,6 +168,8 @@ int Send(const Command& c)
         // makes the next frames due sooner, so the rate holds.
         for (double now = NowSeconds(); now < due && !g_stopRequested; now = NowSeconds())
             Sleep(static_cast<DWORD>((due - now) * 1000) + 1);
+        if (CentreNow(centre, centreKey))
+            setCentering(AURX_HMD);
         HMDData hmd;
         if (getHMD(&hmd) == AURX_OK) {
             double pose[aurx::opentrack::kPoseValues];

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "cli.h"
 #include "freetrack.h"
 
@@ -7,24 +10,28 @@ using namespace aurxconf;
 
 namespace {
 
-TEST(FreeTrackOptions, RateAndFramesWithTheirLimits)
+TEST(FreeTrackOptions, RateFramesAndProfileWithTheirLimits)
 {
     struct Case {
         std::vector<std::string> args;
         bool ok;
         long rate, frames;
+        const char* profile;
     } cases[] = {
-        {{}, true, 250, 0},
-        {{"--rate", "120"}, true, 120, 0},
-        {{"--frames", "30", "--rate", "1000"}, true, 1000, 30},
-        {{"--rate", "1"}, true, 1, 0},
-        {{"--rate", "0"}, false, 0, 0},
-        {{"--rate", "1001"}, false, 0, 0},
-        {{"--rate", "60hz"}, false, 0, 0},
-        {{"--rate"}, false, 0, 0},
-        {{"--frames", "0"}, false, 0, 0},
-        {{"--speed", "3"}, false, 0, 0},
-        {{"120"}, false, 0, 0},
+        {{}, true, 1000, 0, ""},
+        {{"--rate", "120"}, true, 120, 0, ""},
+        {{"--frames", "30", "--rate", "250"}, true, 250, 30, ""},
+        {{"--rate", "1"}, true, 1, 0, ""},
+        {{"--profile", "Il-2 Sturmovik", "--rate", "500"}, true, 500, 0, "Il-2 Sturmovik"},
+        {{"--rate", "0"}, false, 0, 0, ""},
+        {{"--rate", "1001"}, false, 0, 0, ""},
+        {{"--rate", "60hz"}, false, 0, 0, ""},
+        {{"--rate"}, false, 0, 0, ""},
+        {{"--frames", "0"}, false, 0, 0, ""},
+        {{"--profile"}, false, 0, 0, ""},
+        {{"--profile", ""}, false, 0, 0, ""},
+        {{"--speed", "3"}, false, 0, 0, ""},
+        {{"120"}, false, 0, 0, ""},
     };
     for (const Case& c : cases) {
         FreeTrackOptions o;
@@ -33,10 +40,54 @@ TEST(FreeTrackOptions, RateAndFramesWithTheirLimits)
         if (c.ok) {
             EXPECT_EQ(o.rate, c.rate);
             EXPECT_EQ(o.frames, c.frames);
+            EXPECT_EQ(o.profile, c.profile);
         } else {
             EXPECT_FALSE(error.empty());
         }
     }
+}
+
+// Aurx's re-centring, written out to check the mirror against: a - o, one
+// correction of 360.
+double AurxRecentre(double a, double o)
+{
+    double v = a - o;
+    if (v < -180)
+        v += 360;
+    else if (v > 180)
+        v -= 360;
+    return v;
+}
+
+// The driver's angles come back from Aurx's centred ones across centrings,
+// through the wrap, and while the HMD is absent (a zeroed record).
+TEST(FreeTrackRaw, TheMirrorUndoesAurxsCentring)
+{
+    const double driver[][3] = {{30, -20, 10},   {170, 179, -179}, {-170, -90, 5}, {0, 0, 0},
+                                {175, -175, 90}, {-180, 180, 0},   {45, 60, -60}};
+    CentreMirror mirror;
+    double offset[3] = {0, 0, 0};
+    for (int step = 0; step < 3; ++step)
+        for (const auto& a : driver) {
+            HMDData centred = {0.1,
+                               0.2,
+                               0.3,
+                               AurxRecentre(a[0], offset[0]),
+                               AurxRecentre(a[1], offset[1]),
+                               AurxRecentre(a[2], offset[2])};
+            const HMDData raw = mirror.Uncentred(centred);
+            EXPECT_EQ(raw.X, 0.1);
+            // -180 and 180 are one direction.
+            EXPECT_NEAR(std::remainder(raw.Yaw - a[0], 360.0), 0.0, 1e-9) << step << " " << raw.Yaw;
+            EXPECT_NEAR(std::remainder(raw.Pitch - a[1], 360.0), 0.0, 1e-9) << step << " " << raw.Pitch;
+            EXPECT_NEAR(std::remainder(raw.Roll - a[2], 360.0), 0.0, 1e-9) << step << " " << raw.Roll;
+            EXPECT_LE(std::fabs(raw.Yaw), 180.0);
+            // Centre at one pose of each round, as SetCentering(0) would.
+            if (&a == &driver[step * 2]) {
+                mirror.Centred();
+                std::copy(a, a + 3, offset);
+            }
+        }
 }
 
 // A command that parses its own options gets every argument as it came.

@@ -1,6 +1,7 @@
-// IniFile: the settings reader of Cursorlook. Reads one file once, keeps
-// every section and key, and answers lookups with a caller's default. It
-// never writes, never reports an error and never fails: a file that cannot
+// IniFile: the settings reader of Cursorlook (and, through ReadIniLines,
+// of the pose pipeline's profiles). Reads one file once, keeps every
+// section and key, and answers lookups with a caller's default. It never
+// writes, never reports an error and never fails: a file that cannot
 // be read is an empty configuration.
 //
 // Everything here is portable except finding the module that holds this
@@ -8,6 +9,7 @@
 #pragma once
 #include <map>
 #include <string>
+#include <vector>
 
 namespace cursorlook {
 
@@ -44,6 +46,18 @@ private:
     std::string path_;
     std::map<std::string, Section> sections_;
 };
+
+// One section or key line of INI text, read by IniFile's rules (comments
+// cut, names and values trimmed), with its line number: for readers that
+// check what they read and say where it went wrong.
+struct IniLine {
+    int number = 0;        // 1-based
+    bool section = false;  // [name]; otherwise a key
+    bool hasEquals = false;
+    std::string name, value;
+};
+// Every section and key line of text, in order.
+std::vector<IniLine> ReadIniLines(const std::string& text);
 
 // Where IniFile(fileName) reads from, given the full path of its module:
 // an empty name replaces the module's extension by ".ini", a name with a

@@ -108,11 +108,10 @@ std::string& IniFile::Trim(std::string& s, bool left, bool right)
     return s;
 }
 
-bool IniFile::Parse(const std::string& text)
+std::vector<IniLine> ReadIniLines(const std::string& text)
 {
-    if (text.empty())
-        return false;
-    Section* current = nullptr;  // the empty-named section, made on first use
+    std::vector<IniLine> lines;
+    int number = 0;
     size_t pos = 0;
     while (pos <= text.size()) {
         size_t lf = text.find('\n', pos);
@@ -120,6 +119,7 @@ bool IniFile::Parse(const std::string& text)
             lf = text.size();
         std::string line = text.substr(pos, lf - pos);
         pos = lf + 1;
+        ++number;
 
         size_t semicolon = line.find(';');
         if (semicolon != std::string::npos)
@@ -129,29 +129,47 @@ bool IniFile::Parse(const std::string& text)
             if (slashes != std::string::npos)
                 line.erase(slashes);
         }
-        Trim(line, true, true);
+        IniFile::Trim(line, true, true);
         if (line.empty())
             continue;
 
+        IniLine entry;
+        entry.number = number;
         if (line.front() == '[' && line.back() == ']') {
-            std::string name = line.substr(1, line.size() - 2);
-            current = &sections_[Trim(name, true, true)];
+            entry.section = true;
+            entry.name = line.substr(1, line.size() - 2);
+            IniFile::Trim(entry.name, true, true);
+            lines.push_back(std::move(entry));
             continue;
         }
-
-        std::string key, value;
         size_t eq = line.find('=');
         if (eq == std::string::npos) {
-            key = line;
+            entry.name = line;
         } else {
-            key = line.substr(0, eq);
-            value = line.substr(eq + 1);
-            Trim(key, false, true);
-            Trim(value, true, false);
+            entry.hasEquals = true;
+            entry.name = line.substr(0, eq);
+            entry.value = line.substr(eq + 1);
+            IniFile::Trim(entry.name, false, true);
+            IniFile::Trim(entry.value, true, false);
+        }
+        lines.push_back(std::move(entry));
+    }
+    return lines;
+}
+
+bool IniFile::Parse(const std::string& text)
+{
+    if (text.empty())
+        return false;
+    Section* current = nullptr;  // the empty-named section, made on first use
+    for (IniLine& line : ReadIniLines(text)) {
+        if (line.section) {
+            current = &sections_[line.name];
+            continue;
         }
         if (!current)
             current = &sections_[std::string()];
-        current->emplace(std::move(key), std::move(value));  // the first occurrence wins
+        current->emplace(std::move(line.name), std::move(line.value));  // the first occurrence wins
     }
     return true;
 }

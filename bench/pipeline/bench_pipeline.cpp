@@ -1,0 +1,154 @@
+// The pipeline's filters on synthetic head motion at 250 poses a second,
+// beside the unfiltered pose: the lag to 90 % of a 10-degree step (clean,
+// and with 0.1 degree of noise), the overshoot on that step, the lag behind
+// a steady 30 degree/s turn, and the jitter left at rest from Gaussian
+// noise of 0.1 and 0.5 degrees RMS (seeded, so every run sees the same
+// noise). Then the cost of one pose through the pipeline, 1:1 against a
+// filtered, curved profile, in the same run.
+#include <cmath>
+#include <cstdio>
+#include <random>
+
+#include "bench_clock.h"
+#include "pipeline.h"
+
+using namespace aurx::pipeline;
+
+namespace {
+
+const double kRate = 250, kDt = 1 / kRate, kStep = 10;
+
+struct Candidate {
+    const char* name;
+    FilterSettings settings;
+};
+
+FilterSettings OneEuro(double minCutoff, double beta)
+{
+    FilterSettings s;
+    s.kind = FilterKind::OneEuro;
+    s.oneEuro.minCutoff = minCutoff;
+    s.oneEuro.beta = beta;
+    return s;
+}
+
+FilterSettings Ewma(double minSmoothing, double maxSmoothing, double curve)
+{
+    FilterSettings s;
+    s.kind = FilterKind::Ewma;
+    s.ewma = {minSmoothing, maxSmoothing, curve};
+    return s;
+}
+
+// Rest (with noise of sigma) for settle seconds, then the step; answers
+// the seconds until the output first reaches 90 % of the step and the
+// largest excess over the step within 2 s, as a share of the step.
+void Step(const FilterSettings& s, double sigma, double& lag, double& overshoot)
+{
+    AxisFilter f(s, true);
+    std::mt19937 random(7);
+    std::normal_distribution<double> noise(0, sigma > 0 ? sigma : 1);
+    auto sample = [&](double v) { return sigma > 0 ? v + noise(random) : v; };
+    double t = 0;
+    for (int i = 0; i < 10 * static_cast<int>(kRate); ++i, t += kDt)
+        f.Filter(sample(0), t);
+    lag = -1;
+    double peak = 0;
+    for (int i = 0; i < 2 * static_cast<int>(kRate); ++i, t += kDt) {
+        double y = f.Filter(sample(kStep), t);
+        if (lag < 0 && y >= 0.9 * kStep)
+            lag = i * kDt;  // 0: the step's own pose
+        peak = std::fmax(peak, y);
+    }
+    overshoot = std::fmax(0, (peak - kStep) / kStep);
+}
+
+// How far behind a steady turn the output runs, in seconds, once settled.
+double RampLag(const FilterSettings& s)
+{
+    AxisFilter f(s, true);
+    const double speed = 30;
+    double t = 0, y = 0;
+    for (int i = 0; i < 3 * static_cast<int>(kRate); ++i, t += kDt)
+        y = f.Filter(WrapDegrees(-45 + speed * t), t);
+    double input = WrapDegrees(-45 + speed * (t - kDt));
+    return WrapDegrees(input - y) / speed;
+}
+
+// RMS of the output at rest with Gaussian noise of sigma, after 10 s for
+// the filter to learn the noise, over 20 s.
+double Jitter(const FilterSettings& s, double sigma)
+{
+    AxisFilter f(s, true);
+    std::mt19937 random(11);
+    std::normal_distribution<double> noise(0, sigma);
+    double t = 0, sum = 0;
+    int n = 0;
+    for (int i = 0; i < 30 * static_cast<int>(kRate); ++i, t += kDt) {
+        double y = f.Filter(noise(random), t);
+        if (i >= 10 * static_cast<int>(kRate)) {
+            sum += y * y;
+            ++n;
+        }
+    }
+    return std::sqrt(sum / n);
+}
+
+}  // namespace
+
+int main()
+{
+    const Candidate candidates[] = {
+        {"unfiltered", FilterSettings()},
+        {"OneEuro 1 Hz, beta 0.05 (default)", OneEuro(1, 0.05)},
+        {"OneEuro 0.5 Hz, beta 0.1", OneEuro(0.5, 0.1)},
+        {"Ewma 0.02-0.7 s, curve 0.7 (default)", Ewma(0.02, 0.7, 0.7)},
+        {"Ewma 0.01-0.3 s, curve 1", Ewma(0.01, 0.3, 1)},
+    };
+    std::printf(
+        "Filters at %g poses/s; a %g-degree step; noise Gaussian, seeded. Jitter: RMS of the output at "
+        "rest, and its share of the input's.\n",
+        kRate, kStep);
+    std::printf("%-38s %9s %12s %10s %12s %16s %16s\n", "filter", "lag90 ms", "lag90+0.1 ms", "overshoot",
+                "ramp lag ms", "jitter@0.1 deg", "jitter@0.5 deg");
+    for (const Candidate& c : candidates) {
+        double lag, overshoot, noisyLag, noisyOvershoot;
+        Step(c.settings, 0, lag, overshoot);
+        Step(c.settings, 0.1, noisyLag, noisyOvershoot);
+        double j1 = Jitter(c.settings, 0.1), j5 = Jitter(c.settings, 0.5);
+        std::printf("%-38s %9.1f %12.1f %9.2f%% %12.1f %9.4f (%3.0f%%) %9.4f (%3.0f%%)\n", c.name, lag * 1000,
+                    noisyLag * 1000, overshoot * 100, RampLag(c.settings) * 1000, j1, 100 * j1 / 0.1, j5,
+                    100 * j5 / 0.5);
+    }
+
+    // One pose through the pipeline: 1:1, and with a filter and curves on
+    // every angle, side by side.
+    Profile curved;
+    curved.filter = OneEuro(1, 0.05);
+    for (Axis a : {Axis::Yaw, Axis::Pitch, Axis::Roll}) {
+        CurvePoints& c = curved[a].curve;
+        c.count = 4;
+        c.points[0] = {5, 2};
+        c.points[1] = {15, 20};
+        c.points[2] = {30, 70};
+        c.points[3] = {45, 180};
+    }
+    Pipeline identity, shaped(curved);
+    static HMDData poses[1024];
+    for (int i = 0; i < 1024; ++i) {
+        double a = 20 * std::sin(i * 0.05);
+        poses[i] = {0.01, 0.02, 0.03, a, -a, a / 2};
+    }
+    volatile double sink = 0;
+    auto run = [&](Pipeline& p) {
+        double t = 0;  // on across rounds: a pose that is not later would skip the filter
+        return winetest::BestNs(200000, 5, [&](int i) {
+            t += kDt;
+            sink = sink + p.Process(poses[i & 1023], t).Yaw;
+        });
+    };
+    double plain = run(identity), full = run(shaped);
+    std::printf("Pipeline::Process per pose: 1:1 %.1f ns, OneEuro + curves on three angles %.1f ns (%.1fx)\n", plain,
+                full, full / plain);
+    return 0;
+}

@@ -1,0 +1,74 @@
+// The session's centre request on Windows: the block "Local\Aurivex.Centre"
+// (see centre_request.h for the short API), and the hot key Ctrl+Alt+R.
+#pragma once
+#include <windows.h>
+
+#include "centre_request.h"
+
+namespace aurx::centre {
+
+// Maps the session's block for the life of the object.
+class SessionBlock {
+public:
+    SessionBlock() = default;
+    ~SessionBlock();
+    SessionBlock(const SessionBlock&) = delete;
+    SessionBlock& operator=(const SessionBlock&) = delete;
+
+    // Opens the block, making it when no program has it yet. Returns the
+    // error when Windows refuses, ERROR_SUCCESS otherwise.
+    DWORD Open();
+    RequestBlock* Get() const { return block_; }
+    // Whether another program had the block open when this one opened it.
+    bool Existed() const { return existed_; }
+
+private:
+    HANDLE mapping_ = nullptr;
+    RequestBlock* block_ = nullptr;
+    bool existed_ = false;
+};
+
+// A program that answers requests: Open at start, Pending on every pass.
+class Listener {
+public:
+    // False (with the error in *error when given) when the block cannot be
+    // mapped; Pending then stays false and the program centres only itself.
+    bool Open(DWORD* error = nullptr);
+    bool Pending() { return follower_.Pending(); }
+
+private:
+    SessionBlock block_;
+    Follower follower_;
+};
+
+enum class RequestResult {
+    Sent,        // raised, and at least one program has the block open
+    NoListener,  // raised, but no program of the session listens
+    Failed       // the block could not be mapped; *error says why
+};
+RequestResult RequestCentre(DWORD* error = nullptr);
+
+// Ctrl+Alt+R, the centring key of every Aurivex program. Held, the program
+// centres itself on every pass (as Cursorlook always has); the moment it
+// goes down, it also raises the session's request, so one press centres the
+// programs that do not watch the keys too (a window, a program in the tray).
+enum class KeyState {
+    Up,
+    Pressed,  // down now, up at the poll before
+    Held      // down at this poll and the one before
+};
+
+class CentreKey {
+public:
+    // Reads the keyboard at most every minIntervalMs milliseconds and
+    // answers Up or Held from the last reading in between, so a fast loop
+    // does not ask Windows on every pass. Pressed comes once per press.
+    KeyState Poll(DWORD minIntervalMs = 0);
+
+private:
+    bool down_ = false;
+    bool polled_ = false;
+    DWORD lastPoll_ = 0;
+};
+
+}  // namespace aurx::centre

@@ -1,0 +1,84 @@
+// The smoothing filters of the pose pipeline: the One Euro filter and an
+// adaptive EWMA, each on a continuous value or, through UnwrappedAngle, on an
+// angle in [-180, 180]. Portable, allocation-free; one instance per value.
+#pragma once
+
+namespace aurx::pipeline {
+
+// angle - 360 k, into [-180, 180]; exact for every finite angle.
+double WrapDegrees(double angle);
+
+// The One Euro filter (Casiez, Roussel and Vogel, 2012) of one value on a
+// continuous scale: a low-pass filter whose cutoff grows with the speed, so
+// slow moves lose their jitter and fast ones keep up.
+class OneEuroFilter {
+public:
+    OneEuroFilter(double minCutoff, double beta, double dCutoff);
+    // value at time seconds (any monotonic origin). The first sample after
+    // construction or Reset passes unchanged; a sample no later than the
+    // previous one answers the previous output and changes nothing.
+    double Filter(double value, double seconds);
+    void Reset() { started_ = false; }
+    // Moves the state by delta, as if every past value had been delta more.
+    void Shift(double delta) { previous_ += delta; }
+
+private:
+    double minCutoff_, beta_, dCutoff_;
+    bool started_ = false;
+    double previous_ = 0, speed_ = 0, time_ = 0;
+};
+
+// An exponentially weighted moving average whose smoothing adapts to how far
+// the input moves compared with its own noise. Built from the description of
+// opentrack's EWMA filter (Donovan Baarda, 2014, filter-ewma2): the change
+// since the last output, averaged over the last 1/60 s, is compared with the
+// standard deviation of that change over the last 60 s; as the averaged
+// change grows from 0 to 3 deviations, the time constant falls from
+// maxSmoothing to minSmoothing, shaped by the power curve. Our own choices:
+// the time constants are seconds and every weight comes from the real time
+// step; the deviation is taken about the averaged change, so a steady turn
+// is not mistaken for noise; and the noise average starts as a plain mean of
+// every sample so far, so the filter knows the noise after a second rather
+// than a minute.
+class EwmaFilter {
+public:
+    // Time constants in seconds; curve > 0 (below 1 the smoothing drops
+    // quickly once the head moves, above 1 it holds on longer).
+    EwmaFilter(double minSmoothing, double maxSmoothing, double curve);
+    // As OneEuroFilter::Filter.
+    double Filter(double value, double seconds);
+    void Reset() { started_ = false; }
+    void Shift(double delta) { output_ += delta; }
+
+private:
+    double minSmoothing_, maxSmoothing_, curve_;
+    bool started_ = false;
+    double output_ = 0, delta_ = 0, noise_ = 0, time_ = 0, elapsed_ = 0;
+};
+
+// A filter on an angle in [-180, 180]: it sees the angle unwrapped, so a turn
+// from 179 to -179 is a step of 2 degrees, and answers it wrapped again. A
+// value that is not finite passes unchanged and leaves the state as it was.
+template <class Inner>
+class UnwrappedAngle {
+public:
+    template <class... Args>
+    explicit UnwrappedAngle(Args... args) : filter_(args...)
+    {
+    }
+    double Filter(double angle, double seconds);
+    void Reset() { started_ = false; }
+
+private:
+    Inner filter_;
+    bool started_ = false;
+    double raw_ = 0, unwrapped_ = 0;
+};
+
+using AngleFilter = UnwrappedAngle<OneEuroFilter>;
+using AngleEwmaFilter = UnwrappedAngle<EwmaFilter>;
+
+extern template class UnwrappedAngle<OneEuroFilter>;
+extern template class UnwrappedAngle<EwmaFilter>;
+
+}  // namespace aurx::pipeline

@@ -1,0 +1,92 @@
+#include "pipeline.h"
+
+#include <cmath>
+
+namespace aurx::pipeline {
+
+AxisFilter::AxisFilter(const FilterSettings& s, bool angle)
+    : kind_(s.kind),
+      angle_(angle),
+      oneEuro_(s.oneEuro.minCutoff, s.oneEuro.beta, s.oneEuro.dCutoff),
+      ewma_(s.ewma.minSmoothing, s.ewma.maxSmoothing, s.ewma.curve),
+      angleOneEuro_(s.oneEuro.minCutoff, s.oneEuro.beta, s.oneEuro.dCutoff),
+      angleEwma_(s.ewma.minSmoothing, s.ewma.maxSmoothing, s.ewma.curve)
+{
+}
+
+double AxisFilter::Filter(double value, double seconds)
+{
+    if (!std::isfinite(value))
+        return value;
+    switch (kind_) {
+    case FilterKind::None:
+        return value;
+    case FilterKind::OneEuro:
+        return angle_ ? angleOneEuro_.Filter(value, seconds) : oneEuro_.Filter(value, seconds);
+    case FilterKind::Ewma:
+        return angle_ ? angleEwma_.Filter(value, seconds) : ewma_.Filter(value, seconds);
+    }
+    return value;
+}
+
+void AxisFilter::Reset()
+{
+    oneEuro_.Reset();
+    ewma_.Reset();
+    angleOneEuro_.Reset();
+    angleEwma_.Reset();
+}
+
+Pipeline::Pipeline() : Pipeline(Profile()) {}
+
+Pipeline::Pipeline(const Profile& profile)
+{
+    SetProfile(profile);
+}
+
+void Pipeline::SetProfile(const Profile& profile)
+{
+    filtered_ = profile.filter.kind != FilterKind::None;
+    for (int i = 0; i < kAxisCount; ++i) {
+        const AxisSettings& a = profile.axes[i];
+        Stage& s = stages_[i];
+        s.invert = a.invert;
+        s.send = a.send;
+        s.filter = AxisFilter(profile.filter, IsAngle(static_cast<Axis>(i)));
+        s.curve = AxisCurve(a.curve, a.negativeCurve);
+        // Positions are metres in the pose and centimetres in the profile.
+        s.centimetres = !IsAngle(static_cast<Axis>(i)) && (s.filter.Active() || s.curve.Active());
+    }
+}
+
+void Pipeline::Reset()
+{
+    for (Stage& s : stages_)
+        s.filter.Reset();
+}
+
+double Pipeline::Stage::Run(double value, double seconds)
+{
+    if (!send)
+        return 0;
+    if (invert)
+        value = -value;
+    if (centimetres)
+        value *= 100;
+    value = curve.Apply(filter.Filter(value, seconds));
+    return centimetres ? value / 100 : value;
+}
+
+HMDData Pipeline::Process(const HMDData& pose, double seconds)
+{
+    HMDData out;
+    out.X = stages_[0].Run(pose.X, seconds);
+    out.Y = stages_[1].Run(pose.Y, seconds);
+    out.Z = stages_[2].Run(pose.Z, seconds);
+    out.Yaw = stages_[3].Run(pose.Yaw, seconds);
+    out.Pitch = stages_[4].Run(pose.Pitch, seconds);
+    out.Roll = stages_[5].Run(pose.Roll, seconds);
+    return out;
+}
+
+}  // namespace aurx::pipeline

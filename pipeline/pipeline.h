@@ -1,0 +1,72 @@
+// The pose pipeline: what every Aurivex output does to a pose between
+// reading it and sending it on. A program centres through Aurx's own
+// SetCentering(0), then hands each pose to Pipeline::Process with the time
+// it was read; per axis that inverts, filters (One Euro or adaptive EWMA,
+// angles through the +-180 wrap) and applies the response curve (degrees
+// for Yaw, Pitch, Roll, centimetres for X, Y, Z, though HMDData holds
+// metres), and an axis that is not sent comes out as 0. A default-built
+// Pipeline, or one from a default Profile, passes every pose through bit for
+// bit. Profiles are INI text: ParseProfile (never half-applies; the result
+// names the line and what is wrong), SerializeProfile, MatchProfile (by
+// FreeTrack game number or program name, else Default); profile_folder_win.h
+// stores them in %APPDATA%\Aurivex\Profiles and folder_watch_win.h notices
+// changed files. Programs that shape only some axes (Cursorlook) use
+// AxisFilter and AxisCurve directly. Process, AxisFilter::Filter and
+// AxisCurve::Apply allocate nothing and make no system call; SetProfile
+// copies the settings, so the Profile may go away afterwards.
+#pragma once
+#include "aurx.h"
+#include "curve.h"
+#include "filters.h"
+#include "profile.h"
+
+namespace aurx::pipeline {
+
+// One axis's filter as a profile sets it: none, One Euro or EWMA, on an
+// angle (unwrapped through +-180) or on a continuous value.
+class AxisFilter {
+public:
+    AxisFilter() : AxisFilter(FilterSettings(), false) {}
+    AxisFilter(const FilterSettings& settings, bool angle);
+    bool Active() const { return kind_ != FilterKind::None; }
+    // value at time seconds; a value that is not finite passes unchanged
+    // and leaves the state as it was.
+    double Filter(double value, double seconds);
+    void Reset();
+
+private:
+    FilterKind kind_;
+    bool angle_;
+    OneEuroFilter oneEuro_;
+    EwmaFilter ewma_;
+    AngleFilter angleOneEuro_;
+    AngleEwmaFilter angleEwma_;
+};
+
+class Pipeline {
+public:
+    Pipeline();  // 1:1 on every axis
+    explicit Pipeline(const Profile& profile);
+    // A new profile; every filter starts over.
+    void SetProfile(const Profile& profile);
+    // pose read at time seconds (any monotonic origin; read only when a
+    // filter is on) to the pose to send.
+    HMDData Process(const HMDData& pose, double seconds);
+    // Every filter starts over at the next pose (after a pause or a jump).
+    void Reset();
+    // Whether Process reads its time argument.
+    bool UsesTime() const { return filtered_; }
+    const AxisCurve& Curve(Axis axis) const { return stages_[static_cast<int>(axis)].curve; }
+
+private:
+    struct Stage {
+        bool invert = false, send = true, centimetres = false;
+        AxisFilter filter;
+        AxisCurve curve;
+        double Run(double value, double seconds);
+    };
+    Stage stages_[kAxisCount];
+    bool filtered_ = false;
+};
+
+}  // namespace aurx::pipeline

@@ -1,0 +1,62 @@
+// Aurxconf centre: raises the session's centre request, so Cursorlook, the
+// FreeTrack publisher, send and the window each make the current pose their
+// centre, as holding Ctrl+Alt+R does; for scripts and stream-deck buttons.
+#include "centre_win.h"
+
+#include "centre_request_win.h"
+#include "settings_win.h"
+
+namespace aurxconf {
+
+namespace {
+
+int Centre(const Command&)
+{
+    DWORD error = 0;
+    switch (aurx::centre::RequestCentre(&error)) {
+    case aurx::centre::RequestResult::Sent:
+        PrintLine("Centre request sent: every Aurivex program that runs makes the current pose its centre.");
+        return 0;
+    case aurx::centre::RequestResult::NoListener:
+        PrintLine(
+            "Centre request sent, but no Aurivex program runs to answer it; a program started later is not "
+            "centred by it.");
+        return 0;
+    case aurx::centre::RequestResult::Failed:
+        break;
+    }
+    PrintLine("Error: the centre request could not be made (" + SystemMessage(error) +
+              "). Hold Ctrl+Alt+R instead: every Aurivex program that watches the keys centres.");
+    return 1;
+}
+
+}  // namespace
+
+extern const char* const kCentreHint =
+    "Ctrl+Alt+R, or Aurxconf centre from a script, makes the current pose the centre.";
+
+bool CentreNow(aurx::centre::Listener& requests, aurx::centre::CentreKey& key)
+{
+    // The keyboard a hundred times a second is plenty for a held key.
+    const aurx::centre::KeyState held = key.Poll(10);
+    const bool requested = requests.Pending();
+    if (held == aurx::centre::KeyState::Pressed)
+        PrintLine("Centred: Ctrl+Alt+R.");
+    else if (requested && held == aurx::centre::KeyState::Up)
+        PrintLine("Centred: a centre request.");
+    return requested || held != aurx::centre::KeyState::Up;
+}
+
+extern const CommandInfo kCentreCommand = {"centre",
+                                           0,
+                                           0,
+                                           "",
+                                           "centre takes no arguments",
+                                           false,
+                                           false,
+                                           "centre                  every Aurivex program that runs centres "
+                                           "at the\n"
+                                           "                        current pose, as Ctrl+Alt+R does",
+                                           Centre};
+
+}  // namespace aurxconf
