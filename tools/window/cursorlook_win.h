@@ -12,7 +12,7 @@ void AppendCursorlook(const std::string& text);
 void UpdateCursorlookState();
 void StartCursorlook();
 void StopCursorlook();
-// Presses Cursorlook's own pause hot key.
+// Pauses or resumes it through its control channel.
 void TogglePause();
 // The sliders' start: Config.ini as Cursorlook reads it.
 void ReadSensitivities();

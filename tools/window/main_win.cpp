@@ -21,6 +21,7 @@
 #include "app_win.h"
 #include "autostart_win.h"
 #include "child_win.h"
+#include "cursorlook_control.h"
 #include "cursorlook_win.h"
 #include "driver_part_win.h"
 #include "drivers_win.h"
@@ -467,7 +468,7 @@ LRESULT CALLBACK MainProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         return 0;
     case WM_DESTROY:
         g_app.view.SetActive(false);
-        g_app.cursorlook.Stop();
+        g_app.cursorlook.Stop(cursorlook::CommandLine(cursorlook::ControlCommand::Stop));
         g_app.freetrack.Stop();
         RemoveTray();
         PostQuitMessage(0);

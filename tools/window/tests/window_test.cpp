@@ -598,7 +598,12 @@ TEST_F(Window, PublishesToGamesWhileTheBoxIsTickedAndSaysWhyThePublisherEnded)
     tick(true);
     ASSERT_TRUE(TextHas(aurivex::kIdFreeTrackOutput, "Publishing the HMD to FreeTrack games"));
     EXPECT_GE(publishers(), 1u);  // it may be probing the driver in a child of its own
-    EXPECT_TRUE(WaitUntil(DataIdAdvances, kLong)) << "games see no new frames";
+    {
+        // A new frame comes with a new pose: Fake's sweep.
+        HeldKeys sweep({VK_CONTROL, VK_MENU, '1'});
+        EXPECT_TRUE(WaitUntil(DataIdAdvances, kLong))
+            << "games see no new frames: " << Text(aurivex::kIdFreeTrackOutput);
+    }
     tick(false);
     EXPECT_TRUE(TextHas(aurivex::kIdFreeTrackOutput, "Publishing to games stopped"));
     EXPECT_TRUE(WaitUntil([&] { return publishers() == 0; }, 20000)) << "the publisher outlived its box";
