@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "app_win.h"
@@ -37,12 +38,13 @@ std::string ReadFileBytes(const std::wstring& path, bool* found)
     return text;
 }
 
-// Writes one sensitivity into Config.ini, keeping the rest of the file.
-bool WriteSensitivity(const char* key, float value)
+// Replaces Config.ini by edit(its text), keeping the rest of the file.
+template <class Edit>
+bool EditConfig(Edit edit)
 {
     const std::wstring path = ConfigPath();
     bool found = false;
-    const std::string text = SetIniValue(ReadFileBytes(path, &found), "Main", key, FormatSensitivity(value));
+    const std::string text = edit(ReadFileBytes(path, &found));
     const std::wstring temp = path + L".new";
     HANDLE f = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (f == INVALID_HANDLE_VALUE)
@@ -57,6 +59,26 @@ bool WriteSensitivity(const char* key, float value)
     }
     return true;
 }
+
+bool WriteSensitivity(const char* key, float value)
+{
+    return EditConfig(
+        [&](const std::string& text) { return SetIniValue(text, "Main", key, FormatSensitivity(value)); });
+}
+
+std::string Trimmed(std::string s)
+{
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+        s.pop_back();
+    size_t start = 0;
+    while (start < s.size() && (s[start] == ' ' || s[start] == '\t'))
+        ++start;
+    return s.substr(start);
+}
+
+// What each box showed when last read or written, so leaving a box that
+// was not changed writes nothing.
+std::string g_shown[5];
 
 // Cursorlook's output cut into lines: its state replies are read, not shown.
 cursorlook::LineSplitter g_lines;
@@ -172,6 +194,62 @@ void ReadSensitivities()
     auto clamp = [](float v) { return v < kMinSens ? kMinSens : v > kMaxSens ? kMaxSens : v; };
     g_app.sens[0] = clamp(x == x ? x : 4.5f);
     g_app.sens[1] = clamp(y == y ? y : 3.5f);
+}
+
+}  // namespace aurivex
+
+namespace aurivex {
+
+const SettingBox kSettingBoxes[5] = {
+    {kIdRate, "Rate", L"Passes a second (Rate):"},
+    {kIdMinCutoff, "MinCutoff", L"Jitter filter at rest, Hz (MinCutoff):"},
+    {kIdBeta, "Beta", L"Filter speed-up with head speed (Beta):"},
+    {kIdDCutoff, "DCutoff", L"Speed estimate cutoff, Hz (DCutoff):"},
+    {kIdDeadzone, "Deadzone", L"Dead zone, degrees (Deadzone):"},
+};
+
+void ShowSettings()
+{
+    char exe[MAX_PATH] = "";
+    GetModuleFileNameA(nullptr, exe, MAX_PATH);
+    cursorlook::IniFile ini("Config.ini", exe);
+    for (int i = 0; i < 5; ++i) {
+        g_shown[i] = Trimmed(ini.GetString("Main", kSettingBoxes[i].key, ""));
+        SetText(kSettingBoxes[i].id, g_shown[i]);
+    }
+}
+
+void CommitSetting(int id)
+{
+    for (int i = 0; i < 5; ++i) {
+        if (kSettingBoxes[i].id != id)
+            continue;
+        wchar_t buf[64] = {};
+        GetWindowTextW(Item(id), buf, 64);
+        const std::string value = Trimmed(Utf8FromWide(buf));
+        if (value == g_shown[i])
+            return;
+        const std::string key = kSettingBoxes[i].key;
+        char* end = nullptr;
+        const double number = std::strtod(value.c_str(), &end);
+        if (!value.empty() && (end == value.c_str() || *end != 0 || !(number == number))) {
+            SetText(kIdCursorlookState,
+                    key + " takes a number (" + value + " is none); leave the box empty to turn it off.");
+            return;
+        }
+        const bool ok = EditConfig([&](const std::string& text) {
+            return value.empty() ? RemoveIniValue(text, "Main", key) : SetIniValue(text, "Main", key, value);
+        });
+        if (!ok) {
+            SetText(kIdCursorlookState,
+                    "Config.ini beside Cursorlook could not be written: check that the folder is writable.");
+            return;
+        }
+        g_shown[i] = value;
+        SetText(kIdCursorlookState, (value.empty() ? key + " taken out of Config.ini (off)"
+                                                   : key + " = " + value + " written to Config.ini") +
+                                        "; a running Cursorlook applies it at once.");
+    }
 }
 
 }  // namespace aurivex

@@ -20,4 +20,18 @@ void ShowSensitivity(int axis);
 // A slider moved: the label follows; the file is written when it is let go.
 void OnSlider(HWND slider, int code);
 
+// Cursorlook's other settings, one edit box each: the boxes' ids and
+// labels, in order.
+struct SettingBox {
+    int id;
+    const char* key;
+    const wchar_t* label;
+};
+extern const SettingBox kSettingBoxes[5];
+// The boxes start with what Config.ini holds.
+void ShowSettings();
+// A box was left or Enter pressed in it: its value goes into Config.ini
+// (an empty box takes the key out, so the setting is off).
+void CommitSetting(int id);
+
 }  // namespace aurivex

@@ -20,6 +20,7 @@
 
 #include "app_win.h"
 #include "autostart_win.h"
+#include "centre_request_win.h"
 #include "child_win.h"
 #include "cursorlook_control.h"
 #include "cursorlook_win.h"
@@ -73,9 +74,19 @@ const ControlInfo kControls[] = {
     {kIdSensX, kPageCursorlook, TRACKBAR_CLASSW, L"", TBS_HORZ | TBS_NOTICKS | WS_TABSTOP},
     {kIdSensYLabel, kPageCursorlook, L"STATIC", L"", SS_LEFT},
     {kIdSensY, kPageCursorlook, TRACKBAR_CLASSW, L"", TBS_HORZ | TBS_NOTICKS | WS_TABSTOP},
+    {kIdRateLabel, kPageCursorlook, L"STATIC", L"Passes a second (Rate):", SS_LEFT | SS_NOPREFIX},
+    {kIdRate, kPageCursorlook, L"EDIT", L"", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP},
+    {kIdRateLabel + 1, kPageCursorlook, L"STATIC", L"Jitter filter at rest, Hz (MinCutoff):", SS_LEFT | SS_NOPREFIX},
+    {kIdMinCutoff, kPageCursorlook, L"EDIT", L"", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP},
+    {kIdRateLabel + 2, kPageCursorlook, L"STATIC", L"Filter speed-up with head speed (Beta):", SS_LEFT | SS_NOPREFIX},
+    {kIdBeta, kPageCursorlook, L"EDIT", L"", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP},
+    {kIdRateLabel + 3, kPageCursorlook, L"STATIC", L"Speed estimate cutoff, Hz (DCutoff):", SS_LEFT | SS_NOPREFIX},
+    {kIdDCutoff, kPageCursorlook, L"EDIT", L"", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP},
+    {kIdRateLabel + 4, kPageCursorlook, L"STATIC", L"Dead zone, degrees (Deadzone):", SS_LEFT | SS_NOPREFIX},
+    {kIdDeadzone, kPageCursorlook, L"EDIT", L"", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP},
     {kIdHotKeys, kPageCursorlook, L"STATIC",
-     L"Hot keys while Cursorlook runs: Ctrl+Alt+R makes the current head pose the centre, Ctrl+Alt+P pauses "
-     L"and resumes.",
+     L"Empty boxes are off. Hot keys while Cursorlook runs: Ctrl+Alt+R makes the current head pose the centre, "
+     L"Ctrl+Alt+P pauses and resumes.",
      SS_LEFT | SS_NOPREFIX},
     {kIdCursorlookOutput, kPageCursorlook, L"EDIT", L"",
      ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_VSCROLL | WS_BORDER | WS_TABSTOP},
@@ -84,6 +95,7 @@ const ControlInfo kControls[] = {
      L"Games that read FreeTrack get the HMD's pose while this is ticked; TrackIR games get it through "
      L"opentrack's NPClient. Ctrl+Alt+R makes the current head pose the centre.",
      SS_LEFT | SS_NOPREFIX},
+    {kIdCentreEverywhere, kPageGames, L"BUTTON", L"Centre &everywhere", BS_PUSHBUTTON | WS_TABSTOP},
     {kIdFreeTrackOutput, kPageGames, L"EDIT", L"",
      ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_VSCROLL | WS_BORDER | WS_TABSTOP},
     {kIdDriverStatus, kAllPages, L"STATIC", L"", SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS},
@@ -165,12 +177,20 @@ void Layout()
     look.Row(kIdSensX, 28, 4);
     look.Row(kIdSensYLabel, 18, 0);
     look.Row(kIdSensY, 28, 6);
+    for (int i = 0; i < 5; ++i) {
+        Place(kIdRateLabel + i, m, look.y + 3, column - 96, 18);
+        Place(kIdRate + i, m + column - 88, look.y, 88, 24);
+        look.y += 24 + 4;
+    }
+    look.y += 2;
     look.Row(kIdHotKeys, 48);
     look.Row(kIdCursorlookOutput, std::max(40.0f, bottom - look.y), 0);
 
     Column games{m, top, column, bottom};
     games.Row(kIdFreeTrack, 22);
     games.Row(kIdFreeTrackNote, 64);
+    Place(kIdCentreEverywhere, m, games.y, 160, 28);
+    games.y += 28 + 8;
     games.Row(kIdFreeTrackOutput, std::max(40.0f, bottom - games.y), 0);
 
     // The live view takes the rest, its buttons and note under it.
@@ -256,6 +276,7 @@ void CreateControls()
         SendMessageW(slider, TBM_SETPOS, TRUE, static_cast<LPARAM>(g_app.sens[axis] * 10.0f + 0.5f));
         ShowSensitivity(axis);
     }
+    ShowSettings();
     SendMessageW(Item(kIdStartWithWindows), BM_SETCHECK, StartsWithWindows() ? BST_CHECKED : BST_UNCHECKED, 0);
     ShowPage(kPageDriver);
 }
@@ -263,8 +284,35 @@ void CreateControls()
 void OnCommand(int id, int code)
 {
     switch (id) {
+    case IDOK: {
+        // Enter in a setting's box stores that setting; anywhere else it applies the driver.
+        const int focus = GetDlgCtrlID(GetFocus());
+        if (focus >= kIdRate && focus <= kIdDeadzone)
+            CommitSetting(focus);
+        else
+            Apply();
+        break;
+    }
+    case kIdRate:
+    case kIdMinCutoff:
+    case kIdBeta:
+    case kIdDCutoff:
+    case kIdDeadzone:
+        if (code == EN_KILLFOCUS)
+            CommitSetting(id);
+        break;
+    case kIdCentreEverywhere: {
+        const auto result = aurx::centre::RequestCentre();
+        SetText(kIdFreeTrackNote,
+                result == aurx::centre::RequestResult::Sent
+                    ? "Centred: every Aurivex program that runs (Cursorlook, the publisher, Aurxconf send) takes "
+                      "the current head pose as its centre."
+                : result == aurx::centre::RequestResult::NoListener
+                    ? "No Aurivex program is running to centre: start Cursorlook or publish to games first."
+                    : "The centre request could not be made: restart Aurivex.");
+        break;
+    }
     case kIdApply:
-    case IDOK:
         Apply();
         break;
     case kIdDriverList:

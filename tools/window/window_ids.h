@@ -36,6 +36,14 @@ enum ControlId : int {
     kIdFreeTrack,  // the check box that runs Aurxconf freetrack
     kIdFreeTrackOutput,
     kIdFreeTrackNote,
+    kIdCentreEverywhere,  // asks every Aurivex program of the session to centre
+    // Cursorlook's other settings: an edit box each, its label at +10.
+    kIdRate = 330,
+    kIdMinCutoff,
+    kIdBeta,
+    kIdDCutoff,
+    kIdDeadzone,
+    kIdRateLabel = 340,
     // Show one page of the left column, as a click on its tab does.
     kIdPageDriver = 350,
     kIdPageCursorlook,

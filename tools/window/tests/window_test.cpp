@@ -514,6 +514,26 @@ TEST_F(Window, RunsCursorlookAndWritesItsSensitivities)
     EXPECT_EQ(ReadFileText(folder_ + "Config.ini"),
               "; my tuning\r\n[Main]\r\nSensX=4.6\r\nSensY=3.5\r\nExtra=kept\r\n");
     EXPECT_NE(Text(aurivex::kIdSensXLabel).find("4.6"), std::string::npos);
+
+    // A setting typed into its box and left: written; emptied: taken out,
+    // so it is off; junk: refused with a word.
+    auto type = [&](int id, const wchar_t* text) {
+        DWORD_PTR r = 0;
+        SendMessageTimeoutW(Control(id), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000, &r);
+        SendMessageTimeoutW(hwnd_, WM_COMMAND, MAKEWPARAM(id, EN_KILLFOCUS), reinterpret_cast<LPARAM>(Control(id)),
+                            SMTO_ABORTIFHUNG, 5000, &r);
+    };
+    const std::string tuned = "; my tuning\r\n[Main]\r\nSensX=4.6\r\nSensY=3.5\r\nExtra=kept\r\n";
+    type(aurivex::kIdRate, L"125");
+    EXPECT_TRUE(WaitUntil([&] { return ReadFileText(folder_ + "Config.ini") == tuned + "Rate=125\r\n"; }, 20000))
+        << ReadFileText(folder_ + "Config.ini");
+    type(aurivex::kIdRate, L"");
+    EXPECT_TRUE(WaitUntil([&] { return ReadFileText(folder_ + "Config.ini") == tuned; }, 20000))
+        << ReadFileText(folder_ + "Config.ini");
+    EXPECT_TRUE(TextHas(aurivex::kIdCursorlookState, "Rate taken out of Config.ini (off)"));
+    type(aurivex::kIdDeadzone, L"wide");
+    EXPECT_TRUE(TextHas(aurivex::kIdCursorlookState, "Deadzone takes a number"));
+    EXPECT_EQ(ReadFileText(folder_ + "Config.ini"), tuned);
 }
 
 TEST_F(Window, LivesInTheTrayWhileCursorlookRunsAndQuitsFromItsMenu)
