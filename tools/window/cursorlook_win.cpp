@@ -219,6 +219,13 @@ void ShowSettings()
     }
 }
 
+bool SetCursorlookSetting(const char* key, const std::string& value)
+{
+    return EditConfig([&](const std::string& text) {
+        return value.empty() ? RemoveIniValue(text, "Main", key) : SetIniValue(text, "Main", key, value);
+    });
+}
+
 void CommitSetting(int id)
 {
     for (int i = 0; i < 5; ++i) {

@@ -30,6 +30,9 @@ struct SettingBox {
 extern const SettingBox kSettingBoxes[5];
 // The boxes start with what Config.ini holds.
 void ShowSettings();
+// Sets one key of Config.ini's [Main] (an empty value takes it out);
+// false when the file could not be written.
+bool SetCursorlookSetting(const char* key, const std::string& value);
 // A box was left or Enter pressed in it: its value goes into Config.ini
 // (an empty box takes the key out, so the setting is off).
 void CommitSetting(int id);

@@ -26,6 +26,7 @@
 #include "cursorlook_win.h"
 #include "driver_part_win.h"
 #include "drivers_win.h"
+#include "profile_win.h"
 #include "publish_win.h"
 #include "tray_win.h"
 #include "view_win.h"
@@ -43,6 +44,7 @@ enum Page : int {
     kPageDriver,
     kPageCursorlook,
     kPageGames,
+    kPageProfiles,
     kPageCount,
     kAllPages = -1
 };
@@ -98,6 +100,23 @@ const ControlInfo kControls[] = {
     {kIdCentreEverywhere, kPageGames, L"BUTTON", L"Centre &everywhere", BS_PUSHBUTTON | WS_TABSTOP},
     {kIdFreeTrackOutput, kPageGames, L"EDIT", L"",
      ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_VSCROLL | WS_BORDER | WS_TABSTOP},
+    {kIdProfileList, kPageProfiles, L"COMBOBOX", L"", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP},
+    {kIdProfileName, kPageProfiles, L"EDIT", L"", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP},
+    {kIdProfileNew, kPageProfiles, L"BUTTON", L"&New", BS_PUSHBUTTON | WS_TABSTOP},
+    {kIdProfileRename, kPageProfiles, L"BUTTON", L"Rena&me", BS_PUSHBUTTON | WS_TABSTOP},
+    {kIdProfileDelete, kPageProfiles, L"BUTTON", L"&Delete", BS_PUSHBUTTON | WS_TABSTOP},
+    {kIdAxisList, kPageProfiles, L"COMBOBOX", L"", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP},
+    {kIdInvert, kPageProfiles, L"BUTTON", L"&Invert this axis", BS_AUTOCHECKBOX | WS_TABSTOP},
+    {kIdCurve, kPageProfiles, kCurveClass, L"Curve", WS_BORDER},
+    {kIdPointsLabel, kPageProfiles, L"STATIC",
+     L"Points, input output (drag them, click to add, right-click to remove):", SS_LEFT | SS_NOPREFIX},
+    {kIdCurvePoints, kPageProfiles, L"EDIT", L"", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP},
+    {kIdProgramsLabel, kPageProfiles, L"STATIC", L"For the programs (file names, commas between):",
+     SS_LEFT | SS_NOPREFIX},
+    {kIdPrograms, kPageProfiles, L"EDIT", L"", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP},
+    {kIdGamesLabel, kPageProfiles, L"STATIC", L"For the FreeTrack game numbers:", SS_LEFT | SS_NOPREFIX},
+    {kIdGames, kPageProfiles, L"EDIT", L"", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP},
+    {kIdProfileState, kPageProfiles, L"STATIC", L"", SS_LEFT | SS_NOPREFIX},
     {kIdDriverStatus, kAllPages, L"STATIC", L"", SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS},
     {kIdStartWithWindows, kAllPages, L"BUTTON", L"Start with &Windows, in the notification area",
      BS_AUTOCHECKBOX | WS_TABSTOP},
@@ -109,7 +128,7 @@ const ControlInfo kControls[] = {
      SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS},
 };
 
-const wchar_t* const kPageNames[kPageCount] = {L"Driver", L"Cursorlook", L"Games"};
+const wchar_t* const kPageNames[kPageCount] = {L"Driver", L"Cursorlook", L"Games", L"Profiles"};
 int g_page = kPageDriver;
 
 // Positions in device-independent pixels (96 a inch), scaled to this
@@ -153,6 +172,8 @@ void Layout()
     // The left column: its tabs, then the page.
     const float column = std::max(300.0f, std::min(440.0f, width * 0.36f));
     Place(kIdTabs, m, m, column, 28);
+    SendMessageW(Item(kIdTabs), TCM_SETITEMSIZE, 0,
+                 MAKELPARAM(static_cast<int>(column * s / kPageCount) - 4, static_cast<int>(26 * s)));
     const float top = m + 28 + 8, bottom = statusY - m;
     const float fill = bottom - top;
 
@@ -185,6 +206,25 @@ void Layout()
     look.y += 2;
     look.Row(kIdHotKeys, 48);
     look.Row(kIdCursorlookOutput, std::max(40.0f, bottom - look.y), 0);
+
+    Column profiles{m, top, column, bottom};
+    Place(kIdProfileList, m, profiles.y, column, 240);
+    profiles.y += 24 + 6;
+    const float button = 70, nameWidth = column - 3 * (button + 6);
+    Place(kIdProfileName, m, profiles.y + 2, nameWidth, 24);
+    for (int i = 0; i < 3; ++i)
+        Place(kIdProfileNew + i, m + nameWidth + 6 + i * (button + 6), profiles.y, button, 28);
+    profiles.y += 28 + 6;
+    Place(kIdAxisList, m, profiles.y, 140, 240);
+    Place(kIdInvert, m + 150, profiles.y + 1, column - 150, 22);
+    profiles.y += 24 + 6;
+    const float profileFixed = 6 + 3 * (18 + 24 + 6) + 34;
+    profiles.Row(kIdCurve, std::max(60.0f, bottom - profiles.y - profileFixed));
+    for (int id : {kIdPointsLabel, kIdProgramsLabel, kIdGamesLabel}) {
+        profiles.Row(id, 18, 0);
+        profiles.Row(id == kIdPointsLabel ? kIdCurvePoints : id == kIdProgramsLabel ? kIdPrograms : kIdGames, 24);
+    }
+    profiles.Row(kIdProfileState, std::max(18.0f, bottom - profiles.y), 0);
 
     Column games{m, top, column, bottom};
     games.Row(kIdFreeTrack, 22);
@@ -245,8 +285,6 @@ void ApplyScale(UINT dpi)
                              CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_SWISS, L"Segoe UI");
     for (const ControlInfo& c : kControls)
         SendMessageW(Item(c.id), WM_SETFONT, reinterpret_cast<WPARAM>(g_app.font), TRUE);
-    SendMessageW(Item(kIdTabs), TCM_SETITEMSIZE, 0,
-                 MAKELPARAM(static_cast<int>(96 * g_app.scale), static_cast<int>(26 * g_app.scale)));
     SendMessageW(Item(kIdDriverStatus), WM_SETFONT, reinterpret_cast<WPARAM>(g_app.bold), TRUE);
     SendMessageW(Item(kIdDriverList), LB_SETITEMHEIGHT, 0, static_cast<LPARAM>(40 * g_app.scale));
     g_app.view.SetScale(g_app.scale);
@@ -277,6 +315,7 @@ void CreateControls()
         ShowSensitivity(axis);
     }
     ShowSettings();
+    ShowProfiles();
     SendMessageW(Item(kIdStartWithWindows), BM_SETCHECK, StartsWithWindows() ? BST_CHECKED : BST_UNCHECKED, 0);
     ShowPage(kPageDriver);
 }
@@ -289,7 +328,7 @@ void OnCommand(int id, int code)
         const int focus = GetDlgCtrlID(GetFocus());
         if (focus >= kIdRate && focus <= kIdDeadzone)
             CommitSetting(focus);
-        else
+        else if (!CommitProfileBox(focus))
             Apply();
         break;
     }
@@ -314,6 +353,17 @@ void OnCommand(int id, int code)
     }
     case kIdApply:
         Apply();
+        break;
+    case kIdProfileList:
+    case kIdProfileNew:
+    case kIdProfileRename:
+    case kIdProfileDelete:
+    case kIdAxisList:
+    case kIdInvert:
+    case kIdCurvePoints:
+    case kIdPrograms:
+    case kIdGames:
+        OnProfileCommand(id, code);
         break;
     case kIdDriverList:
         if (code == LBN_DBLCLK)
@@ -358,6 +408,7 @@ void OnCommand(int id, int code)
     case kIdPageDriver:
     case kIdPageCursorlook:
     case kIdPageGames:
+    case kIdPageProfiles:
         ShowPage(id - kIdPageDriver);
         break;
     case kIdTrayShow:
@@ -600,7 +651,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
     wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // the arrow
     wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
     wc.lpszClassName = kMainClass;
-    if (!RegisterClassExW(&wc) || !LiveView::Register(instance))
+    if (!RegisterClassExW(&wc) || !LiveView::Register(instance) || !RegisterCurveClass(instance))
         return 1;
     HWND hwnd = CreateWindowExW(WS_EX_CONTROLPARENT, kMainClass, kTitle, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
                                 CW_USEDEFAULT, CW_USEDEFAULT, 1120, 720, nullptr, nullptr, instance, nullptr);
@@ -641,6 +692,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
             MsgWaitForMultipleObjectsEx(0, nullptr, wait, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
         g_app.view.FrameIfDue();
         RefreshStatus();
+        FollowPose();
         // Messages until the next frame is due (a few at least), then the frame.
         for (int n = 0; (n < 8 || g_app.view.UntilNextFrame() > 0 || !g_app.view.Active()) &&
                         PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE);

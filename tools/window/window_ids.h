@@ -6,6 +6,7 @@ namespace aurivex {
 
 constexpr const wchar_t* kMainClass = L"AurivexWindow";
 constexpr const wchar_t* kViewClass = L"AurivexLiveView";
+constexpr const wchar_t* kCurveClass = L"AurivexCurve";
 constexpr const wchar_t* kTitle = L"Aurivex";
 
 enum ControlId : int {
@@ -44,10 +45,27 @@ enum ControlId : int {
     kIdDCutoff,
     kIdDeadzone,
     kIdRateLabel = 340,
+    // The profiles page.
+    kIdProfileList = 500,  // the profile being edited, which Cursorlook uses too
+    kIdProfileName,        // the name for New and Rename
+    kIdProfileNew,
+    kIdProfileRename,
+    kIdProfileDelete,
+    kIdAxisList,
+    kIdInvert,
+    kIdCurve,  // the curve: points dragged, added with a click, removed with a right click
+    kIdCurvePoints,
+    kIdPrograms,
+    kIdGames,
+    kIdProfileState,
+    kIdProgramsLabel,
+    kIdGamesLabel,
+    kIdPointsLabel,
     // Show one page of the left column, as a click on its tab does.
     kIdPageDriver = 350,
     kIdPageCursorlook,
     kIdPageGames,
+    kIdPageProfiles,
     // Tray menu commands.
     kIdTrayShow = 400,
     kIdTrayCursorlook,

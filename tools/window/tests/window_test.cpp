@@ -11,6 +11,7 @@
 #include <map>
 
 #include "capture.h"
+#include "profile.h"
 #include "shared_script.h"
 #include "wine_test.h"
 #include "window_ids.h"
@@ -389,7 +390,8 @@ TEST_F(Window, FitsLaptopAndDesktopScreensWithNoControlOverlapping)
         RECT apply;
         GetWindowRect(Control(aurivex::kIdApply), &apply);
         EXPECT_NEAR(apply.bottom - apply.top, 28 * static_cast<int>(screen.dpi) / 96, 2) << "not scaled to the DPI";
-        for (int page : {aurivex::kIdPageDriver, aurivex::kIdPageCursorlook, aurivex::kIdPageGames}) {
+        for (int page :
+             {aurivex::kIdPageDriver, aurivex::kIdPageCursorlook, aurivex::kIdPageGames, aurivex::kIdPageProfiles}) {
             Click(page);
             ASSERT_TRUE(Responsive());
             RECT client;
@@ -453,6 +455,91 @@ TEST_F(Window, ApplyStoresTheOtherBuildsTwinAndSaysWhenThereIsNone)
     values = ConfigValues();
     EXPECT_EQ(values[L"Driver64"], L"1:Emulation.dll");
     EXPECT_EQ(values[L"Driver"], L"1:Fake32.dll");
+}
+
+// The profiles page: a new profile becomes Cursorlook's; a click on its
+// curve adds a point, a drag moves it, typed points are taken exactly, and
+// each change is in the profile's file at once.
+TEST_F(Window, CurveEditorWritesTheProfileFileAsItIsEdited)
+{
+    const std::string appData = folder_ + "AppData";
+    CreateDirectoryA(appData.c_str(), nullptr);
+    const std::string file = appData + "\\Aurivex\\Profiles\\Flight.ini";
+    Configure("Emulation.dll");
+    // The profiles of this test alone: the window inherits this APPDATA.
+    struct Variable {
+        std::wstring name, old;
+        bool had;
+        Variable(const wchar_t* n, const std::wstring& value) : name(n)
+        {
+            wchar_t buf[MAX_PATH];
+            const DWORD length = GetEnvironmentVariableW(n, buf, MAX_PATH);
+            had = length > 0 && length < MAX_PATH;
+            if (had)
+                old = buf;
+            SetEnvironmentVariableW(n, value.c_str());
+        }
+        ~Variable() { SetEnvironmentVariableW(name.c_str(), had ? old.c_str() : nullptr); }
+    } appDataVariable(L"APPDATA", WideFromAnsi(appData));
+    Start();
+    Click(aurivex::kIdPageProfiles);
+    auto type = [&](int id, const wchar_t* text, int code) {
+        DWORD_PTR r = 0;
+        SendMessageTimeoutW(Control(id), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000, &r);
+        if (code)
+            SendMessageTimeoutW(hwnd_, WM_COMMAND, MAKEWPARAM(id, code), reinterpret_cast<LPARAM>(Control(id)),
+                                SMTO_ABORTIFHUNG, 5000, &r);
+    };
+    auto pitchCurve = [&] {
+        aurx::pipeline::Profile profile;
+        aurx::pipeline::ParseProfile(ReadFileText(file), profile);
+        return profile[aurx::pipeline::Axis::Pitch].curve;
+    };
+    type(aurivex::kIdProfileName, L"Flight", 0);
+    Click(aurivex::kIdProfileNew);
+    ASSERT_TRUE(WaitUntil([&] { return !ReadFileText(file).empty(); }, 20000)) << Text(aurivex::kIdProfileState);
+    EXPECT_TRUE(WaitUntil(
+        [&] { return ReadFileText(folder_ + "Config.ini").find("Profile=Flight") != std::string::npos; }, 20000))
+        << ReadFileText(folder_ + "Config.ini");
+    EXPECT_EQ(pitchCurve().count, 0) << "a new profile is 1:1";
+
+    // A click in the middle of the curve's box adds a point there; dragged
+    // up and let go, it is saved where it was let go.
+    HWND curve = Control(aurivex::kIdCurve);
+    RECT box;
+    GetClientRect(curve, &box);
+    const int x = box.right / 2, y = box.bottom / 2;
+    DWORD_PTR r = 0;
+    SendMessageTimeoutW(curve, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y), SMTO_ABORTIFHUNG, 5000, &r);
+    SendMessageTimeoutW(curve, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, y - 20), SMTO_ABORTIFHUNG, 5000, &r);
+    SendMessageTimeoutW(curve, WM_LBUTTONUP, 0, MAKELPARAM(x, y - 20), SMTO_ABORTIFHUNG, 5000, &r);
+    ASSERT_TRUE(WaitUntil([&] { return pitchCurve().count == 1; }, 20000)) << ReadFileText(file);
+    const aurx::pipeline::CurvePoint dragged = pitchCurve().points[0];
+    EXPECT_GT(dragged.in, 0);
+    EXPECT_GT(dragged.out, 0);
+    EXPECT_NE(Text(aurivex::kIdCurvePoints).find(" "), std::string::npos) << "the box shows the point";
+
+    // Typed exactly; refused with a reason when a profile could not hold it.
+    type(aurivex::kIdCurvePoints, L"12.345 6.789, 90 100", EN_KILLFOCUS);
+    ASSERT_TRUE(WaitUntil([&] { return pitchCurve().count == 2; }, 20000)) << ReadFileText(file);
+    EXPECT_EQ(pitchCurve().points[0].in, 12.345);
+    EXPECT_EQ(pitchCurve().points[1].out, 100.0);
+    type(aurivex::kIdCurvePoints, L"20 5, 10 6", EN_KILLFOCUS);
+    EXPECT_TRUE(TextHas(aurivex::kIdProfileState, "The points were not taken"));
+    EXPECT_EQ(pitchCurve().count, 2);
+
+    // Invert and the programs the profile is for.
+    SendMessageW(Control(aurivex::kIdInvert), BM_SETCHECK, BST_CHECKED, 0);
+    Click(aurivex::kIdInvert);
+    type(aurivex::kIdPrograms, L"il2.exe, dcs.exe", EN_KILLFOCUS);
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            aurx::pipeline::Profile profile;
+            aurx::pipeline::ParseProfile(ReadFileText(file), profile);
+            return profile[aurx::pipeline::Axis::Pitch].invert && profile.programs.size() == 2;
+        },
+        20000))
+        << ReadFileText(file);
 }
 
 TEST_F(Window, ReadsTheDevicesAtAPacedRateWhileShownAndNeverWhileMinimised)
