@@ -24,9 +24,13 @@ CurveFrame FrameFor(const CurvePoints& curve, bool angle, const Box& box)
 {
     double maxIn = angle ? 90 : 30, maxOut = angle ? 90 : 30;
     for (int i = 0; i < curve.count; ++i) {
-        maxIn = std::max(maxIn, curve.points[i].in * 1.1);
-        maxOut = std::max(maxOut, curve.points[i].out * 1.1);
+        maxIn = std::max(maxIn, curve.points[i].in * 1.05);
+        maxOut = std::max(maxOut, curve.points[i].out * 1.05);
     }
+    // Whole grid steps (30 degrees, 10 cm), so the edges read as round numbers.
+    const double step = angle ? 30 : 10;
+    maxIn = std::ceil(maxIn / step - 1e-9) * step;
+    maxOut = std::ceil(maxOut / step - 1e-9) * step;
     if (angle) {
         maxIn = std::min(maxIn, 180.0);
         maxOut = std::min(maxOut, 180.0);

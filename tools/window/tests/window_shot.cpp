@@ -2,7 +2,8 @@
 // window, fills the screen with it, switches Fake to its sweep (Ctrl+Alt+1,
 // read by the window's own Aurx), lets the plots fill, and writes the whole
 // window as it is on the screen, once for each page of its left column:
-// PREFIX-driver.bmp, PREFIX-cursorlook.bmp, PREFIX-games.bmp.
+// PREFIX-driver.bmp, PREFIX-cursorlook.bmp, PREFIX-games.bmp,
+// PREFIX-profiles.bmp.
 //   window_shot PREFIX [SECONDS]
 #include <windows.h>
 
@@ -87,7 +88,8 @@ int wmain(int argc, wchar_t** argv)
         const wchar_t* name;
     } pages[] = {{aurivex::kIdPageDriver, L"-driver.bmp"},
                  {aurivex::kIdPageCursorlook, L"-cursorlook.bmp"},
-                 {aurivex::kIdPageGames, L"-games.bmp"}};
+                 {aurivex::kIdPageGames, L"-games.bmp"},
+                 {aurivex::kIdPageProfiles, L"-profiles.bmp"}};
     for (const auto& page : pages) {
         SendMessageW(hwnd, WM_COMMAND, MAKEWPARAM(page.command, BN_CLICKED), 0);
         Sleep(500);  // a frame or two of the live view
