@@ -465,6 +465,7 @@ TEST_F(Window, CurveEditorWritesTheProfileFileAsItIsEdited)
     const std::string appData = folder_ + "AppData";
     CreateDirectoryA(appData.c_str(), nullptr);
     const std::string file = appData + "\\Aurivex\\Profiles\\Flight.ini";
+    DeleteFileA(file.c_str());  // an earlier run's
     Configure("Emulation.dll");
     // The profiles of this test alone: the window inherits this APPDATA.
     struct Variable {
