@@ -12,7 +12,7 @@ case "$cmd" in
     mkdir -p "$(dirname "$state")"
     rm -f "$state.display"
     # -displayfd: the server picks a free display number and writes it.
-    setsid Xvfb -displayfd 3 -screen 0 1400x900x24 -nolisten tcp -noreset \
+    setsid Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp -noreset \
       3>"$state.display" </dev/null >/dev/null 2>&1 &
     echo $! >"$state.pid"
     i=0

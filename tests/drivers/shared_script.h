@@ -2,7 +2,8 @@
 // run a client such as Cursorlook in a process of its own: the test makes a
 // named block of shared memory and names it in the client's environment
 // variable AURX_TEST_SCRIPT; TestScripted's GetHMDData then answers the pose
-// in the block (result 0) and counts its calls there.
+// in the block (result 0 unless the block says otherwise) and counts its
+// calls there.
 #pragma once
 #include <windows.h>
 
@@ -21,6 +22,7 @@ struct SharedScript {
     volatile LONG64 rollBits;
     volatile LONG64 calls;          // GetHMDData calls so far
     volatile LONG64 lastCallTicks;  // QueryPerformanceCounter at the latest call
+    volatile LONG64 readResult;     // what GetHMDData answers: 0 (an HMD) unless set
 };
 
 inline LONG64 Load(volatile LONG64* p)
@@ -72,6 +74,8 @@ public:
         InterlockedExchange64(&script_->pitchBits, BitsOf(pitch));
         InterlockedExchange64(&script_->rollBits, BitsOf(roll));
     }
+    // 1: GetHMDData says there is no HMD (the pose is still filled in).
+    void SetResult(int32_t result) { InterlockedExchange64(&script_->readResult, result); }
     LONG64 Calls() const { return Load(&script_->calls); }
     LONG64 LastCallTicks() const { return Load(&script_->lastCallTicks); }
 

@@ -57,7 +57,7 @@ int32_t AURX_CALL GetHMDData(HMDData* hmd)
         QueryPerformanceCounter(&now);
         InterlockedExchange64(&shared->lastCallTicks, now.QuadPart);
         InterlockedIncrement64(&shared->calls);
-        return AURX_OK;
+        return static_cast<int32_t>(winetest::Load(&shared->readResult));
     }
     *hmd = g_hmd;
     return g_readResult;

@@ -152,7 +152,8 @@ Readings ReadAll(const Aurx& aurx)
     return r;
 }
 
-Child::Child(const std::wstring& commandLine, const std::vector<std::wstring>& extraEnv, ErrorStream errors)
+Child::Child(const std::wstring& commandLine, const std::vector<std::wstring>& extraEnv, ErrorStream errors,
+             InputStream input)
 {
     InitializeCriticalSection(&lock_);
     SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
@@ -188,6 +189,11 @@ Child::Child(const std::wstring& commandLine, const std::vector<std::wstring>& e
     si.hStdOutput = write;
     si.hStdError = errorWrite ? errorWrite : write;
     si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    HANDLE inputRead = nullptr;
+    if (input == InputStream::Piped && CreatePipe(&inputRead, &input_, &sa, 0)) {
+        SetHandleInformation(input_, HANDLE_FLAG_INHERIT, 0);
+        si.hStdInput = inputRead;
+    }
     PROCESS_INFORMATION pi = {};
     std::wstring cmd = commandLine;
     if (CreateProcessW(nullptr, &cmd[0], nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
@@ -206,11 +212,27 @@ Child::Child(const std::wstring& commandLine, const std::vector<std::wstring>& e
     CloseHandle(write);
     if (errorWrite)
         CloseHandle(errorWrite);
+    if (inputRead)
+        CloseHandle(inputRead);
+}
+
+bool Child::Write(const std::string& text)
+{
+    DWORD n = 0;
+    return input_ && WriteFile(input_, text.data(), static_cast<DWORD>(text.size()), &n, nullptr) && n == text.size();
+}
+
+void Child::CloseInput()
+{
+    if (input_)
+        CloseHandle(input_);
+    input_ = nullptr;
 }
 
 Child::~Child()
 {
     Kill();
+    CloseInput();
     for (Stream* s : {&out_, &err_}) {
         if (s->reader) {
             WaitForSingleObject(s->reader, 5000);

@@ -100,13 +100,19 @@ enum class ErrorStream {
     Separate
 };
 
+// The child's standard input: ours, or a pipe that Child::Write feeds.
+enum class InputStream {
+    Inherited,
+    Piped
+};
+
 // A child process whose standard output is collected on a thread.
 class Child {
 public:
     // commandLine as for CreateProcessW; extraEnv entries "NAME=value" are
     // added to this process's environment.
     explicit Child(const std::wstring& commandLine, const std::vector<std::wstring>& extraEnv = {},
-                   ErrorStream errors = ErrorStream::Merged);
+                   ErrorStream errors = ErrorStream::Merged, InputStream input = InputStream::Inherited);
     ~Child();  // kills the child if it still runs
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
@@ -123,6 +129,10 @@ public:
     std::string Output();       // everything read so far
     std::string ErrorOutput();  // likewise, with ErrorStream::Separate
     void Kill();
+    // With InputStream::Piped: writes text to the child's standard input;
+    // CloseInput ends it.
+    bool Write(const std::string& text);
+    void CloseInput();
 
 private:
     struct Stream {
@@ -134,6 +144,7 @@ private:
     std::string Text(const Stream& s);
     bool WaitForText(Stream& s, const std::string& text, DWORD timeoutMs);
     HANDLE process_ = nullptr;
+    HANDLE input_ = nullptr;  // our end of the child's standard input
     DWORD pid_ = 0;
     DWORD startError_ = 0;
     CRITICAL_SECTION lock_;

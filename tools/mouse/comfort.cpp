@@ -115,14 +115,29 @@ int64_t Pacer::Next(int64_t now)
     return due;
 }
 
-Steering::Steering(const MouseAxes& axes, const ComfortSettings& settings)
+namespace {
+
+// The degrees from the lowest curved value to the highest: the curved
+// angles' whole turn, across which a wrap steps.
+double CurvedTurn(const aurx::pipeline::AxisCurve& curve)
+{
+    return curve.Active() ? curve.Apply(180) - curve.Apply(-180) : 360;
+}
+
+}  // namespace
+
+Steering::Steering(const MouseAxes& axes, const ComfortSettings& settings, const PointerCurves& curves)
     : axes_(axes),
       filtered_(settings.minCutoff > 0),
       deadZoned_(settings.deadzone > 0),
+      curved_(curves.pitch.Active() || curves.roll.Active()),
       filterX_(settings.minCutoff, settings.beta, settings.dCutoff),
       filterY_(settings.minCutoff, settings.beta, settings.dCutoff),
-      deadZone_(settings.deadzone)
+      deadZone_(settings.deadzone),
+      curves_(curves)
 {
+    axes_.turnX = CurvedTurn(curves.pitch);
+    axes_.turnY = CurvedTurn(curves.roll);
 }
 
 void Steering::Shape(double& x, double& y, double seconds)
@@ -133,6 +148,11 @@ void Steering::Shape(double& x, double& y, double seconds)
     }
     if (deadZoned_)
         deadZone_.Apply(x, y);
+    if (curved_) {
+        // x and y are the negated angles; the curves are the angles' own.
+        x = -curves_.pitch.Apply(-x);
+        y = -curves_.roll.Apply(-y);
+    }
 }
 
 bool Steering::TogglePause()

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "curve.h"
 #include "filters.h"
 #include "mouse_move.h"
 
@@ -72,9 +73,16 @@ private:
 // What the loop does with the angles of one pass: the filter, the dead zone
 // and the pause, then MoveMouse. With both shaping settings off the angles
 // reach MoveMouse untouched.
+// A profile's response curves for the two angles that steer the pointer,
+// Pitch and Roll; applied after the filter and the dead zone, before the
+// scaling. None: the angles as they are.
+struct PointerCurves {
+    aurx::pipeline::AxisCurve pitch, roll;
+};
+
 class Steering {
 public:
-    Steering(const MouseAxes& axes, const ComfortSettings& settings);
+    Steering(const MouseAxes& axes, const ComfortSettings& settings, const PointerCurves& curves = PointerCurves());
     // True when Pass needs the time (the filter is on).
     bool UsesTime() const { return filtered_; }
     // x and y are the negated Pitch and Roll; seconds is read only when
@@ -103,9 +111,10 @@ private:
     void Shape(double& x, double& y, double seconds);
 
     MouseAxes axes_;
-    bool filtered_, deadZoned_;
+    bool filtered_, deadZoned_, curved_;
     AngleFilter filterX_, filterY_;
     DeadZone deadZone_;
+    PointerCurves curves_;
     bool paused_ = false, resuming_ = false;
 };
 

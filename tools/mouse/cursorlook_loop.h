@@ -31,14 +31,19 @@ enum class PassEvent {
     Resumed
 };
 
-// Reads the HMD (its result is ignored: the record is used as the call left
-// it), steers the pointer by the negated Pitch and Roll, re-centres while
+struct PassResult {
+    PassEvent event;
+    bool present;  // GetHMDData answered that an HMD is there
+};
+
+// Reads the HMD (the record is used as the call left it, whatever the
+// result, which is only reported), steers the pointer by the negated Pitch and Roll, re-centres while
 // Ctrl+Alt+R is held and toggles the pause when Ctrl+Alt+P goes down. Each
 // key is tested only while the earlier ones are down: Ctrl, Alt, R, then P.
 template <class Send>
-inline PassEvent LoopPass(const AurxEntries& aurx, HMDData& hmd, Steering& steering, HotKeys& keys, Send&& send)
+inline PassResult LoopPass(const AurxEntries& aurx, HMDData& hmd, Steering& steering, HotKeys& keys, Send&& send)
 {
-    aurx.getHMDData(&hmd);
+    bool present = aurx.getHMDData(&hmd) == AURX_OK;
     steering.Pass(hmd.Pitch * -1.0, hmd.Roll * -1.0, steering.UsesTime() ? Seconds() : 0.0, send);
     bool pause = false;
     if (KeyDown(VK_CONTROL) && KeyDown(VK_MENU)) {
@@ -50,7 +55,7 @@ inline PassEvent LoopPass(const AurxEntries& aurx, HMDData& hmd, Steering& steer
     if (pause && !keys.pauseHeld)
         event = steering.TogglePause() ? PassEvent::Paused : PassEvent::Resumed;
     keys.pauseHeld = pause;
-    return event;
+    return {event, present};
 }
 
 }  // namespace cursorlook

@@ -1,17 +1,26 @@
 // Cursorlook: turns the HMD's angles into relative pointer movement. Reads
 // its settings from Config.ini beside the executable and the path of Aurx
-// from the registry, then polls Aurx for ever, flat out or at the rate set;
-// Ctrl+Alt+R re-centres, Ctrl+Alt+P pauses. Standard output carries only
-// the start-up messages; hints go to standard error.
+// from the registry, then polls Aurx until told to stop, flat out or at the
+// rate set; Ctrl+Alt+R and the session's centre request re-centre,
+// Ctrl+Alt+P pauses, a changed Config.ini applies at once, and standard
+// input takes the control channel's commands (cursorlook_control.h). Standard output carries the start-up messages and
+// the channel's replies; hints go to standard error.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 #include <shlwapi.h>
 
 #include <cstdio>
+#include <memory>
 
+#include "centre_request_win.h"
+#include "config.h"
+#include "cursorlook_control.h"
 #include "cursorlook_loop.h"
 #include "ini_file.h"
+#include "folder_watch_win.h"
+#include "outside_win.h"
+#include "profile_folder_win.h"
 #include "registry_win.h"
 
 using namespace cursorlook;
@@ -51,28 +60,23 @@ void TellPointerSettings()
         Tell("Windows pointer acceleration is on: each move is scaled by the system\n");
 }
 
-void Report(PassEvent event)
-{
-    if (event == PassEvent::Paused)
-        Tell("Cursorlook paused: Ctrl+Alt+P resumes.\n");
-    else if (event == PassEvent::Resumed)
-        Tell("Cursorlook resumed.\n");
-}
-
 // Messages go out byte for byte, as people and scripts read them; flushed at
-// once because the loop that follows never returns.
+// once because the loop that follows may never return.
 void Say(const char* text)
 {
     std::fputs(text, stdout);
     std::fflush(stdout);
 }
 
-// Start-up up to the loop; false (with its message printed) on failure.
-bool StartUp(const IniFile& settings, MouseAxes& axes, AurxEntries& aurx)
+void TellHints(const IniFile& ini)
 {
-    axes.sensX = settings.GetFloat("Main", "SensX", 4.5f);
-    axes.sensY = settings.GetFloat("Main", "SensY", 3.5f);
+    for (const ConfigHint& hint : CheckConfig(ini))
+        Tell(HintText(hint).c_str());
+}
 
+// Start-up up to the loop; false (with its message printed) on failure.
+bool StartUp(AurxEntries& aurx)
+{
     wchar_t path[aurx::kWideBufferBytes / 2] = L"";
     HKEY key;
     if (RegOpenKeyExW(HKEY_CURRENT_USER, aurx::kKeyPathW, 0, aurx::kKeyAccess, &key) == ERROR_SUCCESS) {
@@ -109,6 +113,306 @@ bool StartUp(const IniFile& settings, MouseAxes& axes, AurxEntries& aurx)
     return true;
 }
 
+// The ANSI path's folder, as the folder watcher takes it.
+std::wstring FolderOf(const std::string& path)
+{
+    size_t slash = path.rfind('\\');
+    std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+    int n = MultiByteToWideChar(CP_ACP, 0, folder.c_str(), -1, nullptr, 0);
+    std::wstring wide(n > 0 ? n : 1, L'\0');
+    if (n > 0)
+        MultiByteToWideChar(CP_ACP, 0, folder.c_str(), -1, &wide[0], n);
+    wide.resize(wcslen(wide.c_str()));
+    return wide;
+}
+
+// The loop and what changes it: the pause, the settings and the profile's
+// curves, the HMD's presence, the centre request and the control channel.
+class Loop {
+public:
+    Loop(const AurxEntries& aurx, const IniFile& settings, const CursorlookConfig& config, bool present)
+        : aurx_(aurx),
+          iniPath_(settings.Path()),
+          sections_(settings.Sections()),
+          config_(config),
+          configWatch_(FolderOf(settings.Path())),
+          reported_(present)
+    {
+        LoadProfile(Seconds());
+        steering_ = Steering(Axes(config), config.comfort, curves_);
+        Pace();
+        // Requests made before this are not ours; without the block only
+        // Ctrl+Alt+R centres.
+        centre_.Open();
+    }
+
+    // Runs until the stop command; answers the exit code.
+    int Run()
+    {
+        for (;;) {
+            PassResult pass = LoopPass(aurx_, hmd_, steering_, keys_, SendMove);
+            if (centre_.Pending())
+                aurx_.setCentering(0);
+            if (pass.event != PassEvent::None)
+                Changed();
+            if (pass.present != reported_)
+                Presence(pass.present);
+            else
+                presenceSince_ = -1;
+            // The watchers look at their notification only every 50 ms.
+            double now = Seconds();
+            if (configWatch_.Due(now) || (configRetry_ && now >= configRetryAt_))
+                ReadConfig(now);
+            if (profileWatch_ && profileWatch_->Due(now))
+                ReloadProfile(now);
+            if (CommandsPending() && !Obey(now))
+                return 0;
+            if (timer_)
+                timer_->WaitForNextPass();
+        }
+    }
+
+private:
+    static MouseAxes Axes(const CursorlookConfig& config)
+    {
+        MouseAxes axes;
+        axes.sensX = config.sensX;
+        axes.sensY = config.sensY;
+        return axes;
+    }
+
+    void Pace()
+    {
+        timer_.reset();
+        if (config_.comfort.rate > 0)
+            timer_.reset(new PassTimer(config_.comfort.rate));
+    }
+
+    RunState State() const { return steering_.Paused() ? RunState::Paused : RunState::Running; }
+
+    // The pause toggled: people read stderr, a controller the state line.
+    void Changed()
+    {
+        Tell(steering_.Paused() ? "Cursorlook paused: Ctrl+Alt+P resumes.\n" : "Cursorlook resumed.\n");
+        if (answering_)
+            Say(StateReply(State()));
+    }
+
+    // A change of presence is told once it has held for a moment, so a
+    // tracker that drops a frame now and then does not fill the console.
+    void Presence(bool present)
+    {
+        int64_t now = Ticks();
+        if (presenceSince_ < 0) {
+            presenceSince_ = now;
+            return;
+        }
+        if (now - presenceSince_ < TicksPerSecond() / 4)
+            return;
+        reported_ = present;
+        presenceSince_ = -1;
+        Tell(present ? "HMD found: mouse movement activated.\n"
+                     : "HMD lost: the driver reports no HMD now; check that the tracker runs. Cursorlook goes on "
+                       "and follows the HMD again when it is back.\n");
+    }
+
+    // False when told to stop.
+    bool Obey(double now)
+    {
+        for (ControlCommand command : TakeCommands()) {
+            answering_ = true;
+            switch (command) {
+            case ControlCommand::Pause:
+            case ControlCommand::Resume:
+                if (steering_.Paused() != (command == ControlCommand::Pause)) {
+                    steering_.TogglePause();
+                    Changed();
+                } else {
+                    Say(StateReply(State()));
+                }
+                break;
+            case ControlCommand::Reload:
+                ++reloadsAsked_;
+                ReadConfig(now);
+                break;
+            case ControlCommand::State:
+                Say(StateReply(State()));
+                break;
+            case ControlCommand::Stop:
+                Say(StateReply(RunState::Stopped));
+                Tell("Cursorlook stopped.\n");
+                return false;
+            case ControlCommand::Unknown:
+                Say(kUnknownCommandReply);
+                break;
+            }
+        }
+        return true;
+    }
+
+    // Reads Config.ini; one that another program is still writing is read
+    // again shortly, however long that takes, and never applied in part.
+    void ReadConfig(double now)
+    {
+        std::string text;
+        ReadOutcome outcome = ReadSettingsText(iniPath_, &text);
+        if (outcome == ReadOutcome::Busy) {
+            configWatch_.Read(now, false);
+            if (!configRetry_)
+                busySince_ = now;
+            configRetry_ = true;
+            configRetryAt_ = now + 0.1;
+            if (!toldBusy_ && now - busySince_ >= 2) {
+                toldBusy_ = true;
+                Tell("Config.ini is held open by another program; Cursorlook reads it once that program closes it\n");
+            }
+            return;
+        }
+        configWatch_.Read(now, true);
+        configRetry_ = toldBusy_ = false;
+        Apply(text, reloadsAsked_ > 0, now);  // a missing file is an empty one
+        // One reply for each reload, however many one read answers.
+        for (; reloadsAsked_ > 0; --reloadsAsked_)
+            Say(StateReply(State()));
+    }
+
+    // A fresh read of Config.ini: applied when it differs from what is in
+    // effect, or when the reload command asked for it.
+    void Apply(const std::string& text, bool requested, double now)
+    {
+        IniFile fresh;
+        fresh.Parse(text);
+        bool changed = fresh.Sections() != sections_;
+        if (!changed && !requested)
+            return;
+        sections_ = fresh.Sections();
+        CursorlookConfig config = cursorlook::ReadConfig(fresh);
+        std::string said = changed ? "Config.ini changed: " : "Config.ini read again: ";
+        Tell((said + DescribeConfig(config, iniPath_, sections_.empty())).c_str());
+        TellHints(fresh);
+        bool rate = config.comfort.rate != config_.comfort.rate;
+        config_ = config;
+        LoadProfile(now);
+        Restart();
+        if (rate)
+            Pace();
+    }
+
+    // A new steering that starts from the pose of its first pass, as after
+    // a pause, so new settings move nothing by themselves.
+    void Restart()
+    {
+        bool paused = steering_.Paused();
+        steering_ = Steering(Axes(config_), config_.comfort, curves_);
+        steering_.TogglePause();
+        if (!paused)
+            steering_.TogglePause();
+    }
+
+    // The curves of the profile Config.ini names, and a watch on its folder.
+    void LoadProfile(double now)
+    {
+        if (config_.profile.empty()) {
+            profileWatch_.reset();
+            curves_ = PointerCurves();
+            profileName_.clear();
+            return;
+        }
+        if (!profileWatch_)
+            profileWatch_.reset(new aurx::pipeline::FolderWatch(profiles_.Path()));
+        if (config_.profile != profileName_)
+            curves_ = PointerCurves();  // another profile: nothing of the last one stays
+        profileName_ = config_.profile;
+        UseProfile(now);
+    }
+
+    void ReloadProfile(double now)
+    {
+        if (UseProfile(now))
+            Restart();
+    }
+
+    // True when the curves changed. A profile that does not read keeps the
+    // curves in effect.
+    bool UseProfile(double now)
+    {
+        aurx::pipeline::Profile profile;
+        aurx::pipeline::LoadResult load = profiles_.Load(profileName_, profile);
+        std::string name = "Profile " + profileName_;
+        if (!load.ok()) {
+            // A file being saved reads as empty or not at all: again shortly.
+            bool again = load.result == aurx::pipeline::StoreResult::ReadFailed ||
+                         (load.result == aurx::pipeline::StoreResult::ParseFailed &&
+                          load.parse.error == aurx::pipeline::ProfileError::Empty);
+            if (profileWatch_)
+                profileWatch_->Read(now, !again);
+            if (again)
+                return false;
+            std::string why = load.result == aurx::pipeline::StoreResult::NotFound  ? "there is no such file"
+                              : load.result == aurx::pipeline::StoreResult::BadName ? "that is no profile name"
+                                                                                    : DescribeProfileError(load.parse);
+            Tell((name + " (" + ProfileFile() + "): " + why + "; the pointer keeps " +
+                  (curves_.pitch.Active() || curves_.roll.Active() ? "the curves it had" : "moving without curves") +
+                  "\n")
+                     .c_str());
+            return false;
+        }
+        if (profileWatch_)
+            profileWatch_->Read(now, true);
+        using aurx::pipeline::Axis;
+        PointerCurves curves;
+        curves.pitch = aurx::pipeline::AxisCurve(profile[Axis::Pitch].curve, profile[Axis::Pitch].negativeCurve);
+        curves.roll = aurx::pipeline::AxisCurve(profile[Axis::Roll].curve, profile[Axis::Roll].negativeCurve);
+        bool same =
+            profile[Axis::Pitch].curve == curvePoints_[0] && profile[Axis::Pitch].negativeCurve == curvePoints_[1] &&
+            profile[Axis::Roll].curve == curvePoints_[2] && profile[Axis::Roll].negativeCurve == curvePoints_[3];
+        curvePoints_[0] = profile[Axis::Pitch].curve;
+        curvePoints_[1] = profile[Axis::Pitch].negativeCurve;
+        curvePoints_[2] = profile[Axis::Roll].curve;
+        curvePoints_[3] = profile[Axis::Roll].negativeCurve;
+        curves_ = curves;
+        const char* what = curves.pitch.Active() && curves.roll.Active() ? "curves for Pitch and Roll"
+                           : curves.pitch.Active()                       ? "a curve for Pitch, Roll as it is"
+                           : curves.roll.Active()                        ? "a curve for Roll, Pitch as it is"
+                                                                         : "no curves for Pitch or Roll: 1:1";
+        Tell((name + " (" + ProfileFile() + "): " + what + "\n").c_str());
+        return !same;
+    }
+
+    std::string ProfileFile() const
+    {
+        std::wstring w = profiles_.FileOf(profileName_);
+        int n = WideCharToMultiByte(CP_UTF8, 0, w.c_str(), -1, nullptr, 0, nullptr, nullptr);
+        std::string s(n > 0 ? n : 1, '\0');
+        if (n > 0)
+            WideCharToMultiByte(CP_UTF8, 0, w.c_str(), -1, &s[0], n, nullptr, nullptr);
+        s.resize(strlen(s.c_str()));
+        return s;
+    }
+
+    AurxEntries aurx_;
+    std::string iniPath_;
+    std::map<std::string, IniFile::Section> sections_;
+    CursorlookConfig config_;
+    aurx::pipeline::FolderWatch configWatch_;
+    bool configRetry_ = false, toldBusy_ = false;
+    double configRetryAt_ = 0, busySince_ = 0;
+    aurx::pipeline::ProfileFolder profiles_;
+    std::unique_ptr<aurx::pipeline::FolderWatch> profileWatch_;
+    std::string profileName_;
+    aurx::pipeline::CurvePoints curvePoints_[4];  // Pitch, its negative side, Roll, its negative side
+    PointerCurves curves_;
+    Steering steering_{MouseAxes(), ComfortSettings()};
+    HotKeys keys_;
+    aurx::centre::Listener centre_;
+    HMDData hmd_ = {};
+    std::unique_ptr<PassTimer> timer_;
+    bool reported_;
+    int64_t presenceSince_ = -1;
+    bool answering_ = false;  // a command has come: state changes are announced
+    int reloadsAsked_ = 0;
+};
+
 }  // namespace
 
 int main()
@@ -119,29 +423,22 @@ int main()
     SetConsoleTitleW(L"Aurivex Cursorlook");
 
     IniFile settings("Config.ini");  // beside the executable, whatever the current folder
-    MouseAxes axes;
+    const CursorlookConfig config = ReadConfig(settings);
     AurxEntries aurx = {nullptr, nullptr};
-    if (!StartUp(settings, axes, aurx))
+    if (!StartUp(aurx))
         return 1;
 
-    const ComfortSettings comfort = ReadComfortSettings(settings);
-
     HMDData hmd = {};
-    Say(aurx.getHMDData(&hmd) == AURX_OK ? "HMD found, mouse movement activated.\n" : "HMD not found.\n");
-    Tell(DescribeStart(axes.sensX, axes.sensY, comfort, settings.Path(), settings.Sections().empty()).c_str());
+    bool present = aurx.getHMDData(&hmd) == AURX_OK;
+    Say(present ? "HMD found, mouse movement activated.\n" : "HMD not found.\n");
+    Tell("Cursorlook hot keys: Ctrl+Alt+R centres, Ctrl+Alt+P pauses and resumes.\n");
+    Tell(DescribeConfig(config, settings.Path(), settings.Sections().empty()).c_str());
+    TellHints(settings);
     TellPointerSettings();
 
     g_mouseInput.type = INPUT_MOUSE;
     g_mouseInput.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_MOVE_NOCOALESCE;
-    Steering steering(axes, comfort);
-    HotKeys keys;
-    if (comfort.rate > 0) {
-        PassTimer timer(comfort.rate);
-        for (;;) {
-            Report(LoopPass(aurx, hmd, steering, keys, SendMove));
-            timer.WaitForNextPass();
-        }
-    }
-    for (;;)
-        Report(LoopPass(aurx, hmd, steering, keys, SendMove));
+    Loop loop(aurx, settings, config, present);
+    StartCommandReader();
+    return loop.Run();
 }

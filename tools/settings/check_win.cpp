@@ -88,6 +88,12 @@ private:
             PrintFinding(Mark::Fail, check, shown_, detail);
         }
     }
+    // A known trait of the driver: said once, not counted as a failure.
+    void Note(const std::string& check, const std::string& detail)
+    {
+        if (print_)
+            PrintLine("NOTE " + check + ": " + detail);
+    }
     void Info(const std::string& check, const std::string& detail)
     {
         if (print_) {
@@ -126,6 +132,7 @@ private:
     bool stopped_ = false;   // the current check ended at a call that did not return
     bool anyStopped_ = false;
     std::set<std::string> failed_;
+    std::vector<Finding> traits_;  // known traits seen in the current check
     Findings stack_;
     CheckOutcome out_;
 };
@@ -272,8 +279,15 @@ void Checker::OneControllersRead(Findings& f, unsigned char pattern)
         return;
     f.results.insert(result);
     f.Add("result " + std::to_string(result), CheckResult(result));
-    f.Add(CheckRecord(RecordKind::Controller, "first controller", result, a, pattern));
-    f.Add(CheckRecord(RecordKind::Controller, "second controller", result, b, pattern));
+    const std::string file = Utf8FromWide(path_.substr(path_.find_last_of(L"\\/") + 1));
+    for (const GuardedRecord* r : {&a, &b})
+        for (const Finding& finding : CheckRecord(
+                 RecordKind::Controller, r == &a ? "first controller" : "second controller", result, *r, pattern)) {
+            if (IsKnownTrait(file, finding))
+                traits_.push_back(finding);
+            else
+                f.Add({finding});
+        }
     NoteStack(aurx::kGetControllersDataName, w, 4, 8);
 }
 
@@ -382,7 +396,14 @@ CheckOutcome Checker::Run()
         known.insert(f.seen.begin(), f.seen.end());
         Report(aurx::kGetControllersDataName, f,
                std::to_string(kRepeats) + " calls, " + Results(f.results) +
-                   ", records as the result requires, gap untouched");
+                   (traits_.empty() ? ", records as the result requires" : ", records as the note below says") +
+                   ", gap untouched");
+        // One note: the values in the findings differ call by call.
+        if (!traits_.empty())
+            Note(aurx::kGetControllersDataName,
+                 "result 1 but not every field zeroed, a known trait of Fake: it fills both records while it "
+                 "answers 1, so a client sees its poses and treats the controllers as absent");
+        traits_.clear();
     }
     if (hasRumble) {
         stopped_ = false;

@@ -241,6 +241,17 @@ std::vector<Finding> CheckRecord(RecordKind kind, const char* label, std::int32_
     return problems;
 }
 
+bool IsKnownTrait(const std::string& fileName, const Finding& finding)
+{
+    const size_t slash = fileName.find_last_of("\\/");
+    std::string name = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
+    for (char& c : name)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    const bool fake = name == "fake.dll" || name == "fake32.dll";
+    return fake && finding.fault == Fault::NotZeroed &&
+           (finding.where == "first controller" || finding.where == "second controller");
+}
+
 std::string CheckResult(std::int32_t result)
 {
     if (result == 0 || result == 1)

@@ -72,6 +72,12 @@ std::vector<std::string> Texts(const std::vector<Finding>& findings);
 std::vector<Finding> CheckRecord(RecordKind kind, const char* label, std::int32_t result, const GuardedRecord& r,
                                  unsigned char pattern);
 
+// True when a finding on the DLL named fileName is a known trait of one of
+// the drivers shipped with Aurivex, reported as a note and not as a fault:
+// Fake answers 1 from GetControllersData while it fills both records, so
+// that clients see its poses but treat the controllers as absent.
+bool IsKnownTrait(const std::string& fileName, const Finding& finding);
+
 // "result 2: a driver answers only 0 (present) or 1 (absent)", or empty.
 std::string CheckResult(std::int32_t result);
 

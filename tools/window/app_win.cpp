@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "words.h"
+
 namespace aurivex {
 
 App g_app;
@@ -47,7 +49,7 @@ void RunAsync(std::function<void()> work)
 
 void AppendOutput(std::wstring& kept, int id, const std::string& text)
 {
-    kept += EditText(text);
+    kept += EditText(ForWindow(text));
     // The last few kilobytes are enough to read what it said.
     constexpr size_t kKeep = 8192;
     if (kept.size() > kKeep)

@@ -43,6 +43,8 @@ struct App {
     UINT taskbarCreated = 0;
     std::wstring cursorlookText, freetrackText;
     bool cursorlookPaused = false;  // as Cursorlook last said
+    bool statusLive = false;        // the status line shows what the live view reads
+    int32_t shownResults[2] = {1, 1};
     float sens[2] = {4.5f, 3.5f};
 };
 extern App g_app;

@@ -32,11 +32,13 @@ HANDLE ChildJob()
 struct Spawned {
     PROCESS_INFORMATION info{};
     HANDLE read = nullptr;
+    HANDLE write = nullptr;  // its standard input, when asked for
     DWORD error = 0;
 };
 
-// Starts the program suspended, its standard output and error into a pipe.
-Spawned Spawn(const std::wstring& exe, const std::wstring& args, DWORD flags)
+// Starts the program suspended, its standard output and error into a pipe,
+// and with input its standard input from one.
+Spawned Spawn(const std::wstring& exe, const std::wstring& args, DWORD flags, bool input = false)
 {
     Spawned s;
     std::wstring line = L"\"" + exe + L"\"" + (args.empty() ? L"" : L" " + args);
@@ -51,10 +53,22 @@ Spawned Spawn(const std::wstring& exe, const std::wstring& args, DWORD flags)
         return s;
     }
     SetHandleInformation(s.read, HANDLE_FLAG_INHERIT, 0);
+    HANDLE childInput = nullptr;
+    if (input) {
+        if (!CreatePipe(&childInput, &s.write, &sa, 0)) {
+            s.error = GetLastError();
+            CloseHandle(s.read);
+            CloseHandle(write);
+            s.read = nullptr;
+            LeaveCriticalSection(&g_spawnLock);
+            return s;
+        }
+        SetHandleInformation(s.write, HANDLE_FLAG_INHERIT, 0);
+    }
     STARTUPINFOW si = {};
     si.cb = sizeof si;
     si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdInput = nullptr;
+    si.hStdInput = childInput;
     si.hStdOutput = write;
     si.hStdError = write;
     const std::wstring folder = exe.substr(0, exe.find_last_of(L'\\') + 1);
@@ -63,10 +77,15 @@ Spawned Spawn(const std::wstring& exe, const std::wstring& args, DWORD flags)
         s.error = GetLastError();
         CloseHandle(s.read);
         s.read = nullptr;
+        if (s.write)
+            CloseHandle(s.write);
+        s.write = nullptr;
     } else if (HANDLE job = ChildJob()) {
         AssignProcessToJobObject(job, s.info.hProcess);
     }
     CloseHandle(write);
+    if (childInput)
+        CloseHandle(childInput);
     LeaveCriticalSection(&g_spawnLock);
     return s;
 }
@@ -154,11 +173,11 @@ OwnedProcess::~OwnedProcess()
 }
 
 bool OwnedProcess::Start(const std::wstring& exe, const std::wstring& args, HWND notify, UINT outputMessage,
-                         UINT exitedMessage, DWORD* error)
+                         UINT exitedMessage, DWORD* error, bool input)
 {
     if (process_)
         return true;
-    Spawned s = Spawn(exe, args, DETACHED_PROCESS);
+    Spawned s = Spawn(exe, args, DETACHED_PROCESS, input);
     if (!s.read) {
         *error = s.error;
         return false;
@@ -167,6 +186,7 @@ bool OwnedProcess::Start(const std::wstring& exe, const std::wstring& args, HWND
     thread_ = s.info.hThread;
     pid_ = s.info.dwProcessId;
     pipe_ = s.read;
+    input_ = s.write;
     notify_ = notify;
     outputMessage_ = outputMessage;
     exitedMessage_ = exitedMessage;
@@ -190,10 +210,20 @@ DWORD WINAPI OwnedProcess::ReadLoop(LPVOID p)
     return 0;
 }
 
-void OwnedProcess::Stop()
+bool OwnedProcess::Send(const std::string& line)
+{
+    DWORD written = 0;
+    return input_ && WriteFile(input_, line.data(), static_cast<DWORD>(line.size()), &written, nullptr) &&
+           written == line.size();
+}
+
+void OwnedProcess::Stop(const char* stopLine)
 {
     if (!process_)
         return;
+    // Asked first, where the child listens; ended after a moment regardless.
+    if (stopLine && Send(stopLine))
+        WaitForSingleObject(process_, 2000);
     TerminateProcess(process_, 0);
     WaitForSingleObject(process_, 5000);
     if (reader_)
@@ -212,7 +242,7 @@ void OwnedProcess::Exited(DWORD pid)
 
 void OwnedProcess::Close()
 {
-    for (HANDLE* h : {&reader_, &pipe_, &thread_, &process_}) {
+    for (HANDLE* h : {&reader_, &pipe_, &input_, &thread_, &process_}) {
         if (*h)
             CloseHandle(*h);
         *h = nullptr;

@@ -26,11 +26,15 @@ public:
     OwnedProcess(const OwnedProcess&) = delete;
     OwnedProcess& operator=(const OwnedProcess&) = delete;
 
-    // False with the system error when it could not start.
+    // False with the system error when it could not start. With input, its
+    // standard input is a pipe that Send writes to.
     bool Start(const std::wstring& exe, const std::wstring& args, HWND notify, UINT outputMessage, UINT exitedMessage,
-               DWORD* error);
-    // Ends it and waits (bounded) until it is gone.
-    void Stop();
+               DWORD* error, bool input = false);
+    // Writes to its standard input; false without one or when it is gone.
+    bool Send(const std::string& line);
+    // Ends it and waits (bounded) until it is gone; with stopLine, sends
+    // that first and gives it a moment to end by itself.
+    void Stop(const char* stopLine = nullptr);
     bool Running() const { return process_ != nullptr; }
     DWORD Pid() const { return pid_; }
     // Called on exitedMessage (lParam the child's id): forgets the process,
@@ -40,7 +44,7 @@ public:
 private:
     static DWORD WINAPI ReadLoop(LPVOID self);
     void Close();
-    HANDLE process_ = nullptr, thread_ = nullptr, reader_ = nullptr, pipe_ = nullptr;
+    HANDLE process_ = nullptr, thread_ = nullptr, reader_ = nullptr, pipe_ = nullptr, input_ = nullptr;
     HWND notify_ = nullptr;
     UINT outputMessage_ = 0, exitedMessage_ = 0;
     DWORD pid_ = 0;

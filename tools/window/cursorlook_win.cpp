@@ -3,9 +3,11 @@
 #include <commctrl.h>
 
 #include <algorithm>
-#include <atomic>
+#include <cstdlib>
+#include <cstring>
 
 #include "app_win.h"
+#include "cursorlook_control.h"
 #include "ini_edit.h"
 #include "ini_file.h"
 #include "window_ids.h"
@@ -36,12 +38,13 @@ std::string ReadFileBytes(const std::wstring& path, bool* found)
     return text;
 }
 
-// Writes one sensitivity into Config.ini, keeping the rest of the file.
-bool WriteSensitivity(const char* key, float value)
+// Replaces Config.ini by edit(its text), keeping the rest of the file.
+template <class Edit>
+bool EditConfig(Edit edit)
 {
     const std::wstring path = ConfigPath();
     bool found = false;
-    const std::string text = SetIniValue(ReadFileBytes(path, &found), "Main", key, FormatSensitivity(value));
+    const std::string text = edit(ReadFileBytes(path, &found));
     const std::wstring temp = path + L".new";
     HANDLE f = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (f == INVALID_HANDLE_VALUE)
@@ -57,25 +60,48 @@ bool WriteSensitivity(const char* key, float value)
     return true;
 }
 
-// How often Cursorlook has said that its pause key took effect: the key
-// press below is held until it has, since a loaded Cursorlook may not see a
-// short press at all.
-std::atomic<unsigned> g_pauseAnswers{0};
+bool WriteSensitivity(const char* key, float value)
+{
+    return EditConfig(
+        [&](const std::string& text) { return SetIniValue(text, "Main", key, FormatSensitivity(value)); });
+}
+
+std::string Trimmed(std::string s)
+{
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+        s.pop_back();
+    size_t start = 0;
+    while (start < s.size() && (s[start] == ' ' || s[start] == '\t'))
+        ++start;
+    return s.substr(start);
+}
+
+// What each box showed when last read or written, so leaving a box that
+// was not changed writes nothing.
+std::string g_shown[5];
+
+// Cursorlook's output cut into lines: its state replies are read, not shown.
+cursorlook::LineSplitter g_lines;
 
 }  // namespace
 
 void AppendCursorlook(const std::string& text)
 {
-    // Cursorlook says when its pause hot key took effect, whoever pressed it.
-    if (text.find("Cursorlook paused") != std::string::npos) {
-        g_app.cursorlookPaused = true;
-        ++g_pauseAnswers;
-    }
-    if (text.find("Cursorlook resumed") != std::string::npos) {
-        g_app.cursorlookPaused = false;
-        ++g_pauseAnswers;
-    }
-    AppendOutput(g_app.cursorlookText, kIdCursorlookOutput, text);
+    // Cursorlook answers each command, and announces a change made with its
+    // hot key, by a state line; everything else is for people.
+    std::string shown;
+    g_lines.Feed(text.data(), text.size(), [&](const std::string& line) {
+        cursorlook::RunState state;
+        if (cursorlook::ParseStateReply(line, &state)) {
+            g_app.cursorlookPaused = state == cursorlook::RunState::Paused;
+            return;
+        }
+        if (line.compare(0, std::strlen(cursorlook::kUnknownCommandReply), cursorlook::kUnknownCommandReply) == 0)
+            return;
+        shown += line + "\n";
+    });
+    if (!shown.empty())
+        AppendOutput(g_app.cursorlookText, kIdCursorlookOutput, shown);
 }
 
 void UpdateCursorlookState()
@@ -97,10 +123,15 @@ void UpdateCursorlookState()
 void StartCursorlook()
 {
     DWORD error = 0;
+    g_lines = {};
     if (!g_app.cursorlook.Start(ProgramFolder() + L"Cursorlook.exe", L"", g_app.hwnd, kCursorlookOutput,
-                                kCursorlookExited, &error)) {
+                                kCursorlookExited, &error, true)) {
         AppendCursorlook("Cursorlook.exe could not be started (system error " + std::to_string(error) +
                          "): reinstall Aurivex.\n");
+    } else {
+        // From the first command on, Cursorlook also says when its own hot
+        // key pauses or resumes it.
+        g_app.cursorlook.Send(cursorlook::CommandLine(cursorlook::ControlCommand::State));
     }
     UpdateCursorlookState();
 }
@@ -109,44 +140,20 @@ void StopCursorlook()
 {
     if (!g_app.cursorlook.Running())
         return;
-    g_app.cursorlook.Stop();
+    g_app.cursorlook.Stop(cursorlook::CommandLine(cursorlook::ControlCommand::Stop));
     AppendCursorlook("Cursorlook stopped.\n");
     UpdateCursorlookState();
 }
 
-// Cursorlook's own pause hot key, Ctrl+Alt+P, held long enough for a pass
-// to see it: its pause keeps the pointer from jumping by what the head did
-// meanwhile, which stopping its thread would not.
+// Through Cursorlook's control channel: its pause keeps the pointer from
+// jumping by what the head did meanwhile, which stopping it would not. The
+// state line it answers updates the buttons.
 void TogglePause()
 {
     if (!g_app.cursorlook.Running())
         return;
-    RunAsync([] {
-        // One press at a time, with the keys up in between: Cursorlook
-        // toggles when the key goes down.
-        static CRITICAL_SECTION lock;
-        static bool init = (InitializeCriticalSection(&lock), true);
-        (void)init;
-        EnterCriticalSection(&lock);
-        const WORD keys[3] = {VK_CONTROL, VK_MENU, 'P'};
-        INPUT in[3] = {};
-        for (int i = 0; i < 3; ++i) {
-            in[i].type = INPUT_KEYBOARD;
-            in[i].ki.wVk = keys[i];
-        }
-        const unsigned answersBefore = g_pauseAnswers.load();
-        SendInput(3, in, sizeof(INPUT));
-        // Held until Cursorlook answers, 150 ms at least and 3 s at most.
-        Sleep(150);
-        for (int waited = 150; waited < 3000 && g_pauseAnswers.load() == answersBefore; waited += 10)
-            Sleep(10);
-        for (int i = 0; i < 3; ++i)
-            in[i].ki.dwFlags = KEYEVENTF_KEYUP;
-        std::swap(in[0], in[2]);
-        SendInput(3, in, sizeof(INPUT));
-        Sleep(100);
-        LeaveCriticalSection(&lock);
-    });
+    g_app.cursorlook.Send(cursorlook::CommandLine(g_app.cursorlookPaused ? cursorlook::ControlCommand::Resume
+                                                                         : cursorlook::ControlCommand::Pause));
 }
 
 void ShowSensitivity(int axis)
@@ -169,7 +176,7 @@ void OnSlider(HWND slider, int code)
     const char* key = axis == 0 ? "SensX" : "SensY";
     if (WriteSensitivity(key, g_app.sens[axis]))
         SetText(kIdCursorlookState, std::string(key) + " = " + FormatSensitivity(g_app.sens[axis]) +
-                                        " written to Config.ini; Cursorlook reads it when it starts.");
+                                        " written to Config.ini; a running Cursorlook applies it at once.");
     else
         SetText(kIdCursorlookState,
                 "Config.ini beside Cursorlook could not be written: check that the folder "
@@ -187,6 +194,69 @@ void ReadSensitivities()
     auto clamp = [](float v) { return v < kMinSens ? kMinSens : v > kMaxSens ? kMaxSens : v; };
     g_app.sens[0] = clamp(x == x ? x : 4.5f);
     g_app.sens[1] = clamp(y == y ? y : 3.5f);
+}
+
+}  // namespace aurivex
+
+namespace aurivex {
+
+const SettingBox kSettingBoxes[5] = {
+    {kIdRate, "Rate", L"Passes a second (Rate):"},
+    {kIdMinCutoff, "MinCutoff", L"Jitter filter at rest, Hz (MinCutoff):"},
+    {kIdBeta, "Beta", L"Filter speed-up with head speed (Beta):"},
+    {kIdDCutoff, "DCutoff", L"Speed estimate cutoff, Hz (DCutoff):"},
+    {kIdDeadzone, "Deadzone", L"Dead zone, degrees (Deadzone):"},
+};
+
+void ShowSettings()
+{
+    char exe[MAX_PATH] = "";
+    GetModuleFileNameA(nullptr, exe, MAX_PATH);
+    cursorlook::IniFile ini("Config.ini", exe);
+    for (int i = 0; i < 5; ++i) {
+        g_shown[i] = Trimmed(ini.GetString("Main", kSettingBoxes[i].key, ""));
+        SetText(kSettingBoxes[i].id, g_shown[i]);
+    }
+}
+
+bool SetCursorlookSetting(const char* key, const std::string& value)
+{
+    return EditConfig([&](const std::string& text) {
+        return value.empty() ? RemoveIniValue(text, "Main", key) : SetIniValue(text, "Main", key, value);
+    });
+}
+
+void CommitSetting(int id)
+{
+    for (int i = 0; i < 5; ++i) {
+        if (kSettingBoxes[i].id != id)
+            continue;
+        wchar_t buf[64] = {};
+        GetWindowTextW(Item(id), buf, 64);
+        const std::string value = Trimmed(Utf8FromWide(buf));
+        if (value == g_shown[i])
+            return;
+        const std::string key = kSettingBoxes[i].key;
+        char* end = nullptr;
+        const double number = std::strtod(value.c_str(), &end);
+        if (!value.empty() && (end == value.c_str() || *end != 0 || !(number == number))) {
+            SetText(kIdCursorlookState,
+                    key + " takes a number (" + value + " is none); leave the box empty to turn it off.");
+            return;
+        }
+        const bool ok = EditConfig([&](const std::string& text) {
+            return value.empty() ? RemoveIniValue(text, "Main", key) : SetIniValue(text, "Main", key, value);
+        });
+        if (!ok) {
+            SetText(kIdCursorlookState,
+                    "Config.ini beside Cursorlook could not be written: check that the folder is writable.");
+            return;
+        }
+        g_shown[i] = value;
+        SetText(kIdCursorlookState, (value.empty() ? key + " taken out of Config.ini (off)"
+                                                   : key + " = " + value + " written to Config.ini") +
+                                        "; a running Cursorlook applies it at once.");
+    }
 }
 
 }  // namespace aurivex

@@ -1,5 +1,7 @@
 #include "driver_part_win.h"
 
+#include <commctrl.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,8 +30,26 @@ bool IsChosen(const DriverEntry& e)
 // screen readers and for finding an entry by its file name.
 std::wstring ItemText(const DriverEntry& e)
 {
-    return WideFromUtf8(e.file + (e.x86 ? " (x86): " : " (x64): ") +
+    return WideFromUtf8(e.file +
+                        (!e.usable ? " (not a driver): "
+                         : e.x86   ? " (x86): "
+                                   : " (x64): ") +
                         (e.checked ? e.verdict : std::string("checking...")));
+}
+
+const char* BuildName(bool x86)
+{
+    return x86 ? "x86" : "x64";
+}
+
+// The folder's build of the same driver for the other Aurx, or null.
+const DriverEntry* FindTwin(const DriverEntry& e)
+{
+    const std::string twin = TwinFile(e.file, e.x86);
+    for (const DriverEntry& d : g_app.drivers)
+        if (d.usable && d.x86 != e.x86 && !twin.empty() && _stricmp(d.file.c_str(), twin.c_str()) == 0)
+            return &d;
+    return nullptr;
 }
 
 void FillDriverList()
@@ -69,8 +89,9 @@ void RescanDrivers()
     g_app.drivers = aurivex::ScanDrivers(g_app.config.folder);
     ++g_app.scanGeneration;
     g_app.checksPending = true;
-    SetWindowTextW(Item(kIdDriverList + 1000), (L"Drivers in " + g_app.config.folder).c_str());
+    SetWindowTextW(Item(kIdDriverFolder), (L"Drivers in " + g_app.config.folder).c_str());
     FillDriverList();
+    ShowDriverDetails();
 }
 
 void OnCheckDone(const CheckDone& c)
@@ -81,7 +102,10 @@ void OnCheckDone(const CheckDone& c)
     e.checked = true;
     e.passed = CheckPassed(c.run);
     e.verdict = CheckVerdict(c.run);
+    e.details = CheckFindings(c.run.output);
     UpdateDriverItem(c.index);
+    if (SendMessageW(Item(kIdDriverList), LB_GETCURSEL, 0, 0) == static_cast<LRESULT>(c.index))
+        ShowDriverDetails();
 }
 
 namespace {
@@ -95,10 +119,13 @@ void StartChecks()
     // Each check in a child process with a time limit, a few at a time.
     struct Work {
         std::vector<DriverEntry> drivers;
+        std::vector<size_t> indices;  // each one's place in the list
         volatile LONG next = -1;
     };
     auto work = std::make_shared<Work>();
-    work->drivers = g_app.drivers;
+    for (size_t i = 0; i < g_app.drivers.size(); ++i)
+        if (g_app.drivers[i].usable)
+            work->drivers.push_back(g_app.drivers[i]), work->indices.push_back(i);
     const HWND hwnd = g_app.hwnd;
     for (int w = 0; w < kCheckWorkers && w < static_cast<int>(work->drivers.size()); ++w) {
         RunAsync([work, generation, hwnd] {
@@ -108,8 +135,9 @@ void StartChecks()
                     return;
                 const DriverEntry& e = work->drivers[static_cast<size_t>(i)];
                 ToolRun run = RunTool(SettingsTool(e.x86), L"check \"" + e.path + L"\"", kToolSeconds);
-                PostMessageW(hwnd, kCheckDone, 0,
-                             reinterpret_cast<LPARAM>(new CheckDone{generation, static_cast<size_t>(i), run}));
+                PostMessageW(
+                    hwnd, kCheckDone, 0,
+                    reinterpret_cast<LPARAM>(new CheckDone{generation, work->indices[static_cast<size_t>(i)], run}));
             }
         });
     }
@@ -125,6 +153,7 @@ void StartChecks()
 // so a driver that hangs or crashes in DllMain cannot take the window down.
 void LoadLiveView()
 {
+    g_app.statusLive = false;
     g_app.view.Unload();
     const unsigned generation = ++g_app.loadGeneration;
     const std::string driver = g_app.config.driver64;
@@ -172,26 +201,47 @@ void OnStatusDone(const StatusDone& s)
     if (g_app.config.driver64.empty()) {
         SetText(kIdDriverStatus, "No x64 driver is chosen: pick one and press Apply.");
     } else if (status.outcome == ToolRun::Finished && status.exitCode == 0) {
-        SetText(kIdDriverStatus, LoadSummary(name, g_app.view.HmdResult(), g_app.view.ControllersResult()));
+        g_app.statusLive = true;
+        g_app.shownResults[0] = g_app.view.HmdResult();
+        g_app.shownResults[1] = g_app.view.ControllersResult();
+        SetText(kIdDriverStatus, LoadSummary(name, g_app.shownResults[0], g_app.shownResults[1]));
     } else {
         const std::string problem = LineAfter(status.output, "Problem: ");
         SetText(kIdDriverStatus, name + " does not load" + (problem.empty() ? "." : ": " + problem));
     }
 }
 
+// The status line follows what the live view reads, frame by frame.
+void RefreshStatus()
+{
+    if (!g_app.statusLive)
+        return;
+    const int32_t hmd = g_app.view.HmdResult(), controllers = g_app.view.ControllersResult();
+    if (hmd == g_app.shownResults[0] && controllers == g_app.shownResults[1])
+        return;
+    g_app.shownResults[0] = hmd;
+    g_app.shownResults[1] = controllers;
+    SetText(kIdDriverStatus, LoadSummary(DriverName(g_app.config.driver64), hmd, controllers));
+}
+
 namespace {
 
-void StoreDriver(const DriverEntry& e, bool force)
+void StoreDriver(const DriverEntry& e, bool force, bool twin, const std::string& earlier)
 {
     g_app.applying = true;
     EnableWindow(Item(kIdApply), FALSE);
-    SetText(kIdDriverOutput, "Storing " + e.file + "...");
+    SetText(kIdDriverOutput, earlier + "Storing " + e.file + "...");
     const HWND hwnd = g_app.hwnd;
-    RunAsync([e, force, hwnd] {
+    RunAsync([e, force, twin, earlier, hwnd] {
         ToolRun run =
             RunTool(SettingsTool(e.x86), L"set-driver \"" + e.path + L"\"" + (force ? L" --force" : L""), kToolSeconds);
-        PostMessageW(hwnd, kApplyDone, 0, reinterpret_cast<LPARAM>(new ApplyDone{e, force, run}));
+        PostMessageW(hwnd, kApplyDone, 0, reinterpret_cast<LPARAM>(new ApplyDone{e, force, run, twin, earlier}));
     });
+}
+
+bool Stored(const ToolRun& run)
+{
+    return run.outcome == ToolRun::Finished && run.exitCode == 0;
 }
 
 }  // namespace
@@ -204,7 +254,12 @@ void Apply()
             SetText(kIdDriverOutput, "Pick a driver in the list first.");
         return;
     }
-    StoreDriver(g_app.drivers[static_cast<size_t>(i)], false);
+    const DriverEntry& e = g_app.drivers[static_cast<size_t>(i)];
+    if (!e.usable) {
+        SetText(kIdDriverOutput, e.file + " is " + e.verdict + ": pick a driver.");
+        return;
+    }
+    StoreDriver(e, false, false, "");
 }
 
 void OnApplyDone(const ApplyDone& a)
@@ -213,12 +268,15 @@ void OnApplyDone(const ApplyDone& a)
     EnableWindow(Item(kIdApply), TRUE);
     std::string text;
     if (a.run.outcome == ToolRun::NotStarted)
-        text = std::string("The ") + (a.entry.x86 ? "x86" : "x64") + " Aurxconf.exe is not installed, so " +
-               a.entry.file + " was not stored.";
+        text = std::string("The ") + BuildName(a.entry.x86) + " Aurxconf.exe is not installed, so " + a.entry.file +
+               " was not stored.";
     else if (a.run.outcome == ToolRun::TimedOut)
         text = "Aurxconf did not finish within " + std::to_string(a.run.seconds) + " s; nothing may have been stored.";
     else
-        text = a.run.output;
+        text = ForWindow(a.run.output);
+    if (!text.empty() && text.back() != '\n')
+        text += '\n';
+    text = a.earlier + text;
     SetWindowTextW(Item(kIdDriverOutput), EditText(text).c_str());
     // A refusal that the settings tool lets the user overrule: ask, as its
     // --force would.
@@ -226,14 +284,109 @@ void OnApplyDone(const ApplyDone& a)
         a.run.output.find("--force") != std::string::npos) {
         const std::wstring question = EditText(a.run.output) + L"\r\nStore " + WideFromUtf8(a.entry.file) + L" anyway?";
         if (MessageBoxW(g_app.hwnd, question.c_str(), L"Aurivex", MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES) {
-            StoreDriver(a.entry, true);
+            StoreDriver(a.entry, true, a.twin, a.earlier);
             return;
         }
     }
+    // Both builds of Aurx read one folder: the other build gets the same
+    // driver when the folder has its build, so the choice holds for every
+    // program.
+    const DriverEntry* twin = a.twin ? nullptr : FindTwin(a.entry);
+    const char *own = BuildName(a.entry.x86), *other = BuildName(!a.entry.x86);
+    if (twin && Stored(a.run)) {
+        StoreDriver(*twin, false, true, text + "\n");
+        return;
+    }
     g_app.config = ReadConfigured();
+    if (a.twin) {
+        text += Stored(a.run) ? "\nStored " + DriverName(a.entry.file) + " for both builds: " + a.entry.file + " for " +
+                                    own + " programs, and the " + other + " build beside it for " + other + " programs."
+                              : "\n" + a.entry.file + " was not stored, so " + own + " programs keep their driver.";
+    } else if (Stored(a.run)) {
+        const std::string kept = a.entry.x86 ? g_app.config.driver64 : g_app.config.driver32;
+        text += "\n" + a.entry.file + " is stored for " + own + " programs; " + other + " programs keep " +
+                (kept.empty() ? std::string("no driver") : kept) + ", since the folder has no " + other + " build of " +
+                DriverName(a.entry.file) + ".";
+    }
+    SetWindowTextW(Item(kIdDriverOutput), EditText(text).c_str());
     InvalidateRect(Item(kIdDriverList), nullptr, TRUE);
-    if (!a.entry.x86)
+    if (!a.entry.x86 || a.twin)
         LoadLiveView();
+}
+
+void ShowDriverDetails()
+{
+    const LRESULT i = SendMessageW(Item(kIdDriverList), LB_GETCURSEL, 0, 0);
+    if (i < 0 || i >= static_cast<LRESULT>(g_app.drivers.size())) {
+        SetText(kIdDriverDetails, "");
+        return;
+    }
+    const DriverEntry& e = g_app.drivers[static_cast<size_t>(i)];
+    std::string text = e.file + (e.usable ? std::string(", built for the ") + BuildName(e.x86) + " Aurx" : "") +
+                       (IsChosen(e) ? std::string(", chosen for ") + BuildName(e.x86) + " programs" : "") + ": " +
+                       (e.checked ? e.verdict : "being checked...") + "\n";
+    if (!e.details.empty() && e.details.find('\n') + 1 < e.details.size())
+        text += e.details;  // more than the one finding the verdict names
+    if (e.usable) {
+        const DriverEntry* twin = FindTwin(e);
+        text += twin ? "Apply sets " + twin->file + " for " + BuildName(twin->x86) + " programs too."
+                     : std::string("The folder has no ") + BuildName(!e.x86) + " build of it: " + BuildName(!e.x86) +
+                           " programs keep their driver.";
+    }
+    SetWindowTextW(Item(kIdDriverDetails), EditText(text).c_str());
+}
+
+namespace {
+
+HWND g_tip = nullptr;
+int g_tipItem = -1;
+std::wstring g_tipText;
+
+// The list's own messages pass here first: the tip follows the entry under
+// the pointer.
+LRESULT CALLBACK ListHover(HWND list, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR)
+{
+    if (msg == WM_MOUSEMOVE && g_tip) {
+        const LRESULT hit = SendMessageW(list, LB_ITEMFROMPOINT, 0, lp);
+        const int item = HIWORD(hit) ? -1 : static_cast<int>(LOWORD(hit));
+        if (item != g_tipItem) {
+            g_tipItem = item;
+            SendMessageW(g_tip, TTM_POP, 0, 0);
+        }
+    }
+    return DefSubclassProc(list, msg, wp, lp);
+}
+
+}  // namespace
+
+void AddDriverTip()
+{
+    HWND list = Item(kIdDriverList);
+    g_tip =
+        CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT,
+                        CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, g_app.hwnd, nullptr, g_app.instance, nullptr);
+    if (!g_tip)
+        return;
+    TTTOOLINFOW tool = {};
+    tool.cbSize = sizeof tool;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = g_app.hwnd;
+    tool.uId = reinterpret_cast<UINT_PTR>(list);
+    tool.lpszText = LPSTR_TEXTCALLBACKW;
+    SendMessageW(g_tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    SendMessageW(g_tip, TTM_SETMAXTIPWIDTH, 0, static_cast<LPARAM>(420 * g_app.scale));
+    SetWindowSubclass(list, ListHover, 1, 0);
+}
+
+// The tip's text: the whole verdict of the entry under the pointer.
+const wchar_t* DriverTipText()
+{
+    g_tipText.clear();
+    if (g_tipItem >= 0 && static_cast<size_t>(g_tipItem) < g_app.drivers.size()) {
+        const DriverEntry& e = g_app.drivers[static_cast<size_t>(g_tipItem)];
+        g_tipText = WideFromUtf8(e.file + ": " + (e.checked ? e.verdict : std::string("being checked...")));
+    }
+    return g_tipText.c_str();
 }
 
 void MeasureDriverItem(MEASUREITEMSTRUCT* m)
@@ -247,6 +400,7 @@ void DrawDriverItem(const DRAWITEMSTRUCT* d)
         return;
     const DriverEntry& e = g_app.drivers[d->itemID];
     const bool selected = (d->itemState & ODS_SELECTED) != 0;
+    const COLORREF grey = GetSysColor(COLOR_GRAYTEXT);
     HDC dc = d->hDC;
     FillRect(dc, &d->rcItem, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
     SetBkMode(dc, TRANSPARENT);
@@ -255,15 +409,16 @@ void DrawDriverItem(const DRAWITEMSTRUCT* d)
     r.left += pad;
     r.top += static_cast<int>(3 * g_app.scale);
     HGDIOBJ old = SelectObject(dc, g_app.bold);
-    SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
-    std::wstring title = WideFromUtf8(e.file) + (e.x86 ? L"   x86" : L"   x64");
+    SetTextColor(dc, selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : e.usable ? GetSysColor(COLOR_WINDOWTEXT) : grey);
+    std::wstring title = WideFromUtf8(e.file) + (!e.usable ? L"   not a driver" : e.x86 ? L"   x86" : L"   x64");
     if (IsChosen(e))
         title += e.x86 ? L"   \x2022 chosen for x86" : L"   \x2022 chosen for x64";
     DrawTextW(dc, title.c_str(), -1, &r, DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
     SelectObject(dc, g_app.font);
     r.top += static_cast<int>(18 * g_app.scale);
-    COLORREF verdictColor =
-        e.checked ? (e.passed ? RGB(0x1e, 0x7a, 0x36) : RGB(0xb0, 0x30, 0x20)) : RGB(0x70, 0x70, 0x70);
+    COLORREF verdictColor = !e.usable   ? grey
+                            : e.checked ? (e.passed ? RGB(0x1e, 0x7a, 0x36) : RGB(0xb0, 0x30, 0x20))
+                                        : RGB(0x70, 0x70, 0x70);
     if (selected)
         verdictColor = GetSysColor(COLOR_HIGHLIGHTTEXT);
     SetTextColor(dc, verdictColor);

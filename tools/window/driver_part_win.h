@@ -24,6 +24,8 @@ struct ApplyDone {
     DriverEntry entry;
     bool forced;
     ToolRun run;
+    bool twin;            // the other build's twin of the driver the user applied
+    std::string earlier;  // what storing that one said
 };
 
 // The /probe child's exit code: kProbeLoaded plus the bits of the devices
@@ -37,9 +39,16 @@ void RescanDrivers();
 // Probes the configured x64 driver in a child, then loads it for the view.
 void LoadLiveView();
 void Apply();
+// The status line again, when what the live view reads has changed.
+void RefreshStatus();
 void OnCheckDone(const CheckDone& c);
 void OnStatusDone(const StatusDone& s);
 void OnApplyDone(const ApplyDone& a);
+// The list's selection changed: the details pane shows its whole verdict.
+void ShowDriverDetails();
+// The tip over the list names the whole verdict of the entry under the pointer.
+void AddDriverTip();
+const wchar_t* DriverTipText();
 void MeasureDriverItem(MEASUREITEMSTRUCT* m);
 void DrawDriverItem(const DRAWITEMSTRUCT* d);
 

@@ -81,19 +81,34 @@ std::vector<DriverEntry> ScanDrivers(const std::wstring& folder)
             continue;
         DriverEntry e;
         e.path = folder + data.cFileName;
-        aurxconf::PeImage image;
-        if (!ReadHeaders(e.path, &image) || !image.isDll || aurxconf::IsApiLibrary(image) ||
-            !aurxconf::MissingExports(image).empty())
-            continue;
-        if (image.machine != aurxconf::kMachineX64 && image.machine != aurxconf::kMachineX86)
-            continue;
-        e.x86 = image.machine == aurxconf::kMachineX86;
         e.file = Utf8FromWide(data.cFileName);
+        aurxconf::PeImage image;
+        const bool read = ReadHeaders(e.path, &image);
+        e.x86 = read && image.machine == aurxconf::kMachineX86;
+        if (!read) {
+            e.verdict = "not a DLL Aurx can load: " + (image.problem.empty() ? "it cannot be read" : image.problem);
+        } else if (!image.isDll) {
+            e.verdict = "not a DLL";
+        } else if (aurxconf::IsApiLibrary(image)) {
+            e.verdict = "Aurx itself, not a driver";
+        } else if (image.machine != aurxconf::kMachineX64 && image.machine != aurxconf::kMachineX86) {
+            e.verdict = "built for " + aurxconf::MachineName(image.machine) + ", which Aurx cannot load";
+        } else {
+            const auto missing = aurxconf::MissingExports(image);
+            if (!missing.empty())
+                e.verdict = "not a driver: " + missing[0];
+        }
+        if (!e.verdict.empty()) {
+            e.usable = false;
+            e.checked = true;
+        }
         found.push_back(std::move(e));
     } while (FindNextFileW(h, &data));
     FindClose(h);
     std::sort(found.begin(), found.end(), [](const DriverEntry& a, const DriverEntry& b) {
-        if (a.x86 != b.x86)
+        if (a.usable != b.usable)
+            return a.usable;
+        if (a.usable && a.x86 != b.x86)
             return !a.x86;
         return _stricmp(a.file.c_str(), b.file.c_str()) < 0;
     });

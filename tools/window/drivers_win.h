@@ -10,11 +10,13 @@ namespace aurivex {
 
 struct DriverEntry {
     std::wstring path;
-    std::string file;  // UTF-8 file name, as the list shows it
-    bool x86 = false;  // built for the x86 Aurx
+    std::string file;    // UTF-8 file name, as the list shows it
+    bool x86 = false;    // built for the x86 Aurx
+    bool usable = true;  // a driver Aurx can load; else listed greyed with its reason
     bool checked = false;
     bool passed = false;
-    std::string verdict;  // empty until checked
+    std::string verdict;  // empty until checked; for one not usable, why not
+    std::string details;  // the check's findings, one a line, for the details pane
 };
 
 struct Configured {
@@ -25,9 +27,10 @@ struct Configured {
 
 Configured ReadConfigured();
 
-// The DLLs of the folder that export the three driver functions and are not
-// Aurx itself, x64 ones first, each group by name. Only the files' headers
-// are read: nothing is loaded into this process.
+// The DLLs of the folder: the drivers (x64 ones first, each group by name),
+// then every other .dll file with the reason it is no driver, as the
+// settings tool's list gives it. Only the files' headers are read: nothing
+// is loaded into this process.
 std::vector<DriverEntry> ScanDrivers(const std::wstring& folder);
 
 // The settings tool of each build: beside this program for x64, in the x86

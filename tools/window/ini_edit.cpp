@@ -111,8 +111,11 @@ Line Classify(const std::string& text, size_t begin, size_t end)
 
 }  // namespace
 
-std::string SetIniValue(const std::string& text, const std::string& section, const std::string& key,
-                        const std::string& value)
+namespace {
+
+// Sets the value, or with value null takes the key's line out.
+std::string EditIni(const std::string& text, const std::string& section, const std::string& key,
+                    const std::string* value)
 {
     std::vector<Line> lines;
     for (size_t pos = 0; pos <= text.size();) {
@@ -147,7 +150,23 @@ std::string SetIniValue(const std::string& text, const std::string& section, con
 
     const bool crlf = text.find("\r\n") != std::string::npos;
     const std::string eol = crlf ? "\r\n" : "\n";
-    const std::string entry = key + "=" + value;
+    if (!value) {
+        // Every line of the key in the section the reader takes, so that
+        // no later one takes the place of the first.
+        bool inside = found && entryBeforeHeader && chosen.empty();
+        std::string out;
+        size_t kept = 0;
+        for (const Line& l : lines) {
+            if (l.kind == Line::Header) {
+                inside = found && l.name == chosen;
+            } else if (inside && l.kind == Line::Entry && l.name == key) {
+                out += text.substr(kept, l.begin - kept);
+                kept = l.end < text.size() ? l.end + 1 : text.size();
+            }
+        }
+        return out + text.substr(kept);
+    }
+    const std::string entry = key + "=" + *value;
 
     if (!found) {
         std::string out = text;
@@ -181,7 +200,7 @@ std::string SetIniValue(const std::string& text, const std::string& section, con
         if (l.name != key)
             continue;
         std::string out = text.substr(0, l.hasEquals ? l.valueBegin : l.contentEnd);
-        out += l.hasEquals ? value : "=" + value;
+        out += l.hasEquals ? *value : "=" + *value;
         out += text.substr(l.contentEnd);
         return out;
     }
@@ -191,6 +210,19 @@ std::string SetIniValue(const std::string& text, const std::string& section, con
     if (after.end == text.size())
         return text + eol + entry + (text.empty() ? "" : "");
     return text.substr(0, after.end + 1) + entry + eol + text.substr(after.end + 1);
+}
+
+}  // namespace
+
+std::string SetIniValue(const std::string& text, const std::string& section, const std::string& key,
+                        const std::string& value)
+{
+    return EditIni(text, section, key, &value);
+}
+
+std::string RemoveIniValue(const std::string& text, const std::string& section, const std::string& key)
+{
+    return EditIni(text, section, key, nullptr);
 }
 
 std::string FormatSensitivity(double value)

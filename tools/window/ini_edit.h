@@ -15,6 +15,10 @@ namespace aurivex {
 std::string SetIniValue(const std::string& text, const std::string& section, const std::string& key,
                         const std::string& value);
 
+// text without the line of section/key that the reader takes (the key is
+// then absent, its setting off); unchanged when there is none.
+std::string RemoveIniValue(const std::string& text, const std::string& section, const std::string& key);
+
 // A sensitivity as the file keeps it: at most two decimals, no trailing
 // zeros ("4.5", "12", "0.25").
 std::string FormatSensitivity(double value);

@@ -313,6 +313,42 @@ void AngleHistory::Add(const Sample& s)
     }
 }
 
+void PlaceDevices(const bool present[3], const Box& area, float scale, DeviceSlot slots[3])
+{
+    const float gap = 8.0f * scale, lineHeight = 26.0f * scale;
+    int shown = 0, absent = 0;
+    for (int i = 0; i < 3; ++i)
+        (present[i] ? shown : absent) += 1;
+    // The lines first, from the edge inwards; the panels share what is left.
+    float panelsTop = area.top, panelsBottom = area.bottom;
+    float lineY = shown ? area.bottom - absent * lineHeight - (absent - 1) * gap : area.top;
+    if (shown && absent)
+        panelsBottom = lineY - gap;
+    const float panelWidth = shown ? (area.Width() - (shown - 1) * gap) / shown : 0;
+    float x = area.left;
+    for (int i = 0; i < 3; ++i) {
+        if (present[i]) {
+            slots[i] = {{x, panelsTop, x + panelWidth, panelsBottom}, false};
+            x += panelWidth + gap;
+        } else {
+            slots[i] = {{area.left, lineY, area.right, lineY + lineHeight}, true};
+            lineY += lineHeight + gap;
+        }
+    }
+}
+
+void DrawAbsentDevice(const char* name, const Box& line, float scale, Scene& scene)
+{
+    Painter p(scene, scale, true);
+    p.Fill(line, kPanel, Role::Panel);
+    p.Rect(line, kBorder);
+    const float textHeight = 12.0f;
+    const float y = (line.top + line.bottom) / 2 - p.S(textHeight) / 2 - p.S(1.0f);
+    p.Text({line.left + p.S(10.0f), y}, name, kInk, textHeight, Align::Left, true, Role::Title);
+    p.Text({line.left + p.S(110.0f), y}, "not present", {0x70, 0x70, 0x70}, textHeight, Align::Left, false,
+           Role::NotPresent);
+}
+
 double NeedleBearing(double turn)
 {
     if (!std::isfinite(turn))

@@ -131,6 +131,18 @@ constexpr Color kRollColor = {0x2e, 0x9d, 0x4a};
 void DrawDevice(const DeviceFrame& frame, const AngleHistory& history, double now, const Box& area, float scale,
                 Scene& scene);
 
+// Where the three devices (HMD, controller 1, controller 2) go in the view:
+// the present ones share its width side by side, each absent one is a line
+// along the bottom (along the top when none is present), so a head tracker
+// alone gets the whole view.
+struct DeviceSlot {
+    Box box;
+    bool line;  // absent: drawn by DrawAbsentDevice
+};
+void PlaceDevices(const bool present[3], const Box& area, float scale, DeviceSlot slots[3]);
+// The one line of a device that answered "absent".
+void DrawAbsentDevice(const char* name, const Box& line, float scale, Scene& scene);
+
 // The direction of the heading dial's needle for the turn angle (Pitch, the
 // one that moves Cursorlook's pointer sideways): degrees clockwise from
 // straight up, in [0, 360).

@@ -20,10 +20,13 @@
 
 #include "app_win.h"
 #include "autostart_win.h"
+#include "centre_request_win.h"
 #include "child_win.h"
+#include "cursorlook_control.h"
 #include "cursorlook_win.h"
 #include "driver_part_win.h"
 #include "drivers_win.h"
+#include "profile_win.h"
 #include "publish_win.h"
 #include "tray_win.h"
 #include "view_win.h"
@@ -36,104 +39,223 @@ namespace {
 
 // ---- layout -----------------------------------------------------------------------
 
+// The left column's pages; the live view and the status row are always shown.
+enum Page : int {
+    kPageDriver,
+    kPageCursorlook,
+    kPageGames,
+    kPageProfiles,
+    kPageCount,
+    kAllPages = -1
+};
+
 struct ControlInfo {
     int id;
+    int page;
     const wchar_t* cls;
     const wchar_t* text;
     DWORD style;
 };
 
 const ControlInfo kControls[] = {
-    {kIdDriverList + 2000, L"BUTTON", L"Driver", BS_GROUPBOX},
-    {kIdDriverList + 1000, L"STATIC", L"", SS_LEFT | SS_PATHELLIPSIS | SS_NOPREFIX},
-    {kIdDriverList, L"LISTBOX", L"Drivers",
+    {kIdTabs, kAllPages, WC_TABCONTROLW, L"", TCS_BUTTONS | TCS_FLATBUTTONS | TCS_FOCUSONBUTTONDOWN | WS_TABSTOP},
+    {kIdDriverFolder, kPageDriver, L"STATIC", L"", SS_LEFT | SS_PATHELLIPSIS | SS_NOPREFIX},
+    {kIdDriverList, kPageDriver, L"LISTBOX", L"Drivers",
      LBS_NOTIFY | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_BORDER | WS_TABSTOP},
-    {kIdApply, L"BUTTON", L"&Apply", BS_PUSHBUTTON | WS_TABSTOP},
-    {kIdRefresh, L"BUTTON", L"&Refresh", BS_PUSHBUTTON | WS_TABSTOP},
-    {kIdDriverStatus, L"STATIC", L"", SS_LEFT | SS_NOPREFIX},
-    {kIdDriverStatus + 1000, L"STATIC", L"", SS_LEFT},
-    {kIdDriverOutput, L"EDIT", L"", ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_VSCROLL | WS_BORDER | WS_TABSTOP},
-    {kIdStart + 2000, L"BUTTON", L"Cursorlook", BS_GROUPBOX},
-    {kIdStart, L"BUTTON", L"&Start", BS_PUSHBUTTON | WS_TABSTOP},
-    {kIdStop, L"BUTTON", L"S&top", BS_PUSHBUTTON | WS_TABSTOP},
-    {kIdPause, L"BUTTON", L"&Pause", BS_PUSHBUTTON | WS_TABSTOP},
-    {kIdCursorlookState, L"STATIC", L"", SS_LEFT | SS_NOPREFIX},
-    {kIdSensXLabel, L"STATIC", L"", SS_LEFT},
-    {kIdSensX, TRACKBAR_CLASSW, L"", TBS_HORZ | TBS_NOTICKS | WS_TABSTOP},
-    {kIdSensYLabel, L"STATIC", L"", SS_LEFT},
-    {kIdSensY, TRACKBAR_CLASSW, L"", TBS_HORZ | TBS_NOTICKS | WS_TABSTOP},
-    {kIdHotKeys, L"STATIC",
-     L"Hot keys while Cursorlook runs: Ctrl+Alt+R makes the current head pose the centre, Ctrl+Alt+P pauses "
-     L"and resumes.",
-     SS_LEFT | SS_NOPREFIX},
-    {kIdCursorlookOutput, L"EDIT", L"",
+    {kIdApply, kPageDriver, L"BUTTON", L"&Apply", BS_PUSHBUTTON | WS_TABSTOP},
+    {kIdRefresh, kPageDriver, L"BUTTON", L"&Refresh", BS_PUSHBUTTON | WS_TABSTOP},
+    {kIdDriverDetails, kPageDriver, L"EDIT", L"",
      ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_VSCROLL | WS_BORDER | WS_TABSTOP},
-    {kIdFreeTrack, L"BUTTON", L"Publish to &games (FreeTrack)", BS_AUTOCHECKBOX | WS_TABSTOP},
-    {kIdFreeTrackOutput, L"EDIT", L"",
+    {kIdDriverOutput, kPageDriver, L"EDIT", L"",
      ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_VSCROLL | WS_BORDER | WS_TABSTOP},
-    {kIdStartWithWindows, L"BUTTON", L"Start with &Windows, in the notification area", BS_AUTOCHECKBOX | WS_TABSTOP},
-    {kIdView + 2000, L"BUTTON", L"Live view", BS_GROUPBOX},
-    {kIdRecentreHmd, L"BUTTON", L"Re-centre &HMD", BS_PUSHBUTTON | WS_TABSTOP},
-    {kIdRecentre1, L"BUTTON", L"Re-centre controller &1", BS_PUSHBUTTON | WS_TABSTOP},
-    {kIdRecentre2, L"BUTTON", L"Re-centre controller &2", BS_PUSHBUTTON | WS_TABSTOP},
-    {kIdViewNote, L"STATIC", L"Re-centring changes only this window's view: every program keeps its own centre.",
+    {kIdStart, kPageCursorlook, L"BUTTON", L"&Start", BS_PUSHBUTTON | WS_TABSTOP},
+    {kIdStop, kPageCursorlook, L"BUTTON", L"S&top", BS_PUSHBUTTON | WS_TABSTOP},
+    {kIdPause, kPageCursorlook, L"BUTTON", L"&Pause", BS_PUSHBUTTON | WS_TABSTOP},
+    {kIdCursorlookState, kPageCursorlook, L"STATIC", L"", SS_LEFT | SS_NOPREFIX},
+    {kIdSensXLabel, kPageCursorlook, L"STATIC", L"", SS_LEFT},
+    {kIdSensX, kPageCursorlook, TRACKBAR_CLASSW, L"", TBS_HORZ | TBS_NOTICKS | WS_TABSTOP},
+    {kIdSensYLabel, kPageCursorlook, L"STATIC", L"", SS_LEFT},
+    {kIdSensY, kPageCursorlook, TRACKBAR_CLASSW, L"", TBS_HORZ | TBS_NOTICKS | WS_TABSTOP},
+    {kIdRateLabel, kPageCursorlook, L"STATIC", L"Passes a second (Rate):", SS_LEFT | SS_NOPREFIX},
+    {kIdRate, kPageCursorlook, L"EDIT", L"", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP},
+    {kIdRateLabel + 1, kPageCursorlook, L"STATIC", L"Jitter filter at rest, Hz (MinCutoff):", SS_LEFT | SS_NOPREFIX},
+    {kIdMinCutoff, kPageCursorlook, L"EDIT", L"", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP},
+    {kIdRateLabel + 2, kPageCursorlook, L"STATIC", L"Filter speed-up with head speed (Beta):", SS_LEFT | SS_NOPREFIX},
+    {kIdBeta, kPageCursorlook, L"EDIT", L"", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP},
+    {kIdRateLabel + 3, kPageCursorlook, L"STATIC", L"Speed estimate cutoff, Hz (DCutoff):", SS_LEFT | SS_NOPREFIX},
+    {kIdDCutoff, kPageCursorlook, L"EDIT", L"", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP},
+    {kIdRateLabel + 4, kPageCursorlook, L"STATIC", L"Dead zone, degrees (Deadzone):", SS_LEFT | SS_NOPREFIX},
+    {kIdDeadzone, kPageCursorlook, L"EDIT", L"", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP},
+    {kIdHotKeys, kPageCursorlook, L"STATIC",
+     L"Empty boxes are off. Hot keys while Cursorlook runs: Ctrl+Alt+R makes the current head pose the centre, "
+     L"Ctrl+Alt+P pauses and resumes.",
      SS_LEFT | SS_NOPREFIX},
+    {kIdCursorlookOutput, kPageCursorlook, L"EDIT", L"",
+     ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_VSCROLL | WS_BORDER | WS_TABSTOP},
+    {kIdFreeTrack, kPageGames, L"BUTTON", L"Publish to &games (FreeTrack)", BS_AUTOCHECKBOX | WS_TABSTOP},
+    {kIdFreeTrackNote, kPageGames, L"STATIC",
+     L"Games that read FreeTrack get the HMD's pose while this is ticked; TrackIR games get it through "
+     L"opentrack's NPClient. Ctrl+Alt+R makes the current head pose the centre.",
+     SS_LEFT | SS_NOPREFIX},
+    {kIdCentreEverywhere, kPageGames, L"BUTTON", L"Centre &everywhere", BS_PUSHBUTTON | WS_TABSTOP},
+    {kIdFreeTrackOutput, kPageGames, L"EDIT", L"",
+     ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_VSCROLL | WS_BORDER | WS_TABSTOP},
+    {kIdProfileList, kPageProfiles, L"COMBOBOX", L"", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP},
+    {kIdProfileName, kPageProfiles, L"EDIT", L"", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP},
+    {kIdProfileNew, kPageProfiles, L"BUTTON", L"&New", BS_PUSHBUTTON | WS_TABSTOP},
+    {kIdProfileRename, kPageProfiles, L"BUTTON", L"Rena&me", BS_PUSHBUTTON | WS_TABSTOP},
+    {kIdProfileDelete, kPageProfiles, L"BUTTON", L"&Delete", BS_PUSHBUTTON | WS_TABSTOP},
+    {kIdAxisList, kPageProfiles, L"COMBOBOX", L"", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP},
+    {kIdInvert, kPageProfiles, L"BUTTON", L"&Invert this axis", BS_AUTOCHECKBOX | WS_TABSTOP},
+    {kIdCurve, kPageProfiles, kCurveClass, L"Curve", WS_BORDER},
+    {kIdPointsLabel, kPageProfiles, L"STATIC",
+     L"Points, input output (drag them, click to add, right-click to remove):", SS_LEFT | SS_NOPREFIX},
+    {kIdCurvePoints, kPageProfiles, L"EDIT", L"", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP},
+    {kIdProgramsLabel, kPageProfiles, L"STATIC", L"For the programs (file names, commas between):",
+     SS_LEFT | SS_NOPREFIX},
+    {kIdPrograms, kPageProfiles, L"EDIT", L"", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP},
+    {kIdGamesLabel, kPageProfiles, L"STATIC", L"For the FreeTrack game numbers:", SS_LEFT | SS_NOPREFIX},
+    {kIdGames, kPageProfiles, L"EDIT", L"", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP},
+    {kIdProfileState, kPageProfiles, L"STATIC", L"", SS_LEFT | SS_NOPREFIX},
+    {kIdDriverStatus, kAllPages, L"STATIC", L"", SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS},
+    {kIdStartWithWindows, kAllPages, L"BUTTON", L"Start with &Windows, in the notification area",
+     BS_AUTOCHECKBOX | WS_TABSTOP},
+    {kIdRecentreHmd, kAllPages, L"BUTTON", L"Re-centre &HMD", BS_PUSHBUTTON | WS_TABSTOP},
+    {kIdRecentre1, kAllPages, L"BUTTON", L"Re-centre controller &1", BS_PUSHBUTTON | WS_TABSTOP},
+    {kIdRecentre2, kAllPages, L"BUTTON", L"Re-centre controller &2", BS_PUSHBUTTON | WS_TABSTOP},
+    {kIdViewNote, kAllPages, L"STATIC",
+     L"Re-centring changes only this window's view: every program keeps its own centre.",
+     SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS},
 };
 
+const wchar_t* const kPageNames[kPageCount] = {L"Driver", L"Cursorlook", L"Games", L"Profiles"};
+int g_page = kPageDriver;
+
+// Positions in device-independent pixels (96 a inch), scaled to this
+// monitor's.
 void Place(int id, float x, float y, float w, float h)
 {
     const float s = g_app.scale;
-    MoveWindow(Item(id), static_cast<int>(x * s), static_cast<int>(y * s), static_cast<int>(w * s),
-               static_cast<int>(h * s), TRUE);
+    const int left = static_cast<int>(x * s + 0.5f), top = static_cast<int>(y * s + 0.5f);
+    const int right = static_cast<int>((x + w) * s + 0.5f), bottom = static_cast<int>((y + h) * s + 0.5f);
+    MoveWindow(Item(id), left, top, std::max(0, right - left), std::max(0, bottom - top), TRUE);
 }
+
+// A column that hands out its height top down; the flexible rows share
+// what the fixed ones leave.
+struct Column {
+    float x, y, width, bottom;
+    void Row(int id, float height, float after = 6)
+    {
+        Place(id, x, y, width, height);
+        y += height + after;
+    }
+};
+
+// The smallest client area the layout is made for; below it rows would
+// overlap, so the frame does not shrink further.
+constexpr float kMinWidth = 760, kMinHeight = 500;
 
 void Layout()
 {
     RECT client;
     GetClientRect(g_app.hwnd, &client);
     const float s = g_app.scale;
-    const float width = client.right / s, height = client.bottom / s;
-    const float left = 12, column = 380, gap = 12;
-    // Driver part.
-    float y = 8;
-    Place(kIdDriverList + 2000, left, y, column, 356);
-    Place(kIdDriverList + 1000, left + 12, y + 22, column - 24, 18);
-    Place(kIdDriverList, left + 12, y + 42, column - 24, 170);
-    Place(kIdApply, left + 12, y + 220, 100, 28);
-    Place(kIdRefresh, left + 120, y + 220, 100, 28);
-    Place(kIdDriverStatus, left + 12, y + 256, column - 24, 34);
-    Place(kIdDriverOutput, left + 12, y + 292, column - 24, 54);
-    // Cursorlook part.
-    y = 372;
-    const float cursorHeight = std::max(420.0f, height - y - 8);
-    Place(kIdStart + 2000, left, y, column, cursorHeight);
-    Place(kIdStart, left + 12, y + 24, 82, 28);
-    Place(kIdStop, left + 100, y + 24, 82, 28);
-    Place(kIdPause, left + 188, y + 24, 82, 28);
-    Place(kIdCursorlookState, left + 12, y + 58, column - 24, 32);
-    Place(kIdSensXLabel, left + 12, y + 94, column - 24, 18);
-    Place(kIdSensX, left + 6, y + 112, column - 12, 28);
-    Place(kIdSensYLabel, left + 12, y + 144, column - 24, 18);
-    Place(kIdSensY, left + 6, y + 162, column - 12, 28);
-    Place(kIdHotKeys, left + 12, y + 196, column - 24, 48);
-    Place(kIdStartWithWindows, left + 12, y + cursorHeight - 30, column - 24, 22);
-    // Cursorlook's output takes what the publisher's box leaves.
-    const float freetrackY = y + cursorHeight - 30 - 4 - 48 - 26;
-    Place(kIdCursorlookOutput, left + 12, y + 246, column - 24, freetrackY - 4 - (y + 246));
-    Place(kIdFreeTrack, left + 12, freetrackY, column - 24, 22);
-    Place(kIdFreeTrackOutput, left + 12, freetrackY + 26, column - 24, 48);
-    // Live view.
-    const float viewLeft = left + column + gap, viewWidth = std::max(480.0f, width - viewLeft - 12);
-    const float viewHeight = std::max(400.0f, height - 16);
-    Place(kIdView + 2000, viewLeft, 8, viewWidth, viewHeight);
-    const float innerLeft = viewLeft + 10, innerWidth = viewWidth - 20;
-    const float buttonsY = 8 + viewHeight - 66;
-    Place(kIdView, innerLeft, 30, innerWidth, buttonsY - 30 - 8);
-    const float third = (innerWidth - 16) / 3;
-    Place(kIdRecentreHmd, innerLeft, buttonsY, third, 28);
-    Place(kIdRecentre1, innerLeft + third + 8, buttonsY, third, 28);
-    Place(kIdRecentre2, innerLeft + 2 * (third + 8), buttonsY, third, 28);
-    Place(kIdViewNote, innerLeft, buttonsY + 34, innerWidth, 18);
+    const float width = std::max(kMinWidth, client.right / s), height = std::max(kMinHeight, client.bottom / s);
+    const float m = 8, row = 26;
+    // The status row along the bottom.
+    const float statusY = height - m - row;
+    const float boxWidth = std::min(300.0f, width * 0.3f);
+    Place(kIdDriverStatus, m, statusY + 4, width - 3 * m - boxWidth, row - 4);
+    Place(kIdStartWithWindows, width - m - boxWidth, statusY, boxWidth, row);
+
+    // The left column: its tabs, then the page.
+    const float column = std::max(300.0f, std::min(440.0f, width * 0.36f));
+    Place(kIdTabs, m, m, column, 28);
+    SendMessageW(Item(kIdTabs), TCM_SETITEMSIZE, 0,
+                 MAKELPARAM(static_cast<int>(column * s / kPageCount) - 4, static_cast<int>(26 * s)));
+    const float top = m + 28 + 8, bottom = statusY - m;
+    const float fill = bottom - top;
+
+    Column driver{m, top, column, bottom};
+    driver.Row(kIdDriverFolder, 18, 2);
+    const float driverFixed = 18 + 2 + 6 + 28 + 6 + 78 + 6;
+    const float listHeight = std::max(90.0f, (fill - driverFixed) * 0.6f);
+    driver.Row(kIdDriverList, listHeight);
+    Place(kIdApply, m, driver.y, 100, 28);
+    Place(kIdRefresh, m + 108, driver.y, 100, 28);
+    driver.y += 28 + 6;
+    driver.Row(kIdDriverDetails, 78);
+    driver.Row(kIdDriverOutput, std::max(40.0f, bottom - driver.y), 0);
+
+    Column look{m, top, column, bottom};
+    Place(kIdStart, m, look.y, 82, 28);
+    Place(kIdStop, m + 88, look.y, 82, 28);
+    Place(kIdPause, m + 176, look.y, 82, 28);
+    look.y += 28 + 6;
+    look.Row(kIdCursorlookState, 34, 4);
+    look.Row(kIdSensXLabel, 18, 0);
+    look.Row(kIdSensX, 28, 4);
+    look.Row(kIdSensYLabel, 18, 0);
+    look.Row(kIdSensY, 28, 6);
+    for (int i = 0; i < 5; ++i) {
+        Place(kIdRateLabel + i, m, look.y + 3, column - 96, 18);
+        Place(kIdRate + i, m + column - 88, look.y, 88, 24);
+        look.y += 24 + 4;
+    }
+    look.y += 2;
+    look.Row(kIdHotKeys, 48);
+    look.Row(kIdCursorlookOutput, std::max(40.0f, bottom - look.y), 0);
+
+    Column profiles{m, top, column, bottom};
+    Place(kIdProfileList, m, profiles.y, column, 240);
+    profiles.y += 24 + 6;
+    const float button = 70, nameWidth = column - 3 * (button + 6);
+    Place(kIdProfileName, m, profiles.y + 2, nameWidth, 24);
+    for (int i = 0; i < 3; ++i)
+        Place(kIdProfileNew + i, m + nameWidth + 6 + i * (button + 6), profiles.y, button, 28);
+    profiles.y += 28 + 6;
+    Place(kIdAxisList, m, profiles.y, 140, 240);
+    Place(kIdInvert, m + 150, profiles.y + 1, column - 150, 22);
+    profiles.y += 24 + 6;
+    const float profileFixed = 6 + 3 * (18 + 24 + 6) + 34;
+    profiles.Row(kIdCurve, std::max(60.0f, bottom - profiles.y - profileFixed));
+    for (int id : {kIdPointsLabel, kIdProgramsLabel, kIdGamesLabel}) {
+        profiles.Row(id, 18, 0);
+        profiles.Row(id == kIdPointsLabel ? kIdCurvePoints : id == kIdProgramsLabel ? kIdPrograms : kIdGames, 24);
+    }
+    profiles.Row(kIdProfileState, std::max(18.0f, bottom - profiles.y), 0);
+
+    Column games{m, top, column, bottom};
+    games.Row(kIdFreeTrack, 22);
+    games.Row(kIdFreeTrackNote, 64);
+    Place(kIdCentreEverywhere, m, games.y, 160, 28);
+    games.y += 28 + 8;
+    games.Row(kIdFreeTrackOutput, std::max(40.0f, bottom - games.y), 0);
+
+    // The live view takes the rest, its buttons and note under it.
+    const float viewLeft = m + column + 12, viewWidth = width - viewLeft - m;
+    const float noteY = bottom - 18, buttonsY = noteY - 4 - 28;
+    Place(kIdView, viewLeft, m, viewWidth, buttonsY - 6 - m);
+    const float third = (viewWidth - 16) / 3;
+    Place(kIdRecentreHmd, viewLeft, buttonsY, third, 28);
+    Place(kIdRecentre1, viewLeft + third + 8, buttonsY, third, 28);
+    Place(kIdRecentre2, viewLeft + 2 * (third + 8), buttonsY, third, 28);
+    Place(kIdViewNote, viewLeft, noteY, viewWidth, 18);
+}
+
+void ShowPage(int page)
+{
+    if (page < 0 || page >= kPageCount)
+        return;
+    g_page = page;
+    SendMessageW(Item(kIdTabs), TCM_SETCURSEL, static_cast<WPARAM>(page), 0);
+    for (const ControlInfo& c : kControls)
+        if (c.page != kAllPages)
+            ShowWindow(Item(c.id), c.page == page ? SW_SHOWNA : SW_HIDE);
+    // Painted at once: a flood of input (Cursorlook moving the pointer)
+    // would hold WM_PAINT back.
+    RedrawWindow(g_app.hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
 }
 
 UINT DpiOf(HWND hwnd)
@@ -171,9 +293,17 @@ void ApplyScale(UINT dpi)
 void CreateControls()
 {
     for (const ControlInfo& c : kControls) {
-        const DWORD exStyle = 0;
-        CreateWindowExW(exStyle, c.cls, c.text, WS_CHILD | WS_VISIBLE | c.style, 0, 0, 10, 10, g_app.hwnd,
+        const DWORD visible = c.page == kAllPages || c.page == g_page ? WS_VISIBLE : 0;
+        CreateWindowExW(0, c.cls, c.text, WS_CHILD | WS_CLIPSIBLINGS | visible | c.style, 0, 0, 10, 10, g_app.hwnd,
                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(c.id)), g_app.instance, nullptr);
+    }
+    HWND tabs = Item(kIdTabs);
+    SendMessageW(tabs, TCM_SETEXTENDEDSTYLE, 0, 0);
+    for (int i = 0; i < kPageCount; ++i) {
+        TCITEMW item = {};
+        item.mask = TCIF_TEXT;
+        item.pszText = const_cast<wchar_t*>(kPageNames[i]);
+        SendMessageW(tabs, TCM_INSERTITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
     }
     g_app.view.Create(g_app.hwnd, kIdView);
     for (int axis = 0; axis < 2; ++axis) {
@@ -184,19 +314,62 @@ void CreateControls()
         SendMessageW(slider, TBM_SETPOS, TRUE, static_cast<LPARAM>(g_app.sens[axis] * 10.0f + 0.5f));
         ShowSensitivity(axis);
     }
+    ShowSettings();
+    ShowProfiles();
     SendMessageW(Item(kIdStartWithWindows), BM_SETCHECK, StartsWithWindows() ? BST_CHECKED : BST_UNCHECKED, 0);
+    ShowPage(kPageDriver);
 }
 
 void OnCommand(int id, int code)
 {
     switch (id) {
+    case IDOK: {
+        // Enter in a setting's box stores that setting; anywhere else it applies the driver.
+        const int focus = GetDlgCtrlID(GetFocus());
+        if (focus >= kIdRate && focus <= kIdDeadzone)
+            CommitSetting(focus);
+        else if (!CommitProfileBox(focus))
+            Apply();
+        break;
+    }
+    case kIdRate:
+    case kIdMinCutoff:
+    case kIdBeta:
+    case kIdDCutoff:
+    case kIdDeadzone:
+        if (code == EN_KILLFOCUS)
+            CommitSetting(id);
+        break;
+    case kIdCentreEverywhere: {
+        const auto result = aurx::centre::RequestCentre();
+        SetText(kIdFreeTrackNote,
+                result == aurx::centre::RequestResult::Sent
+                    ? "Centred: every Aurivex program that runs (Cursorlook, the publisher, Aurxconf send) takes "
+                      "the current head pose as its centre."
+                : result == aurx::centre::RequestResult::NoListener
+                    ? "No Aurivex program is running to centre: start Cursorlook or publish to games first."
+                    : "The centre request could not be made: restart Aurivex.");
+        break;
+    }
     case kIdApply:
-    case IDOK:
         Apply();
+        break;
+    case kIdProfileList:
+    case kIdProfileNew:
+    case kIdProfileRename:
+    case kIdProfileDelete:
+    case kIdAxisList:
+    case kIdInvert:
+    case kIdCurvePoints:
+    case kIdPrograms:
+    case kIdGames:
+        OnProfileCommand(id, code);
         break;
     case kIdDriverList:
         if (code == LBN_DBLCLK)
             Apply();
+        if (code == LBN_SELCHANGE)
+            ShowDriverDetails();
         break;
     case kIdRefresh:
         RescanDrivers();
@@ -232,6 +405,12 @@ void OnCommand(int id, int code)
     case kIdStartWithWindows:
         SetStartWithWindows(SendMessageW(Item(kIdStartWithWindows), BM_GETCHECK, 0, 0) == BST_CHECKED);
         break;
+    case kIdPageDriver:
+    case kIdPageCursorlook:
+    case kIdPageGames:
+    case kIdPageProfiles:
+        ShowPage(id - kIdPageDriver);
+        break;
     case kIdTrayShow:
         ShowMain();
         break;
@@ -254,6 +433,7 @@ LRESULT CALLBACK MainProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         g_app.hwnd = hwnd;
         CreateControls();
         ApplyScale(DpiOf(hwnd));
+        AddDriverTip();
         AddTray();
         return 0;
     case WM_SIZE:
@@ -266,7 +446,9 @@ LRESULT CALLBACK MainProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         return 0;
     case WM_GETMINMAXINFO: {
         auto* info = reinterpret_cast<MINMAXINFO*>(lp);
-        info->ptMinTrackSize = {static_cast<LONG>(900 * g_app.scale), static_cast<LONG>(640 * g_app.scale)};
+        RECT frame = {0, 0, static_cast<LONG>(kMinWidth * g_app.scale), static_cast<LONG>(kMinHeight * g_app.scale)};
+        AdjustWindowRectEx(&frame, WS_OVERLAPPEDWINDOW, FALSE, WS_EX_CONTROLPARENT);
+        info->ptMinTrackSize = {frame.right - frame.left, frame.bottom - frame.top};
         return 0;
     }
     case WM_DPICHANGED: {
@@ -311,6 +493,14 @@ LRESULT CALLBACK MainProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
             return TRUE;
         }
         break;
+    case WM_NOTIFY: {
+        const auto* n = reinterpret_cast<const NMHDR*>(lp);
+        if (n->idFrom == kIdTabs && n->code == TCN_SELCHANGE)
+            ShowPage(static_cast<int>(SendMessageW(Item(kIdTabs), TCM_GETCURSEL, 0, 0)));
+        if (n->code == TTN_GETDISPINFOW)
+            reinterpret_cast<NMTTDISPINFOW*>(lp)->lpszText = const_cast<wchar_t*>(DriverTipText());
+        return 0;
+    }
     case WM_HSCROLL:
         if (lp)
             OnSlider(reinterpret_cast<HWND>(lp), LOWORD(wp));
@@ -377,7 +567,7 @@ LRESULT CALLBACK MainProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         return 0;
     case WM_DESTROY:
         g_app.view.SetActive(false);
-        g_app.cursorlook.Stop();
+        g_app.cursorlook.Stop(cursorlook::CommandLine(cursorlook::ControlCommand::Stop));
         g_app.freetrack.Stop();
         RemoveTray();
         PostQuitMessage(0);
@@ -446,7 +636,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
         return 0;
     }
     g_app.instance = instance;
-    INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
+    INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_STANDARD_CLASSES | ICC_BAR_CLASSES | ICC_TAB_CLASSES};
     InitCommonControlsEx(&icc);
     g_app.taskbarCreated = RegisterWindowMessageW(L"TaskbarCreated");
     ReadSensitivities();
@@ -461,16 +651,28 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
     wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // the arrow
     wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
     wc.lpszClassName = kMainClass;
-    if (!RegisterClassExW(&wc) || !LiveView::Register(instance))
+    if (!RegisterClassExW(&wc) || !LiveView::Register(instance) || !RegisterCurveClass(instance))
         return 1;
-    HWND hwnd = CreateWindowExW(WS_EX_CONTROLPARENT, kMainClass, kTitle, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
-                                CW_USEDEFAULT, 1200, 820, nullptr, nullptr, instance, nullptr);
+    HWND hwnd = CreateWindowExW(WS_EX_CONTROLPARENT, kMainClass, kTitle, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
+                                CW_USEDEFAULT, CW_USEDEFAULT, 1120, 720, nullptr, nullptr, instance, nullptr);
     if (!hwnd)
         return 1;
-    // The size in this monitor's pixels.
-    RECT want = {0, 0, static_cast<LONG>(1200 * g_app.scale), static_cast<LONG>(800 * g_app.scale)};
+    // The size in this monitor's pixels, within its work area, so that a
+    // laptop's screen shows all of it.
+    RECT want = {0, 0, static_cast<LONG>(1120 * g_app.scale), static_cast<LONG>(720 * g_app.scale)};
     AdjustWindowRectEx(&want, WS_OVERLAPPEDWINDOW, FALSE, WS_EX_CONTROLPARENT);
-    SetWindowPos(hwnd, nullptr, 0, 0, want.right - want.left, want.bottom - want.top, SWP_NOMOVE | SWP_NOZORDER);
+    MONITORINFO monitor = {};
+    monitor.cbSize = sizeof monitor;
+    int w = want.right - want.left, h = want.bottom - want.top;
+    if (GetMonitorInfoW(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &monitor)) {
+        const RECT& work = monitor.rcWork;
+        w = std::min<int>(w, work.right - work.left);
+        h = std::min<int>(h, work.bottom - work.top);
+        SetWindowPos(hwnd, nullptr, work.left + (work.right - work.left - w) / 2,
+                     work.top + (work.bottom - work.top - h) / 2, w, h, SWP_NOZORDER);
+    } else {
+        SetWindowPos(hwnd, nullptr, 0, 0, w, h, SWP_NOMOVE | SWP_NOZORDER);
+    }
     Layout();
     RescanDrivers();
     LoadLiveView();
@@ -489,6 +691,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
         if (wait > 0)
             MsgWaitForMultipleObjectsEx(0, nullptr, wait, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
         g_app.view.FrameIfDue();
+        RefreshStatus();
+        FollowPose();
         // Messages until the next frame is due (a few at least), then the frame.
         for (int n = 0; (n < 8 || g_app.view.UntilNextFrame() > 0 || !g_app.view.Active()) &&
                         PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE);

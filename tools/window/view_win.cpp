@@ -280,11 +280,18 @@ void LiveView::Paint(HDC target)
     }
     FillRect(backDc_, &client, GetSysColorBrush(COLOR_BTNFACE));
     static const char* const kNames[3] = {"HMD", "Controller 1", "Controller 2"};
-    const float gap = 8.0f * scale_;
-    const float panelWidth = (w - 2 * gap) / 3.0f;
     const double now = Now();
     const ControllerData* c[2] = {&first_, &second_};
+    const bool present[3] = {hmdResult_ == AURX_OK, controllersResult_ == AURX_OK, controllersResult_ == AURX_OK};
+    DeviceSlot slots[3];
+    PlaceDevices(present, {0, 0, static_cast<float>(w), static_cast<float>(h)}, scale_, slots);
     for (int i = 0; i < 3; ++i) {
+        scene_.Clear();
+        if (slots[i].line) {
+            DrawAbsentDevice(kNames[i], slots[i].box, scale_, scene_);
+            Render(backDc_, scene_);
+            continue;
+        }
         DeviceFrame f{};
         f.name = kNames[i];
         if (i == 0) {
@@ -310,9 +317,7 @@ void LiveView::Paint(HDC target)
             f.axisX = d.AxisX;
             f.axisY = d.AxisY;
         }
-        const float left = i * (panelWidth + gap);
-        scene_.Clear();
-        DrawDevice(f, history_[i], now, {left, 0, left + panelWidth, static_cast<float>(h)}, scale_, scene_);
+        DrawDevice(f, history_[i], now, slots[i].box, scale_, scene_);
         Render(backDc_, scene_);
     }
     BitBlt(target, 0, 0, w, h, backDc_, 0, 0, SRCCOPY);

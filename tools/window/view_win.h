@@ -33,6 +33,7 @@ public:
 
     // The latest results, for the status line.
     int32_t HmdResult() const { return hmdResult_; }
+    const HMDData& Hmd() const { return hmd_; }
     int32_t ControllersResult() const { return controllersResult_; }
     // Reads once now, without painting.
     void ReadNow();

@@ -6,6 +6,7 @@ namespace aurivex {
 
 constexpr const wchar_t* kMainClass = L"AurivexWindow";
 constexpr const wchar_t* kViewClass = L"AurivexLiveView";
+constexpr const wchar_t* kCurveClass = L"AurivexCurve";
 constexpr const wchar_t* kTitle = L"Aurivex";
 
 enum ControlId : int {
@@ -14,6 +15,9 @@ enum ControlId : int {
     kIdRefresh,
     kIdDriverStatus,
     kIdDriverOutput,
+    kIdDriverFolder,   // "Drivers in ..."
+    kIdDriverDetails,  // the chosen entry's whole verdict
+    kIdTabs = 150,     // the strip that picks the left column's page
     kIdView = 200,
     kIdRecentreHmd,
     kIdRecentre1,
@@ -32,6 +36,36 @@ enum ControlId : int {
     kIdStartWithWindows,
     kIdFreeTrack,  // the check box that runs Aurxconf freetrack
     kIdFreeTrackOutput,
+    kIdFreeTrackNote,
+    kIdCentreEverywhere,  // asks every Aurivex program of the session to centre
+    // Cursorlook's other settings: an edit box each, its label at +10.
+    kIdRate = 330,
+    kIdMinCutoff,
+    kIdBeta,
+    kIdDCutoff,
+    kIdDeadzone,
+    kIdRateLabel = 340,
+    // The profiles page.
+    kIdProfileList = 500,  // the profile being edited, which Cursorlook uses too
+    kIdProfileName,        // the name for New and Rename
+    kIdProfileNew,
+    kIdProfileRename,
+    kIdProfileDelete,
+    kIdAxisList,
+    kIdInvert,
+    kIdCurve,  // the curve: points dragged, added with a click, removed with a right click
+    kIdCurvePoints,
+    kIdPrograms,
+    kIdGames,
+    kIdProfileState,
+    kIdProgramsLabel,
+    kIdGamesLabel,
+    kIdPointsLabel,
+    // Show one page of the left column, as a click on its tab does.
+    kIdPageDriver = 350,
+    kIdPageCursorlook,
+    kIdPageGames,
+    kIdPageProfiles,
     // Tray menu commands.
     kIdTrayShow = 400,
     kIdTrayCursorlook,

@@ -1,6 +1,7 @@
 #include "words.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace aurivex {
 
@@ -64,8 +65,10 @@ std::string CheckVerdict(const ToolRun& run)
     case ToolRun::Finished:
         break;
     }
-    if (run.exitCode == 0)
-        return "passes the contract check";
+    if (run.exitCode == 0) {
+        const std::string note = LineAfter(run.output, "NOTE ");
+        return note.empty() ? "passes the contract check" : "passes the contract check; note: " + note;
+    }
     const std::string failed = LineAfter(run.output, "FAIL ");
     if (run.exitCode == 1 && !failed.empty())
         return "fails: " + failed;
@@ -74,6 +77,52 @@ std::string CheckVerdict(const ToolRun& run)
     // An exception code: the checker itself was brought down.
     std::snprintf(buf, sizeof buf, "the check crashed (exit code 0x%08X)", static_cast<unsigned>(run.exitCode));
     return buf;
+}
+
+}  // namespace aurivex
+
+namespace aurivex {
+
+std::string CheckFindings(const std::string& output)
+{
+    std::string found;
+    size_t pos = 0;
+    while (pos < output.size()) {
+        size_t end = output.find('\n', pos);
+        if (end == std::string::npos)
+            end = output.size();
+        std::string line = output.substr(pos, end - pos);
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
+            line.pop_back();
+        if (line.compare(0, 5, "FAIL ") == 0)
+            found += "Fails " + line.substr(5) + "\n";
+        else if (line.compare(0, 5, "NOTE ") == 0)
+            found += "Note: " + line.substr(5) + "\n";
+        pos = end + 1;
+    }
+    return found;
+}
+
+std::string TwinFile(const std::string& file, bool fileIsX86)
+{
+    const std::string name = DriverName(file);
+    if (name.size() == file.size())
+        return {};  // not a .dll name
+    if (!fileIsX86)
+        return name + "32.dll";
+    if (name.size() > 2 && name.compare(name.size() - 2, 2, "32") == 0)
+        return name.substr(0, name.size() - 2) + ".dll";
+    return {};
+}
+
+std::string ForWindow(const std::string& consoleText)
+{
+    static const char* const kConsoleHints[] = {"; Ctrl+C stops", "; press a key or Ctrl+C to stop", " (Ctrl+C stops)"};
+    std::string text = consoleText;
+    for (const char* hint : kConsoleHints)
+        for (size_t at; (at = text.find(hint)) != std::string::npos;)
+            text.erase(at, std::strlen(hint));
+    return text;
 }
 
 }  // namespace aurivex

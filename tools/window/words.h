@@ -31,6 +31,18 @@ std::string CheckVerdict(const ToolRun& run);
 // True when the check passed.
 bool CheckPassed(const ToolRun& run);
 
+// The check's findings, its FAIL and NOTE lines, one a line without the
+// word, for the details pane.
+std::string CheckFindings(const std::string& output);
+
+// The same driver built for the other Aurx, by the folder's naming rule
+// (the x86 build carries "32": Udp.dll and Udp32.dll).
+std::string TwinFile(const std::string& file, bool fileIsX86);
+
+// A console program's words as the window shows them: hints for a console
+// ("Ctrl+C stops") dropped, since the window has its own controls.
+std::string ForWindow(const std::string& consoleText);
+
 // The line of output that starts with prefix, without the prefix; empty
 // when there is none.
 std::string LineAfter(const std::string& output, const std::string& prefix);

@@ -235,6 +235,52 @@ TEST(Steering, WithNothingSetTheStepsAreMoveMousesOwn)
     EXPECT_EQ(steering.Axes().lastY, direct.lastY);
 }
 
+aurx::pipeline::CurvePoints Points(std::vector<aurx::pipeline::CurvePoint> points)
+{
+    aurx::pipeline::CurvePoints c;
+    for (const auto& p : points)
+        c.points[c.count++] = p;
+    return c;
+}
+
+TEST(Steering, CurvesShapeTheAnglesBeforeTheScaling)
+{
+    using Pitches = std::vector<double>;
+    const aurx::pipeline::CurvePoints none;
+    const struct {
+        const char* name;
+        aurx::pipeline::CurvePoints points;
+        Pitches pitch;
+        std::vector<Sent> sent;
+    } cases[] = {
+        // Clamped at 40: the back of the head is flat, a wrap there moves
+        // nothing, and a whole turn moves by the curved turn, 80.
+        {"through the knots and the clamp",
+         Points({{10, 5}, {30, 40}}),
+         {10, 30, 179, -179, -30, 0},
+         {{-5, 0}, {-35, 0}, {-40, 0}}},
+        {"a dead zone", Points({{2, 0}, {20, 20}}), {1, -1.9, 20, 0}, {{-20, 0}, {20, 0}}},
+        {"no curve is 1:1", none, {10, -10, 179, -179}, {{-10, 0}, {20, 0}, {171, 0}, {-2, 0}}},
+    };
+    for (const auto& c : cases) {
+        PointerCurves curves;
+        curves.pitch = aurx::pipeline::AxisCurve(c.points, none);
+        Steering steering(Axes(0.5, 0.5), ComfortSettings(), curves);
+        std::vector<Sent> sent;
+        for (double pitch : c.pitch)
+            steering.Pass(-pitch, 0, 0.0, [&](int32_t dx, int32_t dy) { sent.push_back({dx, dy}); });
+        EXPECT_EQ(sent, c.sent) << c.name;
+    }
+    // Roll's own curve, its negative side apart: up and down differ.
+    PointerCurves curves;
+    curves.roll = aurx::pipeline::AxisCurve(Points({{10, 20}}), Points({{10, 5}}));
+    Steering steering(Axes(0.5, 0.5), ComfortSettings(), curves);
+    std::vector<Sent> sent;
+    for (double roll : {5.0, -5.0, 0.0})
+        steering.Pass(0, -roll, 0.0, [&](int32_t dx, int32_t dy) { sent.push_back({dx, dy}); });
+    EXPECT_EQ(sent, (std::vector<Sent>{{0, -10}, {0, 13}, {0, -3}})) << "10 up, 2.5 down rounds to 3";
+}
+
 TEST(Steering, ResumeStepsFromThePoseOfThatMoment)
 {
     const char* const settings[] = {"", "[Main]\nMinCutoff=1\nBeta=0.5\n", "[Main]\nDeadzone=0.5\n"};

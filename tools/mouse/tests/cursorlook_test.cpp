@@ -8,7 +8,10 @@
 #include <memory>
 #include <string>
 
+#include "centre_request_win.h"
+#include "cursorlook_control.h"
 #include "mouse_move.h"
+#include "profile_folder_win.h"
 #include "shared_script.h"
 #include "wine_test.h"
 
@@ -207,7 +210,7 @@ TEST_F(Cursorlook, ReportsPresenceOnceAndKeepsRunning)
          [&] { SetString(kOwnValue, aurx); SetString(kOtherValue, BinPath("Missing.dll")); }, kNotFound},
         {"Sample", [&] { ConfigureBuiltDriver(DriverFile("Sample")); SetString(kOwnValue, aurx); }, kNotFound},
         {"Emulation", [&] { ConfigureBuiltDriver(DriverFile("Emulation")); SetString(kOwnValue, aurx); }, kFound},
-         // clang-format on
+        // clang-format on
     };
     for (const auto& c : cases) {
         DeleteConfig();
@@ -359,11 +362,32 @@ protected:
         return script_.Calls() != calls;
     }
     // Starts exe with the pointer at (kStartX, kStartY).
-    std::unique_ptr<Child> Launch(const std::string& exe)
+    std::unique_ptr<Child> Launch(const std::string& exe, InputStream input = InputStream::Inherited)
     {
         SetCursorPos(kStartX, kStartY);
         return std::make_unique<Child>(Command(exe), std::vector<std::wstring>{script_.Variable()},
-                                       ErrorStream::Separate);
+                                       ErrorStream::Separate, input);
+    }
+    // Waits until standard error holds text at least times times.
+    static bool ErrorSays(Child& tool, const std::string& text, int times, DWORD timeoutMs = 5000)
+    {
+        DWORD start = GetTickCount();
+        for (;;) {
+            std::string err = tool.ErrorOutput();
+            int seen = 0;
+            for (size_t at = err.find(text); at != std::string::npos; at = err.find(text, at + 1))
+                ++seen;
+            if (seen >= times)
+                return true;
+            if (GetTickCount() - start > timeoutMs)
+                return false;
+            Sleep(10);
+        }
+    }
+    // Sends a command and waits for the whole of standard output to be expected.
+    bool Answers(Child& tool, const char* command, const std::string& expected)
+    {
+        return tool.Write(command) && tool.WaitForOutput(expected, 10000) && tool.Output() == expected;
     }
     // Passes per second over about two seconds of the driver's own call times.
     double PassesPerSecond()
@@ -494,6 +518,208 @@ TEST_F(CursorlookScripted, CtrlAltPPausesAndResumesFromTheCurrentPose)
     EXPECT_EQ(tool->Output(), kFound);
     std::string err = tool->ErrorOutput();
     EXPECT_EQ(err.find("paused"), err.rfind("paused")) << "one toggle per press: " << err;
+}
+
+TEST_F(CursorlookScripted, ControlChannelPausesResumesAndStops)
+{
+    auto tool = Launch(Tool(), InputStream::Piped);  // bin's Config.ini: SensX 4.5, flat out
+    ASSERT_TRUE(Start(*tool));
+    std::string out = kFound;
+    EXPECT_EQ(tool->Output(), out) << "nothing more until a command comes";
+    EXPECT_TRUE(Answers(*tool, "state\n", out += "state running\n")) << tool->Output();
+    script_.SetPose(-10, 0);
+    ASSERT_TRUE(PointerReaches(kStartX + 90, kStartY, 5000));
+
+    // Once it says paused, nothing moves.
+    EXPECT_TRUE(Answers(*tool, "pause\n", out += "state paused\n")) << tool->Output();
+    script_.SetPose(-30, -10);
+    POINT p = PointerAtRest();
+    EXPECT_TRUE(p.x == kStartX + 90 && p.y == kStartY) << p.x << ", " << p.y;
+    EXPECT_TRUE(Answers(*tool, "  pause\r\n", out += "state paused\n")) << tool->Output();
+
+    // Resumed from the pose of that moment: no jump.
+    EXPECT_TRUE(Answers(*tool, "resume\n", out += "state running\n")) << tool->Output();
+    p = PointerAtRest();
+    EXPECT_TRUE(p.x == kStartX + 90 && p.y == kStartY) << p.x << ", " << p.y;
+    script_.SetPose(-32, -10);
+    EXPECT_TRUE(PointerReaches(kStartX + 108, kStartY, 5000));
+
+    // The hot key still works, and is announced to the controller.
+    {
+        HeldKeys pause({VK_CONTROL, VK_MENU, 'P'});
+        EXPECT_TRUE(tool->WaitForOutput(out += "state paused\n", 5000)) << tool->Output();
+    }
+    EXPECT_TRUE(Answers(*tool, "resume\nbogus\n\n", out += "state running\nerror unknown-command\n")) << tool->Output();
+    EXPECT_TRUE(Answers(*tool, "stop\n", out += "state stopped\n")) << tool->Output();
+    EXPECT_TRUE(tool->Wait(10000));
+    EXPECT_EQ(tool->ExitCode(), 0u);
+    // The human messages as ever, on standard error.
+    std::string err = tool->ErrorOutput();
+    for (const char* told :
+         {"Cursorlook paused: Ctrl+Alt+P resumes.\n", "Cursorlook resumed.\n", "Cursorlook stopped.\n"})
+        EXPECT_NE(err.find(told), std::string::npos) << told << " in " << err;
+}
+
+TEST_F(CursorlookScripted, TheEndOfStandardInputEndsTheChannelOnly)
+{
+    auto tool = Launch(Tool(), InputStream::Piped);
+    ASSERT_TRUE(Start(*tool));
+    tool->CloseInput();
+    script_.SetPose(-10, 0);
+    EXPECT_TRUE(PointerReaches(kStartX + 90, kStartY, 5000));
+    EXPECT_EQ(tool->ExitCode(), static_cast<DWORD>(STILL_ACTIVE));
+    EXPECT_EQ(tool->Output(), kFound);
+}
+
+// An editor's save: the file open for writing from the first byte to the last.
+class HeldFile {
+public:
+    explicit HeldFile(const std::string& path)
+        : file_(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr))
+    {
+    }
+    ~HeldFile() { Close(); }
+    bool Write(const char* text)
+    {
+        DWORD n = 0;
+        return file_ != INVALID_HANDLE_VALUE &&
+               ::WriteFile(file_, text, static_cast<DWORD>(strlen(text)), &n, nullptr) && FlushFileBuffers(file_);
+    }
+    void Close()
+    {
+        if (file_ != INVALID_HANDLE_VALUE)
+            CloseHandle(file_);
+        file_ = INVALID_HANDLE_VALUE;
+    }
+
+private:
+    HANDLE file_;
+};
+
+TEST_F(CursorlookScripted, AppliesAChangedConfigIniButNeverAHalfWrittenOne)
+{
+    std::string exe = CopyOfTool("cursorlook-live", "[Main]\r\nSensX=4.5\r\nSensY=3.5\r\n");
+    std::string ini = exe.substr(0, exe.size() - 14) + "Config.ini";
+    auto tool = Launch(exe, InputStream::Piped);
+    ASSERT_TRUE(Start(*tool));
+    script_.SetPose(-10, 0);
+    ASSERT_TRUE(PointerReaches(kStartX + 90, kStartY, 5000));
+
+    {
+        HeldFile file(ini);
+        ASSERT_TRUE(file.Write("[Main]\r\nSensX=0."));
+        // Half a file would read as SensX 0: long enough for a reload to show.
+        Sleep(800);
+        EXPECT_EQ(tool->ErrorOutput().find("Config.ini changed"), std::string::npos) << tool->ErrorOutput();
+        ASSERT_TRUE(file.Write("5\r\nSensY=3.5\r\nrate=250\r\n"));
+    }
+    const std::string applied = "Config.ini changed: Cursorlook settings (" + ini + "): SensX 0.5, SensY 3.5, Rate off";
+    ASSERT_TRUE(tool->WaitForErrorOutput(applied, 5000)) << tool->ErrorOutput();
+    std::string err = tool->ErrorOutput();
+    EXPECT_EQ(err.find("SensX 0,"), std::string::npos) << "half applied: " << err;
+    EXPECT_NE(err.find("rate is not a setting; keys are case-sensitive: did you mean Rate?\n", err.find(applied)),
+              std::string::npos)
+        << "the hint on reload: " << err;
+    // The new sensitivity from where the pointer is, without a jump.
+    POINT p = PointerAtRest();
+    EXPECT_TRUE(p.x == kStartX + 90 && p.y == kStartY) << p.x << ", " << p.y;
+    script_.SetPose(-20, 0);
+    EXPECT_TRUE(PointerReaches(kStartX + 100, kStartY, 5000));
+
+    // reload reads it at once, changed or not, and answers when it has.
+    EXPECT_TRUE(Answers(*tool, "reload\n", std::string(kFound) + "state running\n")) << tool->Output();
+    EXPECT_NE(tool->ErrorOutput().find("Config.ini read again: Cursorlook settings"), std::string::npos)
+        << tool->ErrorOutput();
+}
+
+TEST_F(CursorlookScripted, SaysWhenTheHmdComesAndGoes)
+{
+    script_.SetResult(1);
+    SetCursorPos(kStartX, kStartY);
+    Child tool(Command(Tool()), {script_.Variable()}, ErrorStream::Separate);
+    ASSERT_TRUE(tool.WaitForOutput(kNotFound, 20000)) << tool.Output();
+    ASSERT_TRUE(tool.WaitForErrorOutput(kHotKeys, 20000));
+    script_.SetResult(0);
+    EXPECT_TRUE(tool.WaitForErrorOutput("HMD found: mouse movement activated.\n", 5000)) << tool.ErrorOutput();
+    script_.SetResult(1);
+    EXPECT_TRUE(tool.WaitForErrorOutput("HMD lost: the driver reports no HMD now", 5000)) << tool.ErrorOutput();
+    script_.SetResult(0);
+    EXPECT_TRUE(ErrorSays(tool, "HMD found: mouse movement activated.\n", 2)) << "found again: " << tool.ErrorOutput();
+    EXPECT_EQ(tool.Output(), kNotFound) << "standard output keeps its one presence message";
+}
+
+TEST_F(CursorlookScripted, AnswersTheSessionsCentreRequest)
+{
+    // A request made before Cursorlook started is not its own.
+    script_.SetPose(-10, 0);
+    aurx::centre::RequestCentre();
+    auto tool = Launch(Tool());
+    ASSERT_TRUE(Start(*tool));
+    ASSERT_TRUE(PointerReaches(kStartX + 90, kStartY, 5000));
+    POINT p = PointerAtRest();
+    EXPECT_TRUE(p.x == kStartX + 90 && p.y == kStartY) << p.x << ", " << p.y;
+    // One request: the pose now reads zero, and the pointer goes back by it.
+    EXPECT_EQ(aurx::centre::RequestCentre(), aurx::centre::RequestResult::Sent);
+    EXPECT_TRUE(PointerReaches(kStartX, kStartY, 5000));
+    script_.SetPose(-12, 0);
+    EXPECT_TRUE(PointerReaches(kStartX + 18, kStartY, 5000));
+    EXPECT_EQ(tool->Output(), kFound);
+}
+
+// A profile of the user's, removed at the end.
+class UserProfile {
+public:
+    explicit UserProfile(const std::string& name) : folder_(aurx::pipeline::UserProfileFolder())
+    {
+        file_ = folder_ + L"\\" + WideFromAnsi(name) + L".ini";
+        CreateDirectoryW(folder_.substr(0, folder_.rfind(L'\\')).c_str(), nullptr);
+        CreateDirectoryW(folder_.c_str(), nullptr);
+    }
+    ~UserProfile() { DeleteFileW(file_.c_str()); }
+    bool Write(const char* text)
+    {
+        HANDLE f = CreateFileW(file_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        DWORD n = 0;
+        bool ok = f != INVALID_HANDLE_VALUE && ::WriteFile(f, text, static_cast<DWORD>(strlen(text)), &n, nullptr);
+        if (f != INVALID_HANDLE_VALUE)
+            CloseHandle(f);
+        return ok;
+    }
+
+private:
+    std::wstring folder_, file_;
+};
+
+TEST_F(CursorlookScripted, SteersThroughTheProfilesCurvesAndFollowsTheirChanges)
+{
+    UserProfile profile("CursorlookTest");
+    ASSERT_TRUE(profile.Write("[Pitch]\r\nCurve = 10 5, 30 40\r\n"));
+    auto tool = Launch(CopyOfTool("cursorlook-profile", "[Main]\nSensX=0.5\nSensY=0.5\nProfile=CursorlookTest\n"));
+    ASSERT_TRUE(Start(*tool));
+    EXPECT_NE(tool->ErrorOutput().find("CursorlookTest.ini): a curve for Pitch, Roll as it is\n"), std::string::npos)
+        << tool->ErrorOutput();
+    // Through the knots: Pitch 10 is 5 degrees, 30 is 40; Roll 1:1.
+    script_.SetPose(-10, 0);
+    EXPECT_TRUE(PointerReaches(kStartX + 5, kStartY, 5000));
+    script_.SetPose(-30, -10);
+    EXPECT_TRUE(PointerReaches(kStartX + 40, kStartY + 10, 5000));
+
+    // A changed curve applies from where the pointer is.
+    ASSERT_TRUE(profile.Write("[Pitch]\r\nCurve = 30 15\r\n"));
+    ASSERT_TRUE(ErrorSays(*tool, "CursorlookTest.ini): a curve for Pitch, Roll as it is\n", 2)) << tool->ErrorOutput();
+    POINT p = PointerAtRest();
+    EXPECT_TRUE(p.x == kStartX + 40 && p.y == kStartY + 10) << p.x << ", " << p.y;
+    script_.SetPose(-20, -10);  // 15 to 10 degrees
+    EXPECT_TRUE(PointerReaches(kStartX + 35, kStartY + 10, 5000));
+
+    // A malformed profile changes nothing and says where it is wrong.
+    ASSERT_TRUE(profile.Write("[Pitch]\r\nCurve = 10\r\n"));
+    EXPECT_TRUE(tool->WaitForErrorOutput("; the pointer keeps the curves it had\n", 5000)) << tool->ErrorOutput();
+    EXPECT_NE(tool->ErrorOutput().find("line 2"), std::string::npos) << tool->ErrorOutput();
+    script_.SetPose(-30, -10);
+    EXPECT_TRUE(PointerReaches(kStartX + 40, kStartY + 10, 5000));
+    EXPECT_EQ(tool->Output(), kFound);
 }
 
 TEST_F(CursorlookScripted, TellsWhenWindowsAcceleratesTheMoves)

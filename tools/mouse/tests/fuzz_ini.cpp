@@ -1,6 +1,8 @@
 // Any file text: Parse must not fail, stored names and values hold no line
 // end or comment marker, and every lookup answers. The same bytes also go
-// through path resolution, and the comfort keys read from them are usable.
+// through path resolution, the hints about them are whole lines, the
+// comfort keys read from them are usable, and as control channel input they
+// give one command or none for each line.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -8,6 +10,8 @@
 #include <string>
 
 #include "comfort.h"
+#include "config.h"
+#include "cursorlook_control.h"
 #include "ini_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -34,6 +38,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!std::isfinite(v) || v < 0)
             std::abort();
     if (comfort.rate > 100000 || !std::isfinite(comfort.dCutoff) || !(comfort.dCutoff > 0))
+        std::abort();
+    for (const cursorlook::ConfigHint& hint : cursorlook::CheckConfig(ini)) {
+        std::string line = cursorlook::HintText(hint);
+        if (line.empty() || line.back() != '\n')
+            std::abort();
+    }
+    (void)cursorlook::DescribeConfig(cursorlook::ReadConfig(ini), "Config.ini", false);
+    cursorlook::LineSplitter lines;
+    size_t ends = 0, seen = 0;
+    for (char c : text)
+        ends += c == '\n';
+    lines.Feed(text.data(), text.size(), [&](const std::string& line) {
+        ++seen;
+        cursorlook::ControlCommand command;
+        if (line.size() > cursorlook::LineSplitter::kMaxLine || line.find('\n') != std::string::npos)
+            std::abort();
+        (void)cursorlook::ParseControlLine(line, &command);
+    });
+    if (seen != ends)
         std::abort();
     std::string trimmed = text;
     cursorlook::IniFile::Trim(trimmed, true, true);

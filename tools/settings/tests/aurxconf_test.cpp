@@ -411,13 +411,12 @@ TEST_F(Config, AnImpossibleExportCountIsDamageAndNeverLoaded)
 TEST_F(Config, SetDriverChecksTheDriverBeforeStoringIt)
 {
     const std::string bin = BinDir();
-    // The check's faults that leave clients working are warnings: Fake is
-    // stored, as is a driver whose one fault is a missing dependency.
+    // Fake's filled controllers are its known trait, no fault; faults that
+    // leave clients working are warnings, as a missing dependency is.
     if (GetFileAttributesA(BinPath("Fake.dll").c_str()) != INVALID_FILE_ATTRIBUTES) {
         RunResult r = Aurxconf("set-driver " + Quoted(bin) + " Fake.dll");
         EXPECT_EQ(r.exitCode, 0u) << r.out;
-        EXPECT_NE(r.out.find("Warning: the driver checker found"), std::string::npos) << r.out;
-        EXPECT_NE(r.out.find("  FAIL GetControllersData: first controller: result 1"), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("Warning: the driver checker found"), std::string::npos) << r.out;
         EXPECT_EQ(Read(kOwnDriver).text, L"Fake.dll");
     }
     DeleteConfig();

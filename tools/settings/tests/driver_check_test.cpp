@@ -41,17 +41,19 @@ TEST(DriverCheck, PassesTheDriversWeShip)
     }
 }
 
-TEST(DriverCheck, FakesControllersAnswerOneWithFilledRecords)
+TEST(DriverCheck, FakesFilledControllersAreANoteNotAFailure)
 {
-    // Fake's controllers answer 1 although they fill both records; the
-    // checker says so, and that is its only finding.
+    // Fake's controllers answer 1 although they fill both records, as it is
+    // meant to: the checker says so in a note and passes it.
     ASSERT_TRUE(Present(DriverFile("Fake")));
     RunResult r = Check(BinPath(DriverFile("Fake")));
-    EXPECT_EQ(r.exitCode, 1u);
-    EXPECT_NE(r.out.find("FAIL GetControllersData: first controller: result 1 but not every field zeroed"),
+    EXPECT_EQ(r.exitCode, 0u) << r.out;
+    EXPECT_NE(r.out.find("NOTE GetControllersData: result 1 but not every field zeroed, a known trait of Fake"),
               std::string::npos)
         << r.out;
-    EXPECT_NE(r.out.find("Result: FAILED (GetControllersData)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("a known trait of Fake"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("FAIL"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Result: PASSED"), std::string::npos) << r.out;
 }
 
 struct BrokenCase {

@@ -214,6 +214,21 @@ TEST(Contract, RecordChecksCatchEachFault)
     EXPECT_EQ(CheckResult(1), "");
 }
 
+// Fake's controllers answer 1 with their records filled, as it is meant to:
+// a note for Fake in either build, a fault for every other driver and for
+// every other finding on Fake.
+TEST(Contract, OnlyFakesFilledControllersAreAKnownTrait)
+{
+    const Finding filled = {Fault::NotZeroed, "first controller", "first controller: result 1 but ..."};
+    const Finding second = {Fault::NotZeroed, "second controller", "second controller: result 1 but ..."};
+    EXPECT_TRUE(IsKnownTrait("Fake.dll", filled));
+    EXPECT_TRUE(IsKnownTrait("C:\\Aurivex\\x64\\fake32.DLL", second));
+    EXPECT_FALSE(IsKnownTrait("BrokenNoZero.dll", filled));
+    EXPECT_FALSE(IsKnownTrait("NotFake.dll", filled));
+    EXPECT_FALSE(IsKnownTrait("Fake.dll", {Fault::NotZeroed, "HMD", "HMD: result 1 but ..."}));
+    EXPECT_FALSE(IsKnownTrait("Fake.dll", {Fault::WroteGap, "first controller", "first controller: wrote the gap"}));
+}
+
 // A table of the program's shape: a default, a command with options, one
 // with a range of arguments.
 const CommandInfo kStatus = {"status", 0, 0, "", "status takes no arguments", false, false, "[status]", nullptr};

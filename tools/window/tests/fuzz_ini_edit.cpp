@@ -45,5 +45,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ++tail;
     if (head + tail + 1 < before.size())
         std::abort();
+    // Taken out, the key is absent for the reader, and only lines went.
+    const std::string removed = aurivex::RemoveIniValue(text, "Main", "SensX");
+    cursorlook::IniFile without;
+    without.Parse(removed);
+    if (without.GetString("Main", "SensX", "absent") != "absent" || removed.size() > text.size())
+        std::abort();
     return 0;
 }

@@ -60,4 +60,31 @@ TEST(IniEdit, SensitivitiesAreWrittenShort)
         EXPECT_EQ(FormatSensitivity(c.value), c.text) << c.value;
 }
 
+// Taking a key out removes its lines in the section the reader takes, and
+// nothing else.
+TEST(IniEdit, RemovingAKeyTakesOutTheLineTheReaderReads)
+{
+    const struct {
+        const char* name;
+        const char* before;
+        const char* after;
+    } cases[] = {
+        {"the one line", "; mine\r\n[Main]\r\nSensX=4.5\r\nRate=250\r\nExtra=1\r\n",
+         "; mine\r\n[Main]\r\nSensX=4.5\r\nExtra=1\r\n"},
+        {"every one, so no later one is read", "[Main]\nRate=1\nX=0\nRate=2\n", "[Main]\nX=0\n"},
+        {"the section the reader picks", "[main]\nRate=1\n[MAIN]\nRate=2\n", "[main]\nRate=1\n[MAIN]\n"},
+        {"no line end at the end", "[Main]\nRate=250", "[Main]\n"},
+        {"absent: unchanged", "[Main]\nSensX=1\n", "[Main]\nSensX=1\n"},
+        {"another section's key stays", "[Other]\nRate=3\n", "[Other]\nRate=3\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string edited = RemoveIniValue(c.before, "Main", "Rate");
+        EXPECT_EQ(edited, c.after);
+        cursorlook::IniFile ini;
+        ini.Parse(edited);
+        EXPECT_EQ(ini.GetString("Main", "Rate", "absent"), "absent");
+    }
+}
+
 }  // namespace

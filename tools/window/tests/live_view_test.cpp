@@ -213,4 +213,58 @@ TEST(LiveView, ScalesWithTheDpi)
     EXPECT_NEAR(Find(two, Role::Title)[0]->size, Find(one, Role::Title)[0]->size * 2, 0.01);
 }
 
+// Present devices share the view; an absent one is a single line, so a head
+// tracker alone gets all of it.
+TEST(LiveView, PresentDevicesGetTheRoomAndAnAbsentOneIsALine)
+{
+    const Box area = {0, 0, 900, 600};
+    const struct {
+        bool present[3];
+        int panels;
+    } cases[] = {
+        {{true, false, false}, 1},
+        {{false, true, true}, 2},
+        {{true, true, true}, 3},
+        {{false, false, false}, 0},
+    };
+    for (const auto& c : cases) {
+        DeviceSlot slots[3];
+        PlaceDevices(c.present, area, 1.0f, slots);
+        float panelWidth = 0, lines = 0;
+        int panels = 0;
+        for (int i = 0; i < 3; ++i) {
+            const Box& b = slots[i].box;
+            EXPECT_EQ(slots[i].line, !c.present[i]);
+            EXPECT_GE(b.left, area.left);
+            EXPECT_LE(b.right, area.right);
+            EXPECT_GE(b.top, area.top);
+            EXPECT_LE(b.bottom, area.bottom);
+            if (slots[i].line) {
+                EXPECT_LE(b.Height(), 30.0f);
+                lines += b.Height();
+            } else {
+                ++panels;
+                panelWidth += b.Width();
+            }
+            for (int j = 0; j < i; ++j) {
+                const Box& o = slots[j].box;
+                EXPECT_TRUE(b.right <= o.left || o.right <= b.left || b.bottom <= o.top || o.bottom <= b.top)
+                    << "slots " << j << " and " << i << " overlap";
+            }
+        }
+        EXPECT_EQ(panels, c.panels);
+        // The panels take the whole width and all the height the lines leave.
+        if (panels) {
+            EXPECT_GT(panelWidth, area.Width() - 3 * 8.0f - 1);
+            EXPECT_GT(slots[c.present[0] ? 0 : 1].box.Height(), area.Height() - lines - 3 * 8.0f - 1);
+        }
+    }
+    Scene s;
+    DrawAbsentDevice("Controller 1", {0, 570, 900, 596}, 1.0f, s);
+    EXPECT_TRUE(HasText(s, "Controller 1"));
+    EXPECT_EQ(Find(s, Role::NotPresent).size(), 1u);
+    for (const Primitive& p : s.items)
+        EXPECT_TRUE(p.color.IsGrey()) << "an absent device is drawn in greys";
+}
+
 }  // namespace

@@ -1,7 +1,10 @@
-// Takes the picture of the window for the README: finds the running
-// window, switches Fake to its sweep (Ctrl+Alt+1, read by the window's own
-// Aurx), lets the plots fill, and writes the window as it is on the screen.
-//   window_shot OUTPUT.bmp [SECONDS]
+// Takes the pictures of the window for the README: finds the running
+// window, fills the screen with it, switches Fake to its sweep (Ctrl+Alt+1,
+// read by the window's own Aurx), lets the plots fill, and writes the whole
+// window as it is on the screen, once for each page of its left column:
+// PREFIX-driver.bmp, PREFIX-cursorlook.bmp, PREFIX-games.bmp,
+// PREFIX-profiles.bmp.
+//   window_shot PREFIX [SECONDS]
 #include <windows.h>
 
 #include <cstdio>
@@ -26,7 +29,7 @@ void Key(WORD vk, bool down)
 int wmain(int argc, wchar_t** argv)
 {
     if (argc < 2) {
-        std::fputs("usage: window_shot OUTPUT.bmp [SECONDS]\n", stderr);
+        std::fputs("usage: window_shot PREFIX [SECONDS]\n", stderr);
         return 2;
     }
     const int seconds = argc > 2 ? _wtoi(argv[2]) : 8;
@@ -40,6 +43,10 @@ int wmain(int argc, wchar_t** argv)
         std::fputs("window_shot: the Aurivex window is not showing\n", stderr);
         return 1;
     }
+    // The whole work area, as a maximised window would take it.
+    RECT work = {0, 0, 1366, 768};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    SetWindowPos(hwnd, nullptr, work.left, work.top, work.right - work.left, work.bottom - work.top, SWP_NOZORDER);
     // Until the window has checked the driver and loaded Aurx (it says
     // "... loads: ..."); then Cursorlook runs, so its part shows what it said.
     for (int i = 0; i < 600; ++i) {
@@ -72,12 +79,28 @@ int wmain(int argc, wchar_t** argv)
     Key('1', false);
     Key(VK_MENU, false);
     Key(VK_CONTROL, false);
+    // The publisher runs too, so the games page shows what it says.
+    PostMessageW(GetDlgItem(hwnd, aurivex::kIdFreeTrack), BM_SETCHECK, BST_CHECKED, 0);
+    PostMessageW(hwnd, WM_COMMAND, MAKEWPARAM(aurivex::kIdFreeTrack, BN_CLICKED), 0);
     Sleep(static_cast<DWORD>(seconds) * 1000);
-    const window_test::Pixels p = window_test::CaptureClient(hwnd);
-    if (!window_test::WriteBmp(p, argv[1])) {
-        std::fputs("window_shot: cannot write the picture\n", stderr);
-        return 1;
+    const struct {
+        int command;
+        const wchar_t* name;
+    } pages[] = {{aurivex::kIdPageDriver, L"-driver.bmp"},
+                 {aurivex::kIdPageCursorlook, L"-cursorlook.bmp"},
+                 {aurivex::kIdPageGames, L"-games.bmp"},
+                 {aurivex::kIdPageProfiles, L"-profiles.bmp"}};
+    for (const auto& page : pages) {
+        SendMessageW(hwnd, WM_COMMAND, MAKEWPARAM(page.command, BN_CLICKED), 0);
+        Sleep(500);  // a frame or two of the live view
+        RECT r;
+        GetWindowRect(hwnd, &r);
+        const window_test::Pixels p = window_test::CaptureScreen(r);
+        if (!window_test::WriteBmp(p, std::wstring(argv[1]) + page.name)) {
+            std::fputs("window_shot: cannot write the picture\n", stderr);
+            return 1;
+        }
+        std::printf("window_shot: %dx%d\n", p.width, p.height);
     }
-    std::printf("window_shot: %dx%d\n", p.width, p.height);
     return 0;
 }

@@ -11,6 +11,7 @@
 #include <map>
 
 #include "capture.h"
+#include "profile.h"
 #include "shared_script.h"
 #include "wine_test.h"
 #include "window_ids.h"
@@ -84,6 +85,29 @@ std::string ReadFileText(const std::string& path)
     return text;
 }
 
+// The screen's DPI as Wine gives it to programs started after it is set.
+void SetDpi(DWORD dpi)
+{
+    HKEY key;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                        nullptr) != ERROR_SUCCESS)
+        return;
+    if (dpi == 96)
+        RegDeleteValueW(key, L"LogPixels");
+    else
+        RegSetValueExW(key, L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dpi), sizeof dpi);
+    RegCloseKey(key);
+}
+
+std::string Describe(HWND control)
+{
+    wchar_t cls[64] = {};
+    GetClassNameW(control, cls, 64);
+    char out[256];
+    wsprintfA(out, "%ls %d", cls, GetDlgCtrlID(control));
+    return out;
+}
+
 // The window program running from a private folder of the deliverables.
 class Window : public ::testing::Test {
 protected:
@@ -103,6 +127,7 @@ protected:
     void TearDown() override
     {
         Quit();
+        SetDpi(96);
         DeleteConfig();
         ForgetRunKey();
     }
@@ -232,6 +257,25 @@ protected:
         return SendMessageTimeoutW(hwnd_, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, timeoutMs, &r) != 0;
     }
 
+    // Every entry of the driver list has its verdict and no check runs any
+    // more (the checks are children of the settings tool).
+    ::testing::AssertionResult WaitUntilChecked() const
+    {
+        HWND list = Control(aurivex::kIdDriverList);
+        const bool done = WaitUntil(
+            [&] {
+                const int count = static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0));
+                for (int i = 0; i < count; ++i)
+                    if (DriverItem(i).find("checking") != std::string::npos)
+                        return false;
+                return count > 0 && ProcessesNamed(L"Aurxconf.exe").empty();
+            },
+            kLong);
+        if (done)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the driver checks did not end; " << State();
+    }
+
     // Opens the tray icon's menu as a right click does and picks the item
     // with this mnemonic.
     void TrayMenu(wchar_t mnemonic)
@@ -263,8 +307,20 @@ TEST_F(Window, PicksFakeAppliesItAsSetDriverDoesAndShowsItMove)
     ASSERT_TRUE(reference.finished && reference.exitCode == 0) << reference.out;
     const auto expected = ConfigValues();
     Configure("Sample.dll");
+    // A text file named as a DLL is listed greyed, with its reason.
+    {
+        HANDLE f = CreateFileA((folder_ + "Notes.dll").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(f, INVALID_HANDLE_VALUE);
+        DWORD w = 0;
+        WriteFile(f, "not a driver\r\n", 14, &w, nullptr);
+        CloseHandle(f);
+    }
 
     Start();
+    ASSERT_TRUE(WaitUntil([&] { return FindDriver("Notes.dll") >= 0; }, kLong));
+    EXPECT_NE(DriverItem(FindDriver("Notes.dll")).find("Notes.dll (not a driver): not a DLL Aurx can load"),
+              std::string::npos)
+        << DriverItem(FindDriver("Notes.dll"));
     ASSERT_TRUE(TextHas(aurivex::kIdDriverStatus, "Sample loads: no device present")) << Text(aurivex::kIdDriverStatus);
     HWND view = Control(aurivex::kIdView);
     ASSERT_NE(view, nullptr);
@@ -276,9 +332,11 @@ TEST_F(Window, PicksFakeAppliesItAsSetDriverDoesAndShowsItMove)
 
     int fake = -1;
     ASSERT_TRUE(WaitUntil([&] { return (fake = FindDriver("Fake.dll")) >= 0; }, kLong));
-    // Fake answers 1 from GetControllersData with records filled: its check fails.
+    // Fake answers 1 from GetControllersData with records filled, as it is
+    // meant to: a note, not a failure.
     ASSERT_TRUE(WaitUntil([&] { return DriverItem(fake).find("checking") == std::string::npos; }, kLong));
-    EXPECT_NE(DriverItem(fake).find("Fake.dll (x64): fails: "), std::string::npos) << DriverItem(fake);
+    EXPECT_NE(DriverItem(fake).find("Fake.dll (x64): passes the contract check; note: "), std::string::npos)
+        << DriverItem(fake);
     EXPECT_NE(DriverItem(FindDriver("Emulation.dll")).find("passes the contract check"), std::string::npos);
 
     SendMessageW(Control(aurivex::kIdDriverList), LB_SETCURSEL, fake, 0);
@@ -289,11 +347,14 @@ TEST_F(Window, PicksFakeAppliesItAsSetDriverDoesAndShowsItMove)
     EXPECT_NE(Text(aurivex::kIdDriverOutput).find("Driver64"), std::string::npos) << Text(aurivex::kIdDriverOutput);
 
     // Fake's sweep, switched by its hot key as the window reads it.
+    // Held until the view moves: a busy window reads the keys late.
+    Pixels before = CaptureClient(view);
     {
         HeldKeys keys({VK_CONTROL, VK_MENU, '1'});
-        Sleep(500);
+        EXPECT_TRUE(WaitUntil([&] { return Differing(before, CaptureClient(view)) > 50; }, 20000))
+            << "the sweep did not start";
     }
-    Pixels before = CaptureClient(view);
+    before = CaptureClient(view);
     int changes = 0;
     for (int i = 0; i < 5; ++i) {
         Sleep(200);
@@ -304,7 +365,185 @@ TEST_F(Window, PicksFakeAppliesItAsSetDriverDoesAndShowsItMove)
     EXPECT_EQ(changes, 5) << "the live view did not change from frame to frame";
 }
 
-TEST_F(Window, ReadsTheDevicesAboutSixtyTimesASecondWhileShownAndNeverWhileMinimised)
+// A laptop's and a desktop's screens, the window filling each: on every
+// page every visible control lies inside the client area and none
+// overlaps another, as the window itself placed them.
+TEST_F(Window, FitsLaptopAndDesktopScreensWithNoControlOverlapping)
+{
+    Configure("Emulation.dll");
+    const struct {
+        int width, height;
+        DWORD dpi;
+    } screens[] = {{1024, 640, 96}, {1366, 768, 96}, {1920, 1080, 144}};
+    for (const auto& screen : screens) {
+        SCOPED_TRACE(std::to_string(screen.width) + "x" + std::to_string(screen.height) + " at " +
+                     std::to_string(screen.dpi) + " dpi");
+        SetDpi(screen.dpi);
+        Start();
+        SetDpi(96);
+        ASSERT_TRUE(SetWindowPos(hwnd_, nullptr, 0, 0, screen.width, screen.height, SWP_NOZORDER | SWP_NOACTIVATE));
+        ASSERT_TRUE(Responsive());
+        RECT frame;
+        GetWindowRect(hwnd_, &frame);
+        EXPECT_EQ(frame.right - frame.left, screen.width);
+        EXPECT_EQ(frame.bottom - frame.top, screen.height);
+        RECT apply;
+        GetWindowRect(Control(aurivex::kIdApply), &apply);
+        EXPECT_NEAR(apply.bottom - apply.top, 28 * static_cast<int>(screen.dpi) / 96, 2) << "not scaled to the DPI";
+        for (int page :
+             {aurivex::kIdPageDriver, aurivex::kIdPageCursorlook, aurivex::kIdPageGames, aurivex::kIdPageProfiles}) {
+            Click(page);
+            ASSERT_TRUE(Responsive());
+            RECT client;
+            GetClientRect(hwnd_, &client);
+            std::vector<std::pair<HWND, RECT>> shown;
+            for (HWND c = GetWindow(hwnd_, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+                if (!IsWindowVisible(c))
+                    continue;
+                RECT r;
+                GetWindowRect(c, &r);
+                MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&r), 2);
+                EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= client.right && r.bottom <= client.bottom &&
+                            r.right > r.left && r.bottom > r.top)
+                    << "page " << page << ": " << Describe(c) << " at " << r.left << "," << r.top << "-" << r.right
+                    << "," << r.bottom << " is not inside the client area " << client.right << "x" << client.bottom;
+                for (const auto& other : shown) {
+                    RECT both;
+                    EXPECT_FALSE(IntersectRect(&both, &r, &other.second))
+                        << "page " << page << ": " << Describe(c) << " overlaps " << Describe(other.first);
+                }
+                shown.push_back({c, r});
+            }
+            EXPECT_GE(shown.size(), 8u) << "page " << page << " shows too little";
+        }
+        Quit();
+    }
+}
+
+// Both builds of Aurx read one folder: applying a driver whose other build
+// lies beside it stores both, and one without keeps the other build's.
+TEST_F(Window, ApplyStoresTheOtherBuildsTwinAndSaysWhenThereIsNone)
+{
+    const std::string x86 = AURX_X86_BIN;
+    if (GetFileAttributesA((x86 + "Aurxconf.exe").c_str()) == INVALID_FILE_ATTRIBUTES)
+        GTEST_SKIP() << "the x86 tree is not built";
+    // The installed layout: the x86 settings tool in x86\ beside the program's folder.
+    const std::string tools = BinDir() + "x86\\";
+    CreateDirectoryA(tools.c_str(), nullptr);
+    for (const char* file : {"Aurxconf.exe", "Aurx.dll"})
+        ASSERT_TRUE(CopyFileA((x86 + file).c_str(), (tools + file).c_str(), FALSE)) << file;
+    ASSERT_TRUE(CopyFileA((x86 + "Fake32.dll").c_str(), (folder_ + "Fake32.dll").c_str(), FALSE));
+    Configure("Sample.dll");
+    SetString("Driver", "Sample32.dll");
+    Start();
+    ASSERT_TRUE(WaitUntilChecked());
+
+    auto apply = [&](const char* file) {
+        const int i = FindDriver(file);
+        ASSERT_GE(i, 0) << file;
+        SendMessageW(Control(aurivex::kIdDriverList), LB_SETCURSEL, i, 0);
+        Click(aurivex::kIdApply);
+    };
+    apply("Fake.dll");
+    ASSERT_TRUE(TextHas(aurivex::kIdDriverOutput, "for both builds")) << Text(aurivex::kIdDriverOutput);
+    auto values = ConfigValues();
+    EXPECT_EQ(values[L"Driver64"], L"1:Fake.dll");
+    EXPECT_EQ(values[L"Driver"], L"1:Fake32.dll");
+
+    apply("Emulation.dll");
+    ASSERT_TRUE(TextHas(aurivex::kIdDriverOutput, "x86 programs keep Fake32.dll")) << Text(aurivex::kIdDriverOutput);
+    values = ConfigValues();
+    EXPECT_EQ(values[L"Driver64"], L"1:Emulation.dll");
+    EXPECT_EQ(values[L"Driver"], L"1:Fake32.dll");
+}
+
+// The profiles page: a new profile becomes Cursorlook's; a click on its
+// curve adds a point, a drag moves it, typed points are taken exactly, and
+// each change is in the profile's file at once.
+TEST_F(Window, CurveEditorWritesTheProfileFileAsItIsEdited)
+{
+    const std::string appData = folder_ + "AppData";
+    CreateDirectoryA(appData.c_str(), nullptr);
+    const std::string file = appData + "\\Aurivex\\Profiles\\Flight.ini";
+    DeleteFileA(file.c_str());  // an earlier run's
+    Configure("Emulation.dll");
+    // The profiles of this test alone: the window inherits this APPDATA.
+    struct Variable {
+        std::wstring name, old;
+        bool had;
+        Variable(const wchar_t* n, const std::wstring& value) : name(n)
+        {
+            wchar_t buf[MAX_PATH];
+            const DWORD length = GetEnvironmentVariableW(n, buf, MAX_PATH);
+            had = length > 0 && length < MAX_PATH;
+            if (had)
+                old = buf;
+            SetEnvironmentVariableW(n, value.c_str());
+        }
+        ~Variable() { SetEnvironmentVariableW(name.c_str(), had ? old.c_str() : nullptr); }
+    } appDataVariable(L"APPDATA", WideFromAnsi(appData));
+    Start();
+    Click(aurivex::kIdPageProfiles);
+    auto type = [&](int id, const wchar_t* text, int code) {
+        DWORD_PTR r = 0;
+        SendMessageTimeoutW(Control(id), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000, &r);
+        if (code)
+            SendMessageTimeoutW(hwnd_, WM_COMMAND, MAKEWPARAM(id, code), reinterpret_cast<LPARAM>(Control(id)),
+                                SMTO_ABORTIFHUNG, 5000, &r);
+    };
+    auto pitchCurve = [&] {
+        aurx::pipeline::Profile profile;
+        aurx::pipeline::ParseProfile(ReadFileText(file), profile);
+        return profile[aurx::pipeline::Axis::Pitch].curve;
+    };
+    type(aurivex::kIdProfileName, L"Flight", 0);
+    Click(aurivex::kIdProfileNew);
+    ASSERT_TRUE(WaitUntil([&] { return !ReadFileText(file).empty(); }, 20000)) << Text(aurivex::kIdProfileState);
+    EXPECT_TRUE(WaitUntil(
+        [&] { return ReadFileText(folder_ + "Config.ini").find("Profile=Flight") != std::string::npos; }, 20000))
+        << ReadFileText(folder_ + "Config.ini");
+    EXPECT_EQ(pitchCurve().count, 0) << "a new profile is 1:1";
+
+    // A click in the middle of the curve's box adds a point there; dragged
+    // up and let go, it is saved where it was let go.
+    HWND curve = Control(aurivex::kIdCurve);
+    RECT box;
+    GetClientRect(curve, &box);
+    const int x = box.right / 2, y = box.bottom / 2;
+    DWORD_PTR r = 0;
+    SendMessageTimeoutW(curve, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y), SMTO_ABORTIFHUNG, 5000, &r);
+    SendMessageTimeoutW(curve, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, y - 20), SMTO_ABORTIFHUNG, 5000, &r);
+    SendMessageTimeoutW(curve, WM_LBUTTONUP, 0, MAKELPARAM(x, y - 20), SMTO_ABORTIFHUNG, 5000, &r);
+    ASSERT_TRUE(WaitUntil([&] { return pitchCurve().count == 1; }, 20000)) << ReadFileText(file);
+    const aurx::pipeline::CurvePoint dragged = pitchCurve().points[0];
+    EXPECT_GT(dragged.in, 0);
+    EXPECT_GT(dragged.out, 0);
+    EXPECT_NE(Text(aurivex::kIdCurvePoints).find(" "), std::string::npos) << "the box shows the point";
+
+    // Typed exactly; refused with a reason when a profile could not hold it.
+    type(aurivex::kIdCurvePoints, L"12.345 6.789, 90 100", EN_KILLFOCUS);
+    ASSERT_TRUE(WaitUntil([&] { return pitchCurve().count == 2; }, 20000)) << ReadFileText(file);
+    EXPECT_EQ(pitchCurve().points[0].in, 12.345);
+    EXPECT_EQ(pitchCurve().points[1].out, 100.0);
+    type(aurivex::kIdCurvePoints, L"20 5, 10 6", EN_KILLFOCUS);
+    EXPECT_TRUE(TextHas(aurivex::kIdProfileState, "The points were not taken"));
+    EXPECT_EQ(pitchCurve().count, 2);
+
+    // Invert and the programs the profile is for.
+    SendMessageW(Control(aurivex::kIdInvert), BM_SETCHECK, BST_CHECKED, 0);
+    Click(aurivex::kIdInvert);
+    type(aurivex::kIdPrograms, L"il2.exe, dcs.exe", EN_KILLFOCUS);
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            aurx::pipeline::Profile profile;
+            aurx::pipeline::ParseProfile(ReadFileText(file), profile);
+            return profile[aurx::pipeline::Axis::Pitch].invert && profile.programs.size() == 2;
+        },
+        20000))
+        << ReadFileText(file);
+}
+
+TEST_F(Window, ReadsTheDevicesAtAPacedRateWhileShownAndNeverWhileMinimised)
 {
     ScriptBlock script;
     ASSERT_TRUE(script);
@@ -312,6 +551,9 @@ TEST_F(Window, ReadsTheDevicesAboutSixtyTimesASecondWhileShownAndNeverWhileMinim
     Configure("TestScripted.dll");
     Start(L"", {script.Variable()});
     ASSERT_TRUE(TextHas(aurivex::kIdDriverStatus, "TestScripted loads: HMD and both controllers present"));
+    // The driver counts every process's calls, and the list's checks call it
+    // from children of their own: count only once they are over.
+    ASSERT_TRUE(WaitUntilChecked());
     auto callsOver = [&](DWORD ms) {
         const LONG64 before = script.Calls();
         Sleep(ms);
@@ -324,7 +566,8 @@ TEST_F(Window, ReadsTheDevicesAboutSixtyTimesASecondWhileShownAndNeverWhileMinim
 
     ShowWindow(hwnd_, SW_MINIMIZE);
     ASSERT_TRUE(WaitUntil([&] { return IsIconic(hwnd_) != FALSE; }, 20000));
-    Sleep(300);  // a frame already under way
+    // A frame already under way when the minimise arrived may still read.
+    ASSERT_TRUE(Responsive());
     EXPECT_EQ(callsOver(1500), 0) << "the live view reads while minimised";
 
     ShowWindow(hwnd_, SW_RESTORE);
@@ -359,6 +602,26 @@ TEST_F(Window, RunsCursorlookAndWritesItsSensitivities)
     EXPECT_EQ(ReadFileText(folder_ + "Config.ini"),
               "; my tuning\r\n[Main]\r\nSensX=4.6\r\nSensY=3.5\r\nExtra=kept\r\n");
     EXPECT_NE(Text(aurivex::kIdSensXLabel).find("4.6"), std::string::npos);
+
+    // A setting typed into its box and left: written; emptied: taken out,
+    // so it is off; junk: refused with a word.
+    auto type = [&](int id, const wchar_t* text) {
+        DWORD_PTR r = 0;
+        SendMessageTimeoutW(Control(id), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000, &r);
+        SendMessageTimeoutW(hwnd_, WM_COMMAND, MAKEWPARAM(id, EN_KILLFOCUS), reinterpret_cast<LPARAM>(Control(id)),
+                            SMTO_ABORTIFHUNG, 5000, &r);
+    };
+    const std::string tuned = "; my tuning\r\n[Main]\r\nSensX=4.6\r\nSensY=3.5\r\nExtra=kept\r\n";
+    type(aurivex::kIdRate, L"125");
+    EXPECT_TRUE(WaitUntil([&] { return ReadFileText(folder_ + "Config.ini") == tuned + "Rate=125\r\n"; }, 20000))
+        << ReadFileText(folder_ + "Config.ini");
+    type(aurivex::kIdRate, L"");
+    EXPECT_TRUE(WaitUntil([&] { return ReadFileText(folder_ + "Config.ini") == tuned; }, 20000))
+        << ReadFileText(folder_ + "Config.ini");
+    EXPECT_TRUE(TextHas(aurivex::kIdCursorlookState, "Rate taken out of Config.ini (off)"));
+    type(aurivex::kIdDeadzone, L"wide");
+    EXPECT_TRUE(TextHas(aurivex::kIdCursorlookState, "Deadzone takes a number"));
+    EXPECT_EQ(ReadFileText(folder_ + "Config.ini"), tuned);
 }
 
 TEST_F(Window, LivesInTheTrayWhileCursorlookRunsAndQuitsFromItsMenu)
@@ -446,7 +709,12 @@ TEST_F(Window, PublishesToGamesWhileTheBoxIsTickedAndSaysWhyThePublisherEnded)
     tick(true);
     ASSERT_TRUE(TextHas(aurivex::kIdFreeTrackOutput, "Publishing the HMD to FreeTrack games"));
     EXPECT_GE(publishers(), 1u);  // it may be probing the driver in a child of its own
-    EXPECT_TRUE(WaitUntil([&] { return FreeTrackDataId() != before; }, kLong)) << "games see no frame";
+    {
+        // A new frame comes with a new pose: Fake's sweep.
+        HeldKeys sweep({VK_CONTROL, VK_MENU, '1'});
+        EXPECT_TRUE(WaitUntil(DataIdAdvances, kLong))
+            << "games see no new frames: " << Text(aurivex::kIdFreeTrackOutput);
+    }
     tick(false);
     EXPECT_TRUE(TextHas(aurivex::kIdFreeTrackOutput, "Publishing to games stopped"));
     EXPECT_TRUE(WaitUntil([&] { return publishers() == 0; }, 20000)) << "the publisher outlived its box";
