@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "../drivers/udp/opentrack_pose.h"
+#include "opentrack_pose.h"
 
 namespace aurx::freetrack {
 

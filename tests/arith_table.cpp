@@ -7,7 +7,9 @@
 // The inputs sit where 80-bit intermediates would decide differently from
 // doubles: differences a hair beyond +-180 that round back onto it, and
 // products that round onto a halfway case of the pointer scaling. The
-// comfort shaping (jitter filter, dead zone) runs on fixed times.
+// comfort shaping (jitter filter, dead zone) runs on fixed times. Orbsense's
+// conversion (quaternion to angles, the position scale, the trigger) runs in
+// the driver of each build, fed by the stand-in client library.
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -188,6 +190,95 @@ void PrintShapedSteps(const Scripted& s)
     }
 }
 
+// The stand-in PSMoveClient_CAPI's controls, as its header in the tracking
+// driver's tests declares them (cdecl in both builds).
+using StandInResetFn = void (*)();
+using StandInSetDevicesFn = void (*)(int32_t, const int32_t*, int32_t, const int32_t*);
+using StandInSetPoseFn = void (*)(int32_t, int32_t, const float*, const float*);
+using StandInSetStateFn = void (*)(int32_t, int32_t, const void*, int32_t);
+using StandInCountFn = int64_t (*)(int32_t, int32_t);
+constexpr int32_t kStandInUpdate = 8;  // the operation PSM_Update
+constexpr int32_t kStateTrigger = 900;
+
+struct OrbsenseRow {
+    float orientation[4];  // w, x, y, z
+    float position[3];
+    unsigned char trigger;
+};
+
+// Every field Orbsense reports, for poses where single and double rounding,
+// the clamp of asin and atan2's quadrants decide. The first reading, at the
+// identity, takes each device's base, so the angles are the conversion's own.
+bool PrintOrbsense()
+{
+    Module standin(BinPath("PSMoveClient_CAPI.dll"));  // first, so Orbsense binds to this one
+    Module orbsense(BinPath(DriverFile("Orbsense")));
+    auto reset = standin.Get<StandInResetFn>("StandIn_Reset");
+    auto devices = standin.Get<StandInSetDevicesFn>("StandIn_SetDevices");
+    auto setPose = standin.Get<StandInSetPoseFn>("StandIn_SetPose");
+    auto setState = standin.Get<StandInSetStateFn>("StandIn_SetState");
+    auto count = standin.Get<StandInCountFn>("StandIn_Count");
+    auto getHmd = orbsense.Get<AurxGetHMDData>("GetHMDData");
+    auto getControllers = orbsense.Get<AurxGetControllersData>("GetControllersData");
+    if (!reset || !devices || !setPose || !setState || !count || !getHmd || !getControllers)
+        return false;
+    reset();
+    const int32_t hmds[] = {7}, controllers[] = {1, 2};
+    devices(1, hmds, 2, controllers);
+    const float huge = std::numeric_limits<float>::max(), nan = std::numeric_limits<float>::quiet_NaN();
+    const OrbsenseRow rows[] = {
+        {{1, 0, 0, 0}, {0, 0, 0}, 0},  // the base
+        {{0, 0, 0, 1}, {150, -50, 1}, 1},
+        {{1, 0, 1, 0}, {0.1f, -0.3f, 1e-3f}, 128},
+        {{1, 0, -1, 0}, {12345.678f, -0.007f, 3}, 255},
+        {{0.70710677f, 0, 0.70710677f, 0}, {33.3f, 66.6f, 99.9f}, 7},
+        {{0.70710677f, 0, -0.70710683f, 0}, {-1e-6f, 1e6f, 7.77f}, 200},
+        {{0.5f, 0.5f, 0.5f, 0.5f}, {1, 2, 3}, 64},
+        {{0.9238795f, 0.1f, 0.3826834f, -0.2f}, {-150, 50, -1}, 3},
+        {{1e-4f, 0, 0, 0.99999994f}, {0, 0, 0}, 0},
+        {{1e-4f, 0, 0, -0.99999994f}, {0, 0, 0}, 0},
+        {{-0.0001f, 0.99999994f, 0, 0}, {0, 0, 0}, 0},
+        {{0.3f, -0.4f, 0.5f, -0.6f}, {2.5f, -2.5f, 0.5f}, 99},
+        {{2, 3, 4, 5}, {huge, -huge, 0}, 1},
+        {{nan, 0, 0, 0}, {nan, 0, 0}, 2},
+    };
+    int i = 0;
+    for (const OrbsenseRow& row : rows) {
+        setPose(1, 7, row.position, row.orientation);
+        for (int32_t id : controllers) {
+            setPose(0, id, row.position, row.orientation);
+            setState(id, kStateTrigger, &row.trigger, 1);
+        }
+        HMDData hmd;
+        ControllerData first, second;
+        if (i == 0) {
+            getHmd(&hmd);  // connects; the poll starts
+            getControllers(&first, &second);
+        }
+        // Two polling cycles begun: the pose set before is published.
+        const int64_t target = count(kStandInUpdate, -1) + 2;
+        const ULONGLONG end = GetTickCount64() + 5000;
+        while (count(kStandInUpdate, -1) < target && GetTickCount64() < end)
+            Sleep(1);
+        const int32_t r1 = getHmd(&hmd);
+        const int32_t r2 = getControllers(&first, &second);
+        std::printf("orbsense %2d result %d %d hmd", i, r1, r2);
+        for (double v : {hmd.X, hmd.Y, hmd.Z, hmd.Yaw, hmd.Pitch, hmd.Roll})
+            std::printf(" %016" PRIx64, Bits(v));
+        for (const ControllerData* c : {&first, &second}) {
+            std::printf(" controller");
+            for (double v : {c->X, c->Y, c->Z, c->Yaw, c->Pitch, c->Roll})
+                std::printf(" %016" PRIx64, Bits(v));
+            uint32_t trigger;
+            std::memcpy(&trigger, &c->Trigger, sizeof trigger);
+            std::printf(" %08" PRIx32 " %u", trigger, static_cast<unsigned>(c->Buttons));
+        }
+        std::printf("\n");
+        ++i;
+    }
+    return true;
+}
+
 }  // namespace
 
 int main()
@@ -211,6 +302,11 @@ int main()
     PrintRecentering(s);
     PrintPointerSteps(s);
     PrintShapedSteps(s);
+    if (!PrintOrbsense()) {
+        std::printf("setup failed: %s or the stand-in PSMoveClient_CAPI.dll is missing or incomplete\n",
+                    DriverFile("Orbsense").c_str());
+        return 1;
+    }
     std::printf("end\n");
     return 0;
 }

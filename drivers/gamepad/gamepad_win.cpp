@@ -11,7 +11,9 @@ using namespace gamepad;
 // Process-wide, zero at load. Used from one client thread at a time.
 static Pad g_pad = {};
 
-// Only the system's own copy, never one found along the search path.
+// Only the system's own copy, never one found along the search path. An x86
+// build on 64-bit Windows reaches the x86 copy by this same path: the system
+// redirects System32 to the x86 system folder for it.
 static const char kXInputPath[] = "C:\\Windows\\System32\\xinput1_3.dll";
 
 static void FirstCallSetUp()

@@ -21,20 +21,32 @@ std::wstring WideName(const std::string& name)
     return std::wstring(name.begin(), name.end());  // ASCII by construction
 }
 
+// The block's clock, the same in every process.
+std::uint32_t ClockMs(ULONGLONG now)
+{
+    return static_cast<std::uint32_t>(now);
+}
+
+void SetState(SharedBlock& b, ReceiverState state, DWORD error)
+{
+    SetReceiverState(b, state, static_cast<std::uint32_t>(error), ClockMs(GetTickCount64()));
+}
+
 // Takes one datagram: counted by its verdict, and published at once when
 // valid, so a reader never waits for the rest of a burst.
 void Take(SharedBlock& b, const unsigned char* data, DWORD size, bool* fresh, ULONGLONG* staleAt)
 {
     double pose[opentrack::kPoseValues];
-    const DatagramVerdict v = ParseDatagram(data, size, pose);
-    CountDatagram(b, v);
-    if (v != DatagramVerdict::Accepted)
-        return;
-    HMDData hmd;
-    opentrack::ToHmd(pose, &hmd);
-    Publish(b, hmd, true);
-    *fresh = true;
-    *staleAt = GetTickCount64() + kFreshMs;
+    const ParsedDatagram d = ParseDatagram(data, size, pose);
+    const ULONGLONG now = GetTickCount64();
+    if (d.Verdict == DatagramVerdict::Accepted) {
+        HMDData hmd;
+        opentrack::ToHmd(pose, &hmd);
+        Publish(b, hmd, true);
+        *fresh = true;
+        *staleAt = now + kFreshMs;
+    }
+    CountDatagram(b, d, ClockMs(now));
 }
 
 // With the socket bound, publishes every newest valid pose and marks it
@@ -47,13 +59,13 @@ bool Receive(const ReceiverContext& c, SOCKET sock)
     SharedBlock& b = *c.Block;
     WSAEVENT done = WSACreateEvent();
     if (done == WSA_INVALID_EVENT) {
-        SetReceiverState(b, ReceiverState::NoSocket, WSAGetLastError());
+        SetState(b, ReceiverState::NoSocket, WSAGetLastError());
         return false;
     }
-    SetReceiverState(b, ReceiverState::Receiving, 0);
+    SetState(b, ReceiverState::Receiving, 0);
     const HANDLE handles[2] = {c.Stop, done};
-    // One byte more than a datagram, so a longer one is seen as such.
-    unsigned char data[kDatagramBytes + 1];
+    // One byte more than the longest datagram, so a longer one is seen as such.
+    unsigned char data[kLongestDatagram + 1];
     WSABUF buf = {sizeof data, reinterpret_cast<char*>(data)};
     WSAOVERLAPPED ov = {};
     ov.hEvent = done;
@@ -95,9 +107,9 @@ bool Receive(const ReceiverContext& c, SOCKET sock)
         if (error == 0)
             Take(b, data, got, &fresh, &staleAt);
         else if (error == WSAEMSGSIZE)
-            CountDatagram(b, DatagramVerdict::WrongSize);
+            CountDatagram(b, {DatagramVerdict::WrongSize, DatagramFormat::None}, ClockMs(GetTickCount64()));
         else if (error != WSAECONNRESET) {  // that one reports an earlier datagram; anything else ends the socket
-            SetReceiverState(b, ReceiverState::NoSocket, static_cast<uint32_t>(error));
+            SetState(b, ReceiverState::NoSocket, static_cast<DWORD>(error));
             stopped = false;
             break;
         }
@@ -175,13 +187,12 @@ void RunReceiver(const ReceiverContext& c)
                 break;
         } else {
             const bool inUse = error == WSAEADDRINUSE || error == WSAEACCES;
-            SetReceiverState(b, inUse ? ReceiverState::PortInUse : ReceiverState::NoSocket,
-                             static_cast<uint32_t>(error));
+            SetState(b, inUse ? ReceiverState::PortInUse : ReceiverState::NoSocket, static_cast<DWORD>(error));
         }
         stopped = WaitForSingleObject(c.Stop, kRetryMs) != WAIT_TIMEOUT;
     }
     Publish(b, HMDData{}, false);
-    SetReceiverState(b, ReceiverState::None, 0);
+    SetState(b, ReceiverState::None, 0);
     ReleaseMutex(c.Mutex);
 }
 

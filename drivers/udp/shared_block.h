@@ -9,8 +9,19 @@
 // waits for the writer and gives up after a bounded number of tries, so a
 // damaged block cannot hang a read. Portable: the Windows binding maps the
 // block, the tests and the fuzz target use plain memory.
+//
+// Version 2 added the counters after the slots and left everything of
+// version 1 where it was. An older build and this one can meet on one
+// machine (a program still running from before an update): whichever
+// receives writes its own version and size into the header, and readers of
+// the other build then see a block they do not know, so no device rather
+// than a misread. A reader caught between its header check and its copy at
+// that moment still reads a whole pose, since the slots are the same in
+// both. A version-1 block is smaller, and a version-2 view of it cannot be
+// mapped at all: no device either.
 #pragma once
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 #if defined(__i386__) || defined(_M_IX86)
@@ -23,7 +34,9 @@
 namespace aurx::udp {
 
 constexpr std::uint32_t kBlockMagic = 0x42555841;  // "AXUB"
-constexpr std::uint32_t kBlockVersion = 1;
+constexpr std::uint32_t kBlockVersion = 2;
+// Datagrams per second are counted over windows of this length.
+constexpr std::uint32_t kRateWindowMs = 1000;
 
 // What the receiver is doing, for Aurxconf status.
 enum class ReceiverState : std::uint32_t {
@@ -50,13 +63,24 @@ struct SharedBlock {
     std::atomic<std::uint32_t> Latest;                          // count of publications; slot Latest % 4
     std::atomic<std::uint32_t> Accepted, WrongSize, NotFinite;  // datagrams, wrapping
     Slot Slots[4];
+    // Version 2. Times are the receiver's millisecond clock, which every
+    // process of the machine shares (GetTickCount), wrapping.
+    std::atomic<std::uint32_t> NoOrientation;   // FreePIE datagrams without orientation
+    std::atomic<std::uint32_t> LastFormat;      // DatagramFormat of the newest accepted datagram
+    std::atomic<std::uint32_t> LastAcceptedMs;  // valid once Accepted is not 0
+    std::atomic<std::uint32_t> LastRejectedMs;  // valid once a drop counter is not 0
+    std::atomic<std::uint32_t> StateSinceMs;    // when State last changed
+    std::atomic<std::uint32_t> RateMilli;       // accepted per 1000 s over the last whole window, 0 after a gap
+    std::atomic<std::uint32_t> WindowStartMs;   // the writer's own: the window being counted
+    std::atomic<std::uint32_t> WindowCount;
 };
-static_assert(sizeof(SharedBlock) == 320, "the layout is shared by every build");
+static_assert(sizeof(SharedBlock) == 384, "the layout is shared by every build");
+static_assert(offsetof(SharedBlock, Slots) == 64, "version 1's slots stay where they were");
 
 // Writer side, by the receiver only.
 void InitBlock(SharedBlock& b, std::uint32_t processId);
-void SetReceiverState(SharedBlock& b, ReceiverState state, std::uint32_t socketError);
-void CountDatagram(SharedBlock& b, DatagramVerdict verdict);
+void SetReceiverState(SharedBlock& b, ReceiverState state, std::uint32_t socketError, std::uint32_t nowMs);
+void CountDatagram(SharedBlock& b, ParsedDatagram datagram, std::uint32_t nowMs);
 void Publish(SharedBlock& b, const HMDData& hmd, bool fresh);
 
 enum class BlockRead {
@@ -125,12 +149,23 @@ inline BlockRead ReadPose(const SharedBlock& b, HMDData* hmd)
     return BlockRead::Busy;
 }
 
+// What a status reader learns from the block, at the reader's clock.
 struct BlockStatus {
+    static constexpr std::uint32_t kNever = 0xFFFFFFFFu;
     ReceiverState State;
     std::uint32_t ReceiverProcess, SocketError;
-    std::uint32_t Accepted, WrongSize, NotFinite;
+    std::uint32_t Accepted, WrongSize, NotFinite, NoOrientation;  // datagrams, wrapping
+    DatagramFormat LastFormat;  // of the newest accepted datagram; None before the first
+    // Milliseconds since then, or kNever.
+    std::uint32_t AcceptedAgeMs, RejectedAgeMs, StateAgeMs;
+    double PosesPerSecond;  // accepted, over the last whole second; 0 once none came for two
+    std::uint32_t Rejected() const { return WrongSize + NotFinite + NoOrientation; }
+    std::uint32_t Received() const { return Accepted + Rejected(); }
+    // Since the newest datagram of any kind, or since the receiver bound
+    // its socket when none has come since; kNever when neither is known.
+    std::uint32_t QuietMs() const;
 };
-// False for an unknown block.
-bool ReadStatus(const SharedBlock& b, BlockStatus* status);
+// False for an unknown block. nowMs is the same clock the receiver uses.
+bool ReadStatus(const SharedBlock& b, std::uint32_t nowMs, BlockStatus* status);
 
 }  // namespace aurx::udp

@@ -3,8 +3,11 @@
 //
 // Set-up waits for the first GetHMDData: the registry values, the session's
 // shared block and mutex, Winsock, and one thread-pool callback that runs
-// the receiver (receiver_win.cpp). Every read only
-// copies the latest pose out of the block. As in Orbsense, the thread is a
+// the receiver (receiver_win.cpp). That first read then waits up to 100 ms
+// for a pose, so that a client that reads once at start (Cursorlook says
+// "HMD found" or not) finds a tracker that is already sending: the socket
+// did not exist before, and a tracker sends every few milliseconds. Every
+// later read only copies the latest pose out of the block. As in Orbsense, the thread is a
 // pool callback, not a thread of ours: at FreeLibrary, DLL_PROCESS_DETACH
 // sets the stop event and waits for the callback to return, which needs no
 // loader lock (a thread's exit would), and the pool sets the event only once
@@ -74,6 +77,21 @@ bool StartWinsock()
     return true;
 }
 
+constexpr ULONGLONG kFirstPoseWaitMs = 100;
+
+void AwaitFirstPose(const SharedBlock& b)
+{
+    const ULONGLONG end = GetTickCount64() + kFirstPoseWaitMs;
+    HMDData h;
+    while (ReadPose(b, &h) != BlockRead::Fresh && GetTickCount64() < end) {
+        // A port another program holds, or no socket at all: no pose will come.
+        const auto state = static_cast<ReceiverState>(b.State.load(std::memory_order_acquire));
+        if (IsKnown(b) && (state == ReceiverState::PortInUse || state == ReceiverState::NoSocket))
+            return;
+        Sleep(1);
+    }
+}
+
 void SetUp()
 {
     const SettingsReading settings = ReadSettings();
@@ -89,8 +107,10 @@ void SetUp()
     g_context.Mutex = CreateMutexA(nullptr, FALSE, mutexName.c_str());
     g_context.Stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     g_context.Block = block;
-    if (g_context.Mutex && g_context.Stop && StartReceiver())
+    if (g_context.Mutex && g_context.Stop && StartReceiver()) {
+        AwaitFirstPose(*block);
         g_block = block;
+    }
 }
 
 #ifdef _MSC_VER

@@ -265,34 +265,24 @@ TEST_F(Installer, ChosenDriverAndOtherValuesSurviveTheRoundTrip)
         EXPECT_FALSE(ConfigString(name)) << fs::path(name).string();
 }
 
-// XInput has no x86 build: the x86 value is left as the user has it, or, when
-// there is none, set to the x86 Sample (no device). A later install of a
-// driver with an x86 build writes it, and the uninstaller still gives back
-// the user's own value.
-TEST_F(Installer, DriverWithoutAnX86BuildLeavesTheX86ValueAlone)
+// Every driver on the page has an x86 build beside it, XInput, Orbsense and
+// Udp too: both values name it, and the uninstaller gives back the user's
+// own x86 value.
+TEST_F(Installer, EveryDriverSetsTheX86BuildToo)
 {
-    const struct {
-        const wchar_t* before;  // nullptr: no Driver value
-        const wchar_t* installed;
-    } cases[] = {{nullptr, L"Sample32.dll"}, {L"MyX86Driver.dll", L"MyX86Driver.dll"}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.before ? "with a Driver value" : "without a Driver value");
-        Clean();
-        if (c.before)
-            SetConfigString(L"Driver", c.before);
-        auto run = Install(L" /DRIVER=XInput");
+    SetConfigString(L"Driver", L"MyX86Driver.dll");
+    for (const wchar_t* name : {L"XInput", L"Orbsense", L"Udp"}) {
+        const std::wstring driver = name;
+        SCOPED_TRACE(fs::path(driver).string());
+        auto run = Install(L" /DRIVER=" + driver);
         ASSERT_EQ(run.exitCode, 0u) << run.out;
-        EXPECT_EQ(ConfigString(L"Driver64"), L"XInput.dll");
-        EXPECT_EQ(ConfigString(L"Driver"), c.installed);
-
-        auto over = Install(L" /DRIVER=Fake");
-        ASSERT_EQ(over.exitCode, 0u) << over.out;
-        EXPECT_EQ(ConfigString(L"Driver"), L"Fake32.dll");
-        ExpectStatusLoadable();
-
-        Uninstall();
-        EXPECT_EQ(ConfigString(L"Driver"), c.before ? std::optional<std::wstring>(c.before) : std::nullopt);
+        EXPECT_EQ(ConfigString(L"Driver64"), driver + L".dll");
+        EXPECT_EQ(ConfigString(L"Driver"), driver + L"32.dll");
+        EXPECT_TRUE(fs::exists(InstallDir() + L"\\x64\\" + driver + L"32.dll"));
     }
+    Uninstall();
+    EXPECT_EQ(ConfigString(L"Driver"), L"MyX86Driver.dll");
+    EXPECT_FALSE(ConfigString(L"Driver64"));
 }
 
 // Aurx reads Drivers through the ANSI interface; the long name would not

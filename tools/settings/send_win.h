@@ -1,4 +1,4 @@
-// Aurxconf's network bridge: the send command, and the Udp lines of status.
+// Aurxconf's network bridge: the send command.
 #pragma once
 #include <string>
 #include <vector>
@@ -9,11 +9,5 @@ namespace aurxconf {
 
 // send [HOST[:PORT]] [--rate HZ] [--frames N] (send_win.cpp).
 extern const CommandInfo kSendCommand;
-
-// The Udp driver's settings and port for status (udp_status_win.cpp):
-// prints its lines and adds a problem for each malformed value and for a
-// port held by another program. Nothing when Udp is neither chosen nor
-// configured.
-void ReportUdp(std::vector<std::string>& problems);
 
 }  // namespace aurxconf

@@ -13,6 +13,7 @@
 #include "registry_win.h"
 #include "send_win.h"
 #include "settings_win.h"
+#include "udp_status_win.h"
 #include "win_owners.h"
 
 namespace aurxconf {
@@ -260,7 +261,8 @@ int Status(const Command&)
         examined = ExamineDriver(choice, drivers, problems);
     }
 
-    ReportUdp(problems);  // before the read through Aurx, whose probe may take Udp's port for a moment
+    // Before the read through Aurx, whose probe may take Udp's port for a moment.
+    const bool udpQuiet = ReportUdp(problems);
     if (!examined.readThroughAurx)
         PrintLine("Aurx: not called, since loading it would meet the trouble above");
     else
@@ -279,7 +281,8 @@ int Status(const Command&)
         PrintLine("Problem: " + p);
     PrintLine(examined.wouldLoad ? std::string("Result: the ") + kOwnArch + " Aurx loads the driver."
                                  : std::string("Result: the ") + kOwnArch + " Aurx loads no driver.");
-    return examined.wouldLoad ? 0 : 1;
+    // Udp loads and yet has nothing to give: as good as no driver.
+    return examined.wouldLoad && !udpQuiet ? 0 : 1;
 }
 
 }  // namespace

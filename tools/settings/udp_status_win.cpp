@@ -1,18 +1,27 @@
 // The Udp lines of Aurxconf status: its two values as the driver reads
-// them, and who has its port.
+// them, who has its port, and what arrives there. When no program receives
+// through Udp, status listens on the port itself for two seconds, as the
+// receiver of the session, so that what it reports is what Udp would get.
+#include "udp_status_win.h"
+
 #include <winsock2.h>
 #include <windows.h>
 
+#include <cstdio>
+
 #include "driver_load_win.h"
+#include "receiver_status_win.h"
 #include "receiver_win.h"
 #include "registry_win.h"
-#include "send_win.h"
 #include "settings_win.h"
 #include "udp_settings_win.h"
 
 namespace aurxconf {
 
 namespace {
+
+using aurx::udp::BlockStatus;
+using aurx::udp::ReceiverState;
 
 #ifdef _WIN64
 const char* const kUdpFile = "Udp.dll";
@@ -21,6 +30,8 @@ const char* const kUdpFile = "Udp32.dll";
 #endif
 
 const char* const kRegAdd = "reg add HKCU\\Software\\Aurivex /v ";
+// Nothing for this long means nothing is sent here.
+constexpr std::uint32_t kQuietMs = 2000;
 
 std::string PortProblem(aurx::udp::SettingsStatus s)
 {
@@ -48,30 +59,174 @@ std::string AddressProblem(aurx::udp::SettingsStatus s)
     return {};
 }
 
-const char* StateText(aurx::udp::ReceiverState s)
+const char* StateText(ReceiverState s)
 {
     switch (s) {
-    case aurx::udp::ReceiverState::Receiving:
+    case ReceiverState::Receiving:
         return "receiving";
-    case aurx::udp::ReceiverState::PortInUse:
+    case ReceiverState::PortInUse:
         return "waiting: the port is held by another program";
-    case aurx::udp::ReceiverState::NoSocket:
+    case ReceiverState::NoSocket:
         return "waiting: no socket could be opened";
     default:
         return "no receiver";
     }
 }
 
+const char* FormatName(aurx::udp::DatagramFormat f)
+{
+    switch (f) {
+    case aurx::udp::DatagramFormat::Opentrack:
+        return "opentrack UDP";
+    case aurx::udp::DatagramFormat::FreePie:
+        return "FreePIE IMU";
+    default:
+        return "none";
+    }
+}
+
+// 2 ms, 1.4 s, 37 s, 12 min.
+std::string Age(std::uint32_t ms)
+{
+    char text[32];
+    if (ms < 1000)
+        std::snprintf(text, sizeof text, "%u ms", static_cast<unsigned>(ms));
+    else if (ms < 10000)
+        std::snprintf(text, sizeof text, "%.1f s", ms / 1000.0);
+    else if (ms < 600000)
+        std::snprintf(text, sizeof text, "%u s", static_cast<unsigned>(ms / 1000));
+    else
+        std::snprintf(text, sizeof text, "%u min", static_cast<unsigned>(ms / 60000));
+    return text;
+}
+
+std::string Rate(double perSecond)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, perSecond >= 10 ? "%.0f" : "%.1f", perSecond);
+    return text;
+}
+
+std::string PortInUse(const std::string& endpoint)
+{
+    return "Port " + endpoint +
+           " is in use by another program, so Udp has no device: close that program (opentrack's own UDP input, "
+           "for one), or send to another port and set UdpPort to it.";
+}
+
+// Until the picture is whole: a receiver that has just started binds within
+// moments; a stream that has just begun gets its rate after a second;
+// silence counts once it has lasted kQuietMs. Bounded.
+BlockStatus Settled(const aurx::udp::Settings& s, BlockStatus status)
+{
+    const ULONGLONG end = GetTickCount64() + kQuietMs + 1000;
+    for (;;) {
+        const bool receiving = status.State == ReceiverState::Receiving;
+        const bool flowing = status.AcceptedAgeMs < kQuietMs && status.PosesPerSecond > 0;
+        const bool quiet = status.QuietMs() != BlockStatus::kNever && status.QuietMs() >= kQuietMs;
+        const bool waiting = status.State == ReceiverState::None && status.StateAgeMs < 1000;
+        if ((receiving && (flowing || quiet)) || (!receiving && !waiting) || GetTickCount64() >= end)
+            return status;
+        Sleep(20);
+        BlockStatus next;
+        if (aurx::udp::ReadReceiverStatus(s, &next) != aurx::udp::StatusSource::Block)
+            return status;
+        status = next;
+    }
+}
+
+// The lines of a receiver and its traffic; true when nothing usable arrives.
+bool ReportReceiver(const BlockStatus& s, const std::string& endpoint, bool ownReceiver,
+                    std::vector<std::string>& problems)
+{
+    PrintLine("  receiver: " +
+              (ownReceiver ? std::string("this status, for 2 s") : "process " + std::to_string(s.ReceiverProcess)) +
+              ", " + StateText(s.State));
+    if (s.State == ReceiverState::PortInUse) {
+        problems.push_back(PortInUse(endpoint));
+        return true;
+    }
+    if (s.State != ReceiverState::Receiving)
+        return false;
+    PrintLine("  datagrams: " + std::to_string(s.Received()) + " received, " + std::to_string(s.Accepted) + " taken, " +
+              std::to_string(s.Rejected()) + " dropped (" + std::to_string(s.WrongSize) + " neither 48 nor 50 bytes, " +
+              std::to_string(s.NotFinite) + " not finite, " + std::to_string(s.NoOrientation) +
+              " FreePIE without orientation)");
+    if (s.AcceptedAgeMs != BlockStatus::kNever)
+        PrintLine("  last pose: " + std::string(FormatName(s.LastFormat)) + ", " + Rate(s.PosesPerSecond) +
+                  " a second, " + Age(s.AcceptedAgeMs) + " ago");
+    else
+        PrintLine("  last pose: none yet");
+    if (s.AcceptedAgeMs < kQuietMs)
+        return false;
+    const std::uint32_t quiet = s.QuietMs();
+    if (quiet == BlockStatus::kNever || quiet >= kQuietMs) {
+        const std::uint32_t seconds = quiet == BlockStatus::kNever ? kQuietMs / 1000 : quiet / 1000;
+        problems.push_back("Nothing received on " + endpoint + " for " + std::to_string(seconds) +
+                           " s: is the tracker sending to this address and port?");
+    } else {
+        problems.push_back("Datagrams arrive on " + endpoint +
+                           ", but none Udp can read: set the tracker's output to opentrack's \"UDP over network\" "
+                           "(48 bytes) or FreePIE's IMU datagrams (50 bytes, with orientation).");
+    }
+    return true;
+}
+
+DWORD WINAPI ReceiverThread(LPVOID context)
+{
+    aurx::udp::RunReceiver(*static_cast<const aurx::udp::ReceiverContext*>(context));
+    return 0;
+}
+
+// No program receives through Udp: be the session's receiver for a moment.
+bool ListenAsUdp(const aurx::udp::Settings& settings, const std::string& endpoint, std::vector<std::string>& problems)
+{
+    aurx::udp::ReceiverContext c = {};
+    c.Values = settings;
+    HANDLE mapping = nullptr;
+    c.Block = aurx::udp::OpenBlock(settings, &mapping, true);
+    const std::string mutexName = aurx::udp::ReceiverMutexName(settings);
+    c.Mutex = CreateMutexA(nullptr, FALSE, mutexName.c_str());
+    c.Stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    bool quiet = false;
+    if (c.Block && c.Mutex && c.Stop) {
+        HANDLE thread = CreateThread(nullptr, 0, ReceiverThread, &c, 0, nullptr);
+        if (thread) {
+            // Ours, or another that started meanwhile: either tells the truth.
+            BlockStatus s = {};
+            const ULONGLONG end = GetTickCount64() + 1000;
+            while (!(aurx::udp::ReadStatus(*c.Block, aurx::udp::ReceiverClockMs(), &s) &&
+                     s.State != ReceiverState::None) &&
+                   GetTickCount64() < end)
+                Sleep(10);
+            if (s.State != ReceiverState::None) {
+                s = Settled(settings, s);
+                quiet = ReportReceiver(s, endpoint, s.ReceiverProcess == GetCurrentProcessId(), problems);
+            }
+            SetEvent(c.Stop);
+            WaitForSingleObject(thread, INFINITE);
+            CloseHandle(thread);
+        }
+    }
+    for (HANDLE h : {c.Stop, c.Mutex, mapping})
+        if (h)
+            CloseHandle(h);
+    if (c.Block)
+        UnmapViewOfFile(c.Block);
+    return quiet;
+}
+
 }  // namespace
 
-void ReportUdp(std::vector<std::string>& problems)
+bool ReportUdp(std::vector<std::string>& problems)
 {
     aurx::LoadVerdict choice;
     const bool chosen = aurx::ReadDriverChoice(&choice) && _stricmp(choice.file.c_str(), kUdpFile) == 0;
-    const aurx::udp::SettingsReading r = aurx::udp::ReadSettings();
+    const aurx::udp::ReceiverReading reading = aurx::udp::ReadReceiverStatus();
+    const aurx::udp::SettingsReading& r = reading.Settings;
     // Only of interest when Udp is the driver or someone stored its values.
     if (!chosen && !r.PortStored && !r.AddressStored)
-        return;
+        return false;
     const std::string port = r.Port == aurx::udp::SettingsStatus::Ok ? std::to_string(r.Values.Port) : "rejected";
     const std::string address =
         r.Address == aurx::udp::SettingsStatus::Ok ? aurx::udp::FormatIPv4(r.Values.Address) : "rejected";
@@ -81,59 +236,41 @@ void ReportUdp(std::vector<std::string>& problems)
         if (!p.empty())
             problems.push_back(p);
     if (!r.Ok())
-        return;
+        return false;
     const std::string endpoint = address + ":" + port;
-    HANDLE mapping = nullptr;
-    aurx::udp::SharedBlock* block = aurx::udp::OpenBlock(r.Values, &mapping, false);
-    aurx::udp::BlockStatus s = {};
-    bool known = block && aurx::udp::ReadStatus(*block, &s);
-    // A receiver that has just started binds within moments; one retrying
-    // for a held port keeps saying so.
-    for (int i = 0; known && s.State != aurx::udp::ReceiverState::Receiving && i < 100; ++i) {
-        Sleep(10);
-        known = aurx::udp::ReadStatus(*block, &s);
+    if (reading.Source == aurx::udp::StatusSource::Block && reading.Status.State != ReceiverState::None) {
+        const BlockStatus s = Settled(r.Values, reading.Status);
+        return ReportReceiver(s, endpoint, false, problems) && chosen;
     }
-    if (block) {
-        UnmapViewOfFile(block);
-        CloseHandle(mapping);
-    }
-    if (known && s.State != aurx::udp::ReceiverState::None) {
-        PrintLine("  receiver: process " + std::to_string(s.ReceiverProcess) + ", " + StateText(s.State) +
-                  "; datagrams taken " + std::to_string(s.Accepted) + ", dropped " + std::to_string(s.WrongSize) +
-                  " not 48 bytes, " + std::to_string(s.NotFinite) + " not finite");
-        if (s.State == aurx::udp::ReceiverState::PortInUse)
-            problems.push_back("Port " + endpoint +
-                               " is in use by another program, so Udp has no device: close "
-                               "that program (opentrack's own UDP input, for one), or send to another port and "
-                               "set UdpPort to it.");
-        return;
-    }
-    if (block && !known)
+    if (reading.Source == aurx::udp::StatusSource::OtherBuild)
         PrintLine("  receiver: a block of another Aurivex version; its programs and these do not share poses");
     // No Udp receives: can it have the port?
     WSADATA wsa;
     if (WSAStartup(MAKEWORD(2, 2), &wsa) != 0)
-        return;
+        return false;
+    bool quiet = false;
     int error = 0;
     SOCKET sock = aurx::udp::BindReceiver(r.Values, &error);
     if (sock != INVALID_SOCKET) {
         closesocket(sock);
         PrintLine("  port " + endpoint + ": free; the first program that reads the HMD through Udp receives on it");
+        if (chosen && reading.Source != aurx::udp::StatusSource::OtherBuild)
+            quiet = ListenAsUdp(r.Values, endpoint, problems);
     } else if (error == WSAEADDRINUSE || error == WSAEACCES) {
         PrintLine("  port " + endpoint + ": in use by another program");
-        problems.push_back("Port " + endpoint +
-                           " is in use by another program, so Udp has no device: close that "
-                           "program (opentrack's own UDP input, for one), or send to another port and set UdpPort "
-                           "to it.");
+        problems.push_back(PortInUse(endpoint));
+        quiet = chosen;
     } else if (error == WSAEADDRNOTAVAIL) {
         PrintLine("  port " + endpoint + ": " + address + " is not an address of this machine");
         problems.push_back("UdpAddress " + address +
                            " is not an address of this machine, so Udp cannot listen "
                            "there: use 127.0.0.1, 0.0.0.0 (every network), or this machine's own LAN address.");
+        quiet = chosen;
     } else {
         PrintLine("  port " + endpoint + ": cannot be opened (Winsock error " + std::to_string(error) + ")");
     }
     WSACleanup();
+    return quiet;
 }
 
 }  // namespace aurxconf

@@ -24,10 +24,10 @@ TEST(WineXInput, NoPadMeansNotConnectedForever)
     }
 
     PrivateHKCU hkcu;
-    ConfigureBuiltDriver("XInput.dll");
+    ConfigureBuiltDriver(DriverFile("XInput"));
     Aurx aurx;
     ASSERT_TRUE(aurx.module);
-    ASSERT_NE(GetModuleHandleA("XInput.dll"), nullptr) << "Aurx did not load the driver";
+    ASSERT_NE(GetModuleHandleA(DriverFile("XInput").c_str()), nullptr) << "Aurx did not load the driver";
 
     EXPECT_EQ(aurx.SetControllerData(1, 255), 1);
     for (int call = 0; call < 3; ++call) {

@@ -62,7 +62,7 @@ protected:
         reads_ = xinput_.Get<TestPadReadsFn>("TestPadReads");
         vibrations_ = xinput_.Get<TestPadVibrationsFn>("TestPadVibrations");
         ASSERT_TRUE(answer_ && reads_ && vibrations_) << "Wine's own xinput1_3 is loaded, not the stand-in";
-        ConfigureBuiltDriver("XInput.dll");
+        ConfigureBuiltDriver(DriverFile("XInput"));
     }
 
     void Answer(DWORD getResult, const XINPUT_STATE* state, DWORD setResult = ERROR_SUCCESS)
@@ -163,7 +163,7 @@ TEST_F(ScriptedPad, ConnectedAtFirstReadMapsEveryReadOfThePad)
 {
     Answer(ERROR_SUCCESS, &kBusyPad);
     Aurx aurx;
-    ASSERT_NE(GetModuleHandleA("XInput.dll"), nullptr) << "Aurx did not load the driver";
+    ASSERT_NE(GetModuleHandleA(DriverFile("XInput").c_str()), nullptr) << "Aurx did not load the driver";
 
     HMDData hmd;
     Fill(&hmd, sizeof hmd);
@@ -249,7 +249,7 @@ TEST(SystemXInput, LoadedOnceByPathAndFreedWithTheDriver)
     ASSERT_TRUE(InstallXInputDouble(&error)) << error;
     ASSERT_EQ(GetModuleHandleA("xinput1_3.dll"), nullptr);
     PrivateHKCU hkcu;
-    ConfigureBuiltDriver("XInput.dll");
+    ConfigureBuiltDriver(DriverFile("XInput"));
     {
         Aurx aurx;
         for (int call = 0; call < 3; ++call) {
@@ -264,7 +264,7 @@ TEST(SystemXInput, LoadedOnceByPathAndFreedWithTheDriver)
         GetModuleFileNameA(xinput, path, MAX_PATH);
         EXPECT_EQ(lstrcmpiA(path, kSystemXInput), 0) << path;
     }  // Aurx unloads the driver, the driver its XInput
-    EXPECT_EQ(GetModuleHandleA("XInput.dll"), nullptr);
+    EXPECT_EQ(GetModuleHandleA(DriverFile("XInput").c_str()), nullptr);
     EXPECT_EQ(GetModuleHandleA("xinput1_3.dll"), nullptr) << "the driver kept a reference";
 }
 

@@ -33,7 +33,7 @@ void Script(const StandInModule& standin, int delay)
     standin.Reset();
     standin.Devices({7}, {1, 2});
     standin.SetUpdateDelay(delay);
-    ConfigureBuiltDriver("Orbsense.dll");
+    ConfigureBuiltDriver(DriverFile("Orbsense"));
 }
 
 // Connects through the first read and lets the polling thread run.
@@ -99,8 +99,8 @@ int Exit(int delay)
 
 int Missing()
 {
-    ConfigureDriver(BinDir(), "Orbsense.dll");
-    HMODULE direct = LoadLibraryA(BinPath("Orbsense.dll").c_str());
+    ConfigureDriver(BinDir(), DriverFile("Orbsense"));
+    HMODULE direct = LoadLibraryA(BinPath(DriverFile("Orbsense")).c_str());
     std::printf("load error %lu\n", direct ? 0ul : GetLastError());
     Aurx aurx;
     HMDData hmd;

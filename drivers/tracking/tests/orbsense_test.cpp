@@ -25,7 +25,7 @@ struct Rig {
     Rig()
     {
         standin.Reset();
-        ConfigureBuiltDriver("Orbsense.dll");
+        ConfigureBuiltDriver(DriverFile("Orbsense"));
     }
     Calls Since(size_t from) const
     {
@@ -94,7 +94,7 @@ TEST(OrbsenseConnection, ListedDevicesDecideStreamsPollingAndUnload)
          // clang-format off
          [](const StandInModule& s) { s.SetReachable(0); s.Devices({7}, {1, 2}); },
          {"Initialize 9512 1000"}, 1, 1, 0, {}, {7, 1, 2}, {}},
-         // clang-format on
+        // clang-format on
         {"reachable, no device", [](const StandInModule&) {}, lists, 1, 1, 0, {}, {}, {}},
         {"HMD only",
          [](const StandInModule& s) { s.Devices({7}, {}); },
@@ -296,7 +296,7 @@ TEST(OrbsenseInput, StateValuesMapByOffsetAndController)
          {{876, 1}, {880, 1}, {884, 1}, {888, 1}, {872, 1}, {860, 1}, {868, 1}, {864, 1}}, 255, 51, 51, -1, 1},
         {"value 2 is not pressed", {{876, 2}, {880, 2}, {884, 2}, {888, 2}, {872, 2}, {860, 2}, {868, 2}, {864, 2}},
          1, 0, 0, 0, 0},
-         // clang-format on
+        // clang-format on
     };
     Rig rig;
     rig.standin.Devices({}, {1, 2});
@@ -335,7 +335,7 @@ TEST(OrbsenseThreads, ConcurrentFirstReadsConnectOnce)
     Rig rig;
     rig.standin.Devices({7}, {1});
     rig.standin.SetInitializeDelay(100);
-    Module driver(BinPath("Orbsense.dll"));  // the driver itself: Aurx serves one thread at a time
+    Module driver(BinPath(DriverFile("Orbsense")));  // the driver itself: Aurx serves one thread at a time
     auto read = driver.Get<AurxGetHMDData>("GetHMDData");
     ASSERT_TRUE(read);
     std::atomic<bool> go{false};
@@ -406,11 +406,11 @@ TEST(OrbsenseMissing, NoClientLibraryMeansNoDriver)
     ASSERT_TRUE(GetTempPathA(MAX_PATH, temp));
     const std::string dir = std::string(temp) + "orbsense_missing_" + std::to_string(GetCurrentProcessId()) + "\\";
     ASSERT_TRUE(CreateDirectoryA(dir.c_str(), nullptr));
-    const char* files[] = {"orbsense_child.exe", "Aurx.dll", "Orbsense.dll"};
-    for (const char* f : files)
+    const std::string files[] = {"orbsense_child.exe", "Aurx.dll", DriverFile("Orbsense")};
+    for (const std::string& f : files)
         ASSERT_TRUE(CopyFileA(BinPath(f).c_str(), (dir + f).c_str(), FALSE)) << f;
     RunResult r = winetest::Run(ChildCommand(dir + "orbsense_child.exe", "missing"), 20000);
-    for (const char* f : files)
+    for (const std::string& f : files)
         DeleteFileA((dir + f).c_str());
     RemoveDirectoryA(dir.c_str());
     ASSERT_TRUE(r.finished) << r.out;

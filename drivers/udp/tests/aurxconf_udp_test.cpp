@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -18,6 +20,12 @@ RunResult Aurxconf(const std::string& arguments, DWORD timeoutMs = 30000)
 {
     return Run(L"\"" + WideFromAnsi(BinPath("Aurxconf.exe")) + L"\" " + WideFromAnsi(arguments), timeoutMs);
 }
+
+#ifdef _WIN64
+const char* const kArch = "x64";
+#else
+const char* const kArch = "x86";
+#endif
 
 std::string Endpoint(unsigned short port)
 {
@@ -126,6 +134,101 @@ TEST_F(Config, StatusNamesAMalformedUdpValueAndAPortInUse)
     r = Aurxconf("status");
     EXPECT_NE(r.out.find("port 127.0.0.1:" + std::to_string(port) + ": free"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("Problem: Port"), std::string::npos) << r.out;
+}
+
+namespace {
+
+// Sends FreePIE datagrams to a port about a hundred times a second, as a
+// phone IMU app does, until stopped.
+struct Phone {
+    explicit Phone(unsigned short port) : port(port), thread(CreateThread(nullptr, 0, Run, this, 0, nullptr)) {}
+    ~Phone()
+    {
+        stop = true;
+        WaitForSingleObject(thread, 10000);
+        CloseHandle(thread);
+    }
+    static DWORD WINAPI Run(LPVOID p)
+    {
+        auto& t = *static_cast<Phone*>(p);
+        Sender s(t.port);
+        for (int i = 0; !t.stop && i < 100000; ++i) {
+            s.FreePie(2, 0.1f, 0.2f, 0.3f);
+            Sleep(10);
+        }
+        return 0;
+    }
+    unsigned short port;
+    std::atomic<bool> stop{false};
+    HANDLE thread;
+};
+
+// A Udp receiving on the port in this process, with a private HKCU (status,
+// a child, reads the real one).
+struct OwnReceiver {
+    explicit OwnReceiver(unsigned short port)
+    {
+        SetDword(aurx::udp::kPortValue, port);
+        HMDData h;
+        udp.Get<AurxGetHMDData>("GetHMDData")(&h);
+        started = WaitUntil([&] { return Receiving(port, GetCurrentProcessId()); }, 5000);
+    }
+    PrivateHKCU hkcu;
+    Module udp{BinPath(kUdpFile)};
+    bool started = false;
+};
+
+}  // namespace
+
+// A tracker sending to the wrong port: status says that nothing reaches
+// Udp's port and exits 1, whether a program receives there already or
+// status listens itself. Sent to the right port, it names the format and
+// the rate.
+TEST_F(Config, StatusSaysWhenNothingArrivesAndWhatDoes)
+{
+    const unsigned short port = kPortBase + 35;
+    ConfigureBuiltDriver(kUdpFile);
+    SetDword(aurx::udp::kPortValue, port);
+    const std::string nothing = "Problem: Nothing received on " + Endpoint(port) + " for ";
+    const std::string question = " s: is the tracker sending to this address and port?";
+    {
+        Phone wrong(port + 1);
+        RunResult r = Aurxconf("status");
+        EXPECT_EQ(r.exitCode, 1u) << r.out;
+        EXPECT_NE(r.out.find(nothing + "2" + question), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("receiver: this status, for 2 s, receiving"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("Result: the " + std::string(kArch) + " Aurx loads the driver."), std::string::npos)
+            << r.out;
+
+        OwnReceiver cursorlook(port);
+        ASSERT_TRUE(cursorlook.started);
+        r = Aurxconf("status");
+        EXPECT_EQ(r.exitCode, 1u) << r.out;
+        EXPECT_NE(r.out.find(nothing), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find(question), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("receiver: process " + std::to_string(GetCurrentProcessId()) + ", receiving"),
+                  std::string::npos)
+            << r.out;
+        EXPECT_NE(r.out.find("last pose: none yet"), std::string::npos) << r.out;
+    }
+    for (bool own : {false, true}) {
+        SCOPED_TRACE(own ? "status listening itself" : "a program receiving");
+        Phone right(port);
+        std::unique_ptr<OwnReceiver> cursorlook;
+        if (!own) {
+            cursorlook = std::make_unique<OwnReceiver>(port);
+            ASSERT_TRUE(cursorlook->started);
+        }
+        RunResult r = Aurxconf("status");
+        EXPECT_EQ(r.exitCode, 0u) << r.out;
+        EXPECT_EQ(r.out.find("Nothing received"), std::string::npos) << r.out;
+        const size_t at = r.out.find("last pose: FreePIE IMU, ");
+        ASSERT_NE(at, std::string::npos) << r.out;
+        const double rate = std::strtod(r.out.c_str() + at + std::strlen("last pose: FreePIE IMU, "), nullptr);
+        EXPECT_GT(rate, 30) << r.out;
+        EXPECT_LT(rate, 300) << r.out;
+        EXPECT_NE(r.out.find(" a second, "), std::string::npos) << r.out;
+    }
 }
 
 // Fake's fixed pose, sent by one process and read through Udp by another:

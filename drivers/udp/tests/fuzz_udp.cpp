@@ -1,4 +1,5 @@
-// Input from outside: datagrams from the network, and the shared block,
+// Input from outside: datagrams from the network (both formats, told apart
+// by their size), and the shared block,
 // which any process of the session can write. Neither may crash, hang or
 // give a reader a value it did not publish as a whole.
 #include <cmath>
@@ -14,7 +15,7 @@ using namespace aurx::udp;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     double pose[6];
-    if (ParseDatagram(data, size, pose) == DatagramVerdict::Accepted) {
+    if (ParseDatagram(data, size, pose).Verdict == DatagramVerdict::Accepted) {
         HMDData h;
         aurx::opentrack::ToHmd(pose, &h);
         for (double a : {h.Yaw, h.Pitch, h.Roll})
@@ -28,6 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     HMDData h;
     ReadPose(b, &h);
     BlockStatus s;
-    ReadStatus(b, &s);
+    if (ReadStatus(b, size > 4 ? data[4] * 1000u : 0u, &s))
+        s.QuietMs();
     return 0;
 }

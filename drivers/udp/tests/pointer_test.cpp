@@ -1,5 +1,6 @@
-// The head turned in opentrack moves the real Cursorlook's pointer the same
-// way: through the prefix's real HKCU (Aurx, Udp) and the real pointer.
+// The head turned in opentrack, or a phone's IMU app, moves the real
+// Cursorlook's pointer the same way: through the prefix's real HKCU (Aurx,
+// Udp) and the real pointer.
 #include "udp_test_support.h"  // winsock2.h before windows.h
 
 #include <gtest/gtest.h>
@@ -104,5 +105,71 @@ TEST(UdpPointer, TurningAndNoddingSteerCursorlook)
     tracker.stop = true;
     WaitForSingleObject(thread, 10000);
     CloseHandle(thread);
+    DeleteConfig();
+}
+
+namespace {
+
+// The pose in the session's block of the port, as every Udp reads it.
+bool BlockPose(unsigned short port, HMDData* h)
+{
+    HANDLE mapping = nullptr;
+    aurx::udp::SharedBlock* b = aurx::udp::OpenBlock(At(port), &mapping, false);
+    if (!b)
+        return false;
+    const bool fresh = aurx::udp::ReadPose(*b, h) == aurx::udp::BlockRead::Fresh;
+    UnmapViewOfFile(b);
+    CloseHandle(mapping);
+    return fresh;
+}
+
+// True once a datagram reaches a plain socket on the port (within 10 s).
+bool SomethingArrives(unsigned short port)
+{
+    SOCKET sock = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    sockaddr_in a = {};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    DWORD timeout = 10000;
+    setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout);
+    char buf[64];
+    const bool got = bind(sock, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && recv(sock, buf, sizeof buf, 0) > 0;
+    closesocket(sock);
+    return got;
+}
+
+}  // namespace
+
+// A phone IMU app (FreePIE's datagrams, from a Linux program) that is
+// sending before Cursorlook starts: Cursorlook finds the HMD at once, and a
+// turn to the right of 10 degrees moves the pointer 90 pixels right.
+TEST(UdpPointer, APhoneSendingFreePieBeforeCursorlookStartsSteersIt)
+{
+    if (!NativeSenderBuilt())
+        GTEST_SKIP() << "build the native tree first: " << NativeSender();
+    Winsock winsock;
+    DeleteConfig();
+    ConfigureBuiltDriver(kUdpFile);
+    SetString(kLibraryValue, BinPath("Aurx.dll"));
+    const unsigned short port = kPortBase + 21;
+    SetDword(aurx::udp::kPortValue, port);
+    // 4 s at rest, then 4 s turned 10 degrees right, 100 datagrams a second.
+    // It ends by itself.
+    ASSERT_TRUE(StartNativeSender(std::to_string(port) + " freepie 800 2 0 0 0 10 0.17453292519943295 0 0"));
+    ASSERT_TRUE(SomethingArrives(port)) << "the sender does not send";
+    {
+        Child tool(L"\"" + WideFromAnsi(BinPath("Cursorlook.exe")) + L"\"");
+        ASSERT_TRUE(tool.started());
+        EXPECT_TRUE(tool.WaitForOutput("HMD found, mouse movement activated.\n", 20000)) << tool.Output();
+        SetCursorPos(400, 300);
+        HMDData h = {};
+        ASSERT_TRUE(BlockPose(port, &h) && h.Pitch == 0) << "the turn came before the pointer was placed";
+        const POINT from = PointerAtRest();
+        ASSERT_TRUE(WaitUntil([&] { return BlockPose(port, &h) && h.Pitch < -9.99; }, 10000)) << h.Pitch;
+        const POINT to = PointerAtRest();
+        EXPECT_EQ(to.x - from.x, 90) << "moved " << to.x - from.x << ", " << to.y - from.y;
+        EXPECT_EQ(to.y - from.y, 0);
+    }
     DeleteConfig();
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <thread>
 
@@ -34,15 +35,20 @@ TEST(SharedBlock, ReadersAnswerByHeaderAndFreshness)
     Publish(m.b, HMDData{}, false);
     EXPECT_EQ(ReadPose(m.b, &h), BlockRead::Stale);
 
-    // Another build's block: another version or size means no device.
+    // Another build's block: another version or size means no device. A
+    // receiver of version 1 writes its own header (1, 320 bytes) into it.
     Publish(m.b, pose, true);
-    m.b.Version.store(2);
-    EXPECT_EQ(ReadPose(m.b, &h), BlockRead::Unknown);
+    for (std::uint32_t version : {1u, 3u}) {
+        m.b.Version.store(version);
+        EXPECT_EQ(ReadPose(m.b, &h), BlockRead::Unknown) << version;
+    }
     m.b.Version.store(kBlockVersion);
-    m.b.Size.store(512);
-    EXPECT_EQ(ReadPose(m.b, &h), BlockRead::Unknown);
+    for (std::uint32_t size : {320u, 512u}) {
+        m.b.Size.store(size);
+        EXPECT_EQ(ReadPose(m.b, &h), BlockRead::Unknown) << size;
+    }
     BlockStatus s;
-    EXPECT_FALSE(ReadStatus(m.b, &s));
+    EXPECT_FALSE(ReadStatus(m.b, 0, &s));
     m.b.Size.store(sizeof(SharedBlock));
     m.b.Magic.store(1);
     EXPECT_EQ(ReadPose(m.b, &h), BlockRead::Unknown);
@@ -72,19 +78,78 @@ TEST(SharedBlock, CountsAndStateForStatus)
 {
     Block m;
     InitBlock(m.b, 77);
-    SetReceiverState(m.b, ReceiverState::PortInUse, 10048);
-    CountDatagram(m.b, DatagramVerdict::Accepted);
-    CountDatagram(m.b, DatagramVerdict::WrongSize);
-    CountDatagram(m.b, DatagramVerdict::WrongSize);
-    CountDatagram(m.b, DatagramVerdict::NotFinite);
+    SetReceiverState(m.b, ReceiverState::PortInUse, 10048, 1000);
     BlockStatus s;
-    ASSERT_TRUE(ReadStatus(m.b, &s));
-    EXPECT_EQ(s.State, ReceiverState::PortInUse);
+    ASSERT_TRUE(ReadStatus(m.b, 1000, &s));
+    EXPECT_EQ(s.LastFormat, DatagramFormat::None);
+    EXPECT_EQ(s.AcceptedAgeMs, BlockStatus::kNever);
+    EXPECT_EQ(s.RejectedAgeMs, BlockStatus::kNever);
+    EXPECT_EQ(s.QuietMs(), BlockStatus::kNever);  // not receiving: nothing can have come
+    SetReceiverState(m.b, ReceiverState::Receiving, 0, 2000);
+    SetReceiverState(m.b, ReceiverState::Receiving, 0, 2100);  // unchanged: still since 2000
+    ASSERT_TRUE(ReadStatus(m.b, 2500, &s));
+    EXPECT_EQ(s.StateAgeMs, 500u);
+    EXPECT_EQ(s.QuietMs(), 500u);  // since it bound
+
+    CountDatagram(m.b, {DatagramVerdict::Accepted, DatagramFormat::FreePie}, 3000);
+    CountDatagram(m.b, {DatagramVerdict::WrongSize, DatagramFormat::None}, 3100);
+    CountDatagram(m.b, {DatagramVerdict::WrongSize, DatagramFormat::None}, 3200);
+    CountDatagram(m.b, {DatagramVerdict::NotFinite, DatagramFormat::Opentrack}, 3300);
+    CountDatagram(m.b, {DatagramVerdict::NoOrientation, DatagramFormat::FreePie}, 3400);
+    ASSERT_TRUE(ReadStatus(m.b, 4000, &s));
+    EXPECT_EQ(s.State, ReceiverState::Receiving);
     EXPECT_EQ(s.ReceiverProcess, 77u);
-    EXPECT_EQ(s.SocketError, 10048u);
     EXPECT_EQ(s.Accepted, 1u);
     EXPECT_EQ(s.WrongSize, 2u);
     EXPECT_EQ(s.NotFinite, 1u);
+    EXPECT_EQ(s.NoOrientation, 1u);
+    EXPECT_EQ(s.Received(), 5u);
+    EXPECT_EQ(s.LastFormat, DatagramFormat::FreePie);  // of the newest accepted one
+    EXPECT_EQ(s.AcceptedAgeMs, 1000u);
+    EXPECT_EQ(s.RejectedAgeMs, 600u);
+    EXPECT_EQ(s.QuietMs(), 600u);
+    CountDatagram(m.b, {DatagramVerdict::Accepted, DatagramFormat::Opentrack}, 4100);
+    ASSERT_TRUE(ReadStatus(m.b, 4000, &s));  // a reader whose clock was taken just before
+    EXPECT_EQ(s.LastFormat, DatagramFormat::Opentrack);
+    EXPECT_EQ(s.AcceptedAgeMs, 0u);
+    // The clock wraps every 49.7 days; ages do not notice.
+    CountDatagram(m.b, {DatagramVerdict::Accepted, DatagramFormat::Opentrack}, 0xFFFFFF00u);
+    ASSERT_TRUE(ReadStatus(m.b, 0x100, &s));
+    EXPECT_EQ(s.AcceptedAgeMs, 0x200u);
+}
+
+// The rate of accepted datagrams over whole seconds: a steady 250 a second
+// reads 250, whatever the clock's start; a gap of two seconds forgets it.
+TEST(SharedBlock, PosesPerSecondOverWholeWindows)
+{
+    for (std::uint32_t start : {0u, 123456u, 0xFFFFF000u}) {
+        Block m;
+        InitBlock(m.b, 1);
+        std::uint32_t t = start;
+        BlockStatus s;
+        for (int i = 0; i < 250; ++i, t += 4)
+            CountDatagram(m.b, {DatagramVerdict::Accepted, DatagramFormat::Opentrack}, t);
+        ASSERT_TRUE(ReadStatus(m.b, t, &s));
+        EXPECT_EQ(s.PosesPerSecond, 0.0) << "no whole window yet";
+        for (int i = 0; i < 500; ++i, t += 4)
+            CountDatagram(m.b, {DatagramVerdict::Accepted, DatagramFormat::Opentrack}, t);
+        ASSERT_TRUE(ReadStatus(m.b, t, &s));
+        EXPECT_EQ(s.PosesPerSecond, 250.0) << start;
+        // Rejected datagrams are not poses.
+        for (int i = 0; i < 1000; ++i)
+            CountDatagram(m.b, {DatagramVerdict::WrongSize, DatagramFormat::None}, t);
+        ASSERT_TRUE(ReadStatus(m.b, t, &s));
+        EXPECT_EQ(s.PosesPerSecond, 250.0);
+        // Nothing for two seconds: the old rate is not the rate now.
+        ASSERT_TRUE(ReadStatus(m.b, t + 2000, &s));
+        EXPECT_EQ(s.PosesPerSecond, 0.0);
+        // Coming back after a gap: counted afresh.
+        t += 5000;
+        for (int i = 0; i < 400; ++i, t += 10)
+            CountDatagram(m.b, {DatagramVerdict::Accepted, DatagramFormat::FreePie}, t);
+        ASSERT_TRUE(ReadStatus(m.b, t, &s));
+        EXPECT_EQ(s.PosesPerSecond, 100.0) << start;
+    }
 }
 
 // Every pose the writer publishes has six equal fields; a torn read would

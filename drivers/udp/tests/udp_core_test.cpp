@@ -1,9 +1,11 @@
-// The portable parts of Udp: the pose mapping, the datagram rule and the
-// registry values' rules.
+// The portable parts of Udp: the two datagram formats and the registry
+// values' rules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 
 #include "datagram.h"
@@ -15,108 +17,144 @@ using namespace aurx::udp;
 
 namespace {
 
-HMDData Mapped(double tx, double ty, double tz, double yaw, double pitch, double roll)
-{
-    const double pose[6] = {tx, ty, tz, yaw, pitch, roll};
-    HMDData h;
-    std::memset(&h, 0xAB, sizeof h);
-    opentrack::ToHmd(pose, &h);
-    return h;
-}
+const double kInf = std::numeric_limits<double>::infinity();
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+struct FreePie {
+    unsigned char bytes[kFreePieBytes];
+    FreePie(std::uint8_t flags, std::initializer_list<float> values, std::uint8_t device = 0)
+    {
+        float v[12] = {};
+        std::copy(values.begin(), values.end(), v);
+        MakeFreePieDatagram(device, flags, v, bytes);
+    }
+};
 
 }  // namespace
 
-// Each opentrack axis lands on one Aurivex axis with the sign that keeps the
-// physical direction: X right, Y up, Z back; Pitch a turn to the left, Roll
-// a nod up, Yaw a tilt to the left.
-TEST(OpentrackPose, EachAxisMapsToOneAxisWithItsDirection)
+TEST(Datagram, OpentrackTakesOnlySixFiniteDoubles)
 {
-    struct Case {
-        const char* what;
-        double in[6];
-        HMDData out;
-    } cases[] = {
-        {"rest", {0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}},
-        {"head 10 cm to the left", {10, 0, 0, 0, 0, 0}, {-0.1, 0, 0, 0, 0, 0}},
-        {"head 5 cm up", {0, 5, 0, 0, 0, 0}, {0, 0.05, 0, 0, 0, 0}},
-        {"head 20 cm back", {0, 0, 20, 0, 0, 0}, {0, 0, 0.2, 0, 0, 0}},
-        {"turned 30 right", {0, 0, 0, 30, 0, 0}, {0, 0, 0, 0, -30, 0}},
-        {"turned 30 left", {0, 0, 0, -30, 0, 0}, {0, 0, 0, 0, 30, 0}},
-        {"nod 15 up", {0, 0, 0, 0, 15, 0}, {0, 0, 0, 0, 0, 15}},
-        {"tilt 12 left", {0, 0, 0, 0, 0, 12}, {0, 0, 0, 12, 0, 0}},
-        {"all at once", {1, 2, 3, 4, 5, 6}, {-0.01, 0.02, 0.03, 6, -4, 5}},
-        {"180 stays", {0, 0, 0, -180, 180, -180}, {0, 0, 0, -180, 180, 180}},
-    };
-    for (const auto& c : cases) {
-        HMDData h = Mapped(c.in[0], c.in[1], c.in[2], c.in[3], c.in[4], c.in[5]);
-        EXPECT_DOUBLE_EQ(h.X, c.out.X) << c.what;
-        EXPECT_DOUBLE_EQ(h.Y, c.out.Y) << c.what;
-        EXPECT_DOUBLE_EQ(h.Z, c.out.Z) << c.what;
-        EXPECT_EQ(h.Yaw, c.out.Yaw) << c.what;
-        EXPECT_EQ(h.Pitch, c.out.Pitch) << c.what;
-        EXPECT_EQ(h.Roll, c.out.Roll) << c.what;
-        // A negated axis at rest reads +0, not -0.
-        EXPECT_FALSE(c.out.X == 0 && std::signbit(h.X)) << c.what;
-        EXPECT_FALSE(c.out.Pitch == 0 && std::signbit(h.Pitch)) << c.what;
-    }
-}
-
-// A full wrap, not one correction of 360.
-TEST(OpentrackPose, AnglesAreWrappedIntoTheRangeHoweverFarOut)
-{
-    const struct {
-        double in, out;
-    } cases[] = {{190, -170},       {-190, 170}, {540, 180}, {-540, -180},    {720.5, 0.5},
-                 {-3600 - 45, -45}, {1e6, -80},  {1e300, 0}, {179.75, 179.75}};
-    for (const auto& c : cases) {
-        HMDData h = Mapped(0, 0, 0, 0, c.in, 0);
-        EXPECT_EQ(h.Roll, c.out) << c.in;
-        EXPECT_GE(h.Roll, -180.0);
-        EXPECT_LE(h.Roll, 180.0);
-    }
-}
-
-// FromHmd undoes ToHmd: angles to the last bit, positions to rounding.
-TEST(OpentrackPose, FromHmdIsTheInverse)
-{
-    const HMDData poses[] = {{0.12, -0.34, 0.56, 10.25, -20.5, 30.125}, {-1, 1, -1, 180, -180, -179.999}, {}};
-    for (const HMDData& h : poses) {
-        double pose[6];
-        opentrack::FromHmd(h, pose);
-        HMDData back;
-        opentrack::ToHmd(pose, &back);
-        EXPECT_EQ(back.Yaw, h.Yaw);
-        EXPECT_EQ(back.Pitch, h.Pitch);
-        EXPECT_EQ(back.Roll, h.Roll);
-        EXPECT_DOUBLE_EQ(back.X, h.X);
-        EXPECT_DOUBLE_EQ(back.Y, h.Y);
-        EXPECT_DOUBLE_EQ(back.Z, h.Z);
-    }
-}
-
-TEST(Datagram, OnlySixFiniteDoublesCount)
-{
-    const double inf = std::numeric_limits<double>::infinity();
-    const double nan = std::numeric_limits<double>::quiet_NaN();
     const double good[6] = {1, 2, 3, 4, 5, 6};
     double pose[6] = {};
-    EXPECT_EQ(ParseDatagram(good, 48, pose), DatagramVerdict::Accepted);
+    const ParsedDatagram d = ParseDatagram(good, 48, pose);
+    EXPECT_EQ(d.Verdict, DatagramVerdict::Accepted);
+    EXPECT_EQ(d.Format, DatagramFormat::Opentrack);
     EXPECT_EQ(std::memcmp(pose, good, 48), 0);
 
-    unsigned char big[64] = {};
-    for (size_t size : {0, 1, 40, 47, 49, 56, 64})
-        EXPECT_EQ(ParseDatagram(big, size, pose), DatagramVerdict::WrongSize) << size;
     for (int i = 0; i < 6; ++i)
-        for (double bad : {inf, -inf, nan}) {
-            double d[6] = {1, 2, 3, 4, 5, 6};
-            d[i] = bad;
+        for (double bad : {kInf, -kInf, kNaN}) {
+            double d6[6] = {1, 2, 3, 4, 5, 6};
+            d6[i] = bad;
             double untouched[6] = {7, 7, 7, 7, 7, 7};
-            EXPECT_EQ(ParseDatagram(d, 48, untouched), DatagramVerdict::NotFinite) << i;
+            const ParsedDatagram r = ParseDatagram(d6, 48, untouched);
+            EXPECT_EQ(r.Verdict, DatagramVerdict::NotFinite) << i;
+            EXPECT_EQ(r.Format, DatagramFormat::Opentrack) << i;
             EXPECT_EQ(untouched[0], 7.0);
         }
     unsigned char bytes[48];
     MakeDatagram(good, bytes);
     EXPECT_EQ(std::memcmp(bytes, good, 48), 0);
+}
+
+// Any size but 48 and 50 is neither format, whatever the bytes hold (a
+// FreePIE datagram with the orientation flag, cut or padded, among them).
+TEST(Datagram, EveryOtherSizeIsRejected)
+{
+    unsigned char bytes[2000] = {0, kFreePieOrientation};
+    double pose[6] = {7, 7, 7, 7, 7, 7};
+    for (size_t size : {0, 1, 2, 14, 40, 47, 49, 51, 52, 56, 64, 2000}) {
+        const ParsedDatagram r = ParseDatagram(bytes, size, pose);
+        EXPECT_EQ(r.Verdict, DatagramVerdict::WrongSize) << size;
+        EXPECT_EQ(r.Format, DatagramFormat::None) << size;
+    }
+    EXPECT_EQ(pose[0], 7.0);
+}
+
+// The flags decide where the orientation is: floats 0-2 alone, 9-11 after
+// the raw values, none without the orientation flag. Bits 2-7 and the device
+// byte change nothing. Radians become degrees; the position is 0.
+TEST(Datagram, FreePieTakesTheOrientationItsFlagsName)
+{
+    const float a = 0.5f, b = -0.25f, c = 3.0f;  // radians
+    const double deg = 180.0 / 3.14159265358979323846;
+    const struct {
+        const char* what;
+        FreePie datagram;
+        DatagramVerdict verdict;
+    } cases[] = {
+        {"orientation only", FreePie(kFreePieOrientation, {a, b, c}), DatagramVerdict::Accepted},
+        {"raw and orientation",
+         FreePie(kFreePieRaw | kFreePieOrientation, {9.81f, 0.1f, -0.2f, 1, 2, 3, 40, 50, 60, a, b, c}),
+         DatagramVerdict::Accepted},
+        {"other bits set", FreePie(0xFC | kFreePieOrientation, {a, b, c}), DatagramVerdict::Accepted},
+        {"another device", FreePie(kFreePieOrientation, {a, b, c}, 3), DatagramVerdict::Accepted},
+        {"raw only", FreePie(kFreePieRaw, {a, b, c}), DatagramVerdict::NoOrientation},
+        {"no flags", FreePie(0, {a, b, c}), DatagramVerdict::NoOrientation},
+        {"only bits that are not read", FreePie(0xFC, {a, b, c}), DatagramVerdict::NoOrientation},
+    };
+    for (const auto& k : cases) {
+        double pose[6] = {7, 7, 7, 7, 7, 7};
+        const ParsedDatagram r = ParseDatagram(k.datagram.bytes, kFreePieBytes, pose);
+        EXPECT_EQ(r.Verdict, k.verdict) << k.what;
+        EXPECT_EQ(r.Format, DatagramFormat::FreePie) << k.what;
+        if (k.verdict != DatagramVerdict::Accepted) {
+            EXPECT_EQ(pose[0], 7.0) << k.what;
+            continue;
+        }
+        const double expected[6] = {0, 0, 0, a * deg, b * deg, c * deg};
+        EXPECT_EQ(std::memcmp(pose, expected, sizeof pose), 0)
+            << k.what << ": " << pose[3] << " " << pose[4] << " " << pose[5];
+    }
+}
+
+// Only the three values that become the pose must be finite: a raw sensor
+// value that is not (an uncalibrated magnetometer) does not drop the pose.
+TEST(Datagram, FreePieRejectsANonFiniteOrientation)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (float bad : {inf, -inf, nan}) {
+        for (int i = 0; i < 3; ++i) {
+            float alone[3] = {0.1f, 0.2f, 0.3f};
+            alone[i] = bad;
+            double pose[6] = {7, 7, 7, 7, 7, 7};
+            FreePie d(kFreePieOrientation, {alone[0], alone[1], alone[2]});
+            EXPECT_EQ(ParseDatagram(d.bytes, kFreePieBytes, pose).Verdict, DatagramVerdict::NotFinite) << i;
+            EXPECT_EQ(pose[3], 7.0);
+            FreePie both(kFreePieRaw | kFreePieOrientation, {1, 2, 3, 4, 5, 6, 7, 8, 9, alone[0], alone[1], alone[2]});
+            EXPECT_EQ(ParseDatagram(both.bytes, kFreePieBytes, pose).Verdict, DatagramVerdict::NotFinite) << i;
+        }
+        // In a raw value, or in floats 3-11 of an orientation-only datagram.
+        double pose[6];
+        FreePie rawBad(kFreePieRaw | kFreePieOrientation, {bad, 0, 0, 0, 0, 0, 0, 0, bad, 0.1f, 0.2f, 0.3f});
+        EXPECT_EQ(ParseDatagram(rawBad.bytes, kFreePieBytes, pose).Verdict, DatagramVerdict::Accepted);
+        FreePie tailBad(kFreePieOrientation, {0.1f, 0.2f, 0.3f, bad, bad, bad, bad, bad, bad, bad, bad, bad});
+        EXPECT_EQ(ParseDatagram(tailBad.bytes, kFreePieBytes, pose).Verdict, DatagramVerdict::Accepted);
+    }
+    // The largest finite floats stay finite in degrees, and the mapping
+    // brings them into range.
+    const float big = std::numeric_limits<float>::max();
+    double pose[6];
+    FreePie d(kFreePieOrientation, {big, -big, big});
+    ASSERT_EQ(ParseDatagram(d.bytes, kFreePieBytes, pose).Verdict, DatagramVerdict::Accepted);
+    HMDData h;
+    opentrack::ToHmd(pose, &h);
+    for (double v : {h.Yaw, h.Pitch, h.Roll}) {
+        EXPECT_GE(v, -180.0);
+        EXPECT_LE(v, 180.0);
+    }
+}
+
+// The byte layout as the senders write it: packed, little-endian floats
+// from byte 2.
+TEST(Datagram, FreePieLayoutIsPacked)
+{
+    FreePie d(kFreePieOrientation, {1.0f}, 5);
+    EXPECT_EQ(d.bytes[0], 5);
+    EXPECT_EQ(d.bytes[1], kFreePieOrientation);
+    const unsigned char one[4] = {0x00, 0x00, 0x80, 0x3F};
+    EXPECT_EQ(std::memcmp(d.bytes + 2, one, 4), 0);
+    EXPECT_EQ(sizeof d.bytes, 50u);
 }
 
 TEST(Settings, PortValue)

@@ -2,12 +2,15 @@
 // 127.0.0.1, the shared block and separate processes.
 #include "udp_test_support.h"  // winsock2.h before windows.h
 
+#include "opentrack_pose.h"
+
 #include <gtest/gtest.h>
 #include <psapi.h>
 
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -51,31 +54,6 @@ protected:
     AurxGetHMDData get_ = nullptr;
     unsigned short port_ = 0;
 };
-
-// Z:\ path of the native Linux sender, built by the native tree.
-std::string NativeSender()
-{
-    return std::string("Z:") + AURX_NATIVE_SENDER;
-}
-
-bool NativeSenderBuilt()
-{
-    return GetFileAttributesA(NativeSender().c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-// Runs the native sender; Wine does not report a Linux program's exit code,
-// so the caller watches what arrives instead.
-void RunNativeSender(const std::string& args)
-{
-    std::string cmd = "\"" + NativeSender() + "\" " + args;
-    STARTUPINFOA si = {};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi;
-    ASSERT_TRUE(CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
-    WaitForSingleObject(pi.hProcess, 20000);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-}
 
 std::string Num(double v)
 {
@@ -191,10 +169,138 @@ TEST_F(UdpDriver, MapsEachPoseFromANativeSender)
         std::string args = std::to_string(port_) + " 3";
         for (double v : c.in)
             args += " " + Num(v);
-        RunNativeSender(args);
+        ASSERT_TRUE(StartNativeSender(args));
         EXPECT_TRUE(ReadsPresent([&](const HMDData& r) { return Same(r, c.out); }))
             << args << " read X " << h.X << " Pitch " << h.Pitch;
     }
+}
+
+// A phone IMU app's datagrams from a Linux program: the orientation in
+// radians, wherever its flags put it, becomes opentrack's yaw, pitch and
+// roll in degrees and goes through the same mapping; the position is 0.
+TEST_F(UdpDriver, MapsFreePieDatagramsFromANativeSender)
+{
+    if (!NativeSenderBuilt())
+        GTEST_SKIP() << "build the native tree first: " << NativeSender();
+    Configure(kPortBase + 14);
+    Load();
+    HMDData h;
+    Read(&h);
+    ASSERT_TRUE(WaitUntil([&] { return Receiving(port_); }, 5000));
+    const double deg = 180.0 / 3.14159265358979323846;
+    const struct {
+        unsigned flags;
+        const char* angles[3];  // radians, as the sender's command line takes them
+    } cases[] = {
+        {2, {"0.5", "0", "0"}},       {2, {"0", "-0.25", "0"}},      {2, {"0", "0", "0.125"}},
+        {3, {"-1.5", "0.75", "3.0"}}, {3, {"3.5", "-3.25", "0.01"}}, {0xFE, {"0.2", "0.3", "0.4"}},
+    };
+    for (const auto& c : cases) {
+        double pose[6] = {0, 0, 0};
+        std::string args = std::to_string(port_) + " freepie 3 " + std::to_string(c.flags);
+        for (int i = 0; i < 3; ++i) {
+            pose[3 + i] = std::strtof(c.angles[i], nullptr) * deg;
+            args += std::string(" ") + c.angles[i];
+        }
+        HMDData expected;
+        aurx::opentrack::ToHmd(pose, &expected);
+        ASSERT_TRUE(StartNativeSender(args));
+        EXPECT_TRUE(ReadsPresent([&](const HMDData& r) { return Same(r, expected); }))
+            << args << ": read Yaw " << h.Yaw << " Pitch " << h.Pitch << " Roll " << h.Roll;
+    }
+    aurx::udp::BlockStatus s = {};
+    ASSERT_TRUE(BlockStatusOf(port_, &s));
+    EXPECT_EQ(s.LastFormat, aurx::udp::DatagramFormat::FreePie);
+    EXPECT_EQ(s.Rejected(), 0u);
+
+    // Raw sensor values alone carry no pose: counted, and the last pose stays.
+    ASSERT_TRUE(StartNativeSender(std::to_string(port_) + " freepie 3 1 0.9 0.9 0.9"));
+    EXPECT_TRUE(WaitUntil([&] { return BlockStatusOf(port_, &s) && s.NoOrientation == 3; }, 5000));
+    EXPECT_EQ(s.Rejected(), 3u);
+}
+
+// One port, both formats, sent in turn: whichever valid datagram is newest
+// is the pose, and the block names its format.
+TEST_F(UdpDriver, BothFormatsOnOnePortTheNewestWins)
+{
+    Configure(kPortBase + 15);
+    Load();
+    HMDData h;
+    Read(&h);
+    ASSERT_TRUE(WaitUntil([&] { return Receiving(port_); }, 5000));
+    Sender send(port_);
+    const float quarter = 0.78539816f;  // 45 degrees, in radians
+    using aurx::udp::DatagramFormat;
+    aurx::udp::BlockStatus s = {};
+    const struct {
+        const char* what;
+        std::function<bool()> send;
+        std::function<bool(const HMDData&)> reads;
+        DatagramFormat format;
+    } steps[] = {
+        {"opentrack turned 10 right", [&] { return send.Pose(5, 0, 0, 10, 0, 0); },
+         [](const HMDData& r) { return r.X == -0.05 && r.Pitch == -10; }, DatagramFormat::Opentrack},
+        {"FreePIE turned 45 left", [&] { return send.FreePie(2, -quarter, 0, 0); },
+         [](const HMDData& r) { return r.X == 0 && std::fabs(r.Pitch - 45) < 1e-5; }, DatagramFormat::FreePie},
+        {"opentrack nodding 20 up", [&] { return send.Pose(0, 0, 0, 0, 20, 0); },
+         [](const HMDData& r) { return r.Pitch == 0 && r.Roll == 20; }, DatagramFormat::Opentrack},
+        {"FreePIE with raw values, tilted", [&] { return send.FreePie(3, 0, 0, quarter); },
+         [](const HMDData& r) { return r.Roll == 0 && std::fabs(r.Yaw - 45) < 1e-5; }, DatagramFormat::FreePie},
+    };
+    for (const auto& step : steps) {
+        ASSERT_TRUE(step.send()) << step.what;
+        EXPECT_TRUE(ReadsPresent(step.reads)) << step.what << ": read X " << h.X << " Pitch " << h.Pitch;
+        EXPECT_TRUE(BlockStatusOf(port_, &s));
+        EXPECT_EQ(s.LastFormat, step.format) << step.what;
+    }
+    // Datagrams Udp cannot read change neither the pose nor the format.
+    ASSERT_TRUE(send.FreePie(1, quarter, quarter, quarter));
+    unsigned char bytes[51] = {0, 2};
+    ASSERT_TRUE(send.Raw(bytes, 49));
+    ASSERT_TRUE(send.Raw(bytes, 51));
+    EXPECT_TRUE(WaitUntil([&] { return BlockStatusOf(port_, &s) && s.Rejected() == 3; }, 5000));
+    EXPECT_EQ(s.NoOrientation, 1u);
+    EXPECT_EQ(s.WrongSize, 2u);
+    EXPECT_EQ(s.Accepted, 4u);
+    EXPECT_EQ(s.LastFormat, DatagramFormat::FreePie);
+    EXPECT_EQ(Read(&h), AURX_OK);
+    EXPECT_LT(std::fabs(h.Yaw - 45), 1e-5);
+}
+
+namespace {
+
+struct Pacer {
+    unsigned short port;
+    std::atomic<bool> stop{false};
+    static DWORD WINAPI Run(LPVOID p)
+    {
+        auto& t = *static_cast<Pacer*>(p);
+        Sender s(t.port);
+        for (int i = 0; !t.stop && i < 100000; ++i) {
+            s.FreePie(2, 0.1f, 0, 0);
+            Sleep(2);
+        }
+        return 0;
+    }
+};
+
+}  // namespace
+
+// A tracker that is sending before the first read is found by that read,
+// although the socket is only made in it; a later read costs no wait.
+TEST_F(UdpDriver, TheFirstReadFindsATrackerThatIsAlreadySending)
+{
+    Configure(kPortBase + 16);
+    Pacer tracker;
+    tracker.port = port_;
+    HANDLE thread = CreateThread(nullptr, 0, Pacer::Run, &tracker, 0, nullptr);
+    Load();
+    HMDData h;
+    EXPECT_EQ(Read(&h), AURX_OK) << "the first read did not wait for the tracker";
+    EXPECT_LT(std::fabs(h.Pitch + 0.1 * 180 / 3.14159265358979323846), 1e-5);
+    tracker.stop = true;
+    WaitForSingleObject(thread, 10000);
+    CloseHandle(thread);
 }
 
 TEST_F(UdpDriver, DropsAndCountsEachRejection)

@@ -4,11 +4,14 @@
 #include <winsock2.h>
 #include <windows.h>
 
+#include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "aurx.h"
 #include "datagram.h"
+#include "receiver_status_win.h"
 #include "receiver_win.h"
 #include "udp_settings.h"
 #include "shared_block.h"
@@ -53,6 +56,18 @@ public:
         const double pose[6] = {tx, ty, tz, yaw, pitch, roll};
         return Raw(pose, sizeof pose);
     }
+    // A FreePIE IMU datagram with the orientation (radians) where the flags put it.
+    bool FreePie(unsigned flags, float yaw, float pitch, float roll) const
+    {
+        float values[12] = {};
+        const int at = flags & aurx::udp::kFreePieRaw ? 9 : 0;
+        values[at] = yaw;
+        values[at + 1] = pitch;
+        values[at + 2] = roll;
+        unsigned char bytes[aurx::udp::kFreePieBytes];
+        aurx::udp::MakeFreePieDatagram(0, static_cast<std::uint8_t>(flags), values, bytes);
+        return Raw(bytes, sizeof bytes);
+    }
 
 private:
     SOCKET sock_;
@@ -69,14 +84,7 @@ inline aurx::udp::Settings At(unsigned short port)
 // The session's block for the port as Aurxconf sees it; false while none exists.
 inline bool BlockStatusOf(unsigned short port, aurx::udp::BlockStatus* status)
 {
-    HANDLE mapping = nullptr;
-    aurx::udp::SharedBlock* b = aurx::udp::OpenBlock(At(port), &mapping, false);
-    if (!b)
-        return false;
-    const bool ok = aurx::udp::ReadStatus(*b, status);
-    UnmapViewOfFile(b);
-    CloseHandle(mapping);
-    return ok;
+    return aurx::udp::ReadReceiverStatus(At(port), status) == aurx::udp::StatusSource::Block;
 }
 
 // Polls pred every 5 ms until it holds or timeoutMs pass.
@@ -92,6 +100,35 @@ bool WaitUntil(Pred pred, DWORD timeoutMs)
         Sleep(5);
     }
 }
+
+#ifdef AURX_NATIVE_SENDER
+// Z:\ path of the native Linux sender, built by the native tree.
+inline std::string NativeSender()
+{
+    return std::string("Z:") + AURX_NATIVE_SENDER;
+}
+
+inline bool NativeSenderBuilt()
+{
+    return GetFileAttributesA(NativeSender().c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// Starts the native sender. Wine gives no handle of a Linux program, so
+// the caller cannot wait for its end and watches what arrives instead.
+inline bool StartNativeSender(const std::string& args)
+{
+    std::string cmd = "\"" + NativeSender() + "\" " + args;
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    if (!CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        return false;
+    for (HANDLE h : {pi.hThread, pi.hProcess})
+        if (h)
+            CloseHandle(h);
+    return true;
+}
+#endif
 
 inline bool Receiving(unsigned short port, DWORD processId = 0)
 {

@@ -451,19 +451,20 @@ TEST_F(Config, SetDriverWithoutItsDependencyWarnsAndNamesIt)
 {
     // Orbsense needs the tracking service's DLL, which lies beside the test
     // programs; a copy of Aurxconf elsewhere cannot see it.
-    if (GetFileAttributesA(BinPath("Orbsense.dll").c_str()) == INVALID_FILE_ATTRIBUTES)
+    const std::string orbsense = DriverFile("Orbsense");
+    if (GetFileAttributesA(BinPath(orbsense).c_str()) == INVALID_FILE_ATTRIBUTES)
         GTEST_SKIP() << "Orbsense is not built in this tree";
     const std::string alone = BinDir() + "alone\\";
     const std::string tool = CopyOf(BinPath("Aurxconf.exe"), alone, "Aurxconf.exe");
-    CopyOf(BinPath("Orbsense.dll"), alone + "drivers\\", "Orbsense.dll");
+    CopyOf(BinPath(orbsense), alone + "drivers\\", orbsense);
     RunResult r = winetest::Run(L"\"" + WideFromAnsi(tool) + L"\" set-driver " +
-                                WideFromAnsi(Quoted(alone + "drivers")) + L" Orbsense.dll");
+                                WideFromAnsi(Quoted(alone + "drivers")) + L" " + WideFromAnsi(orbsense));
     EXPECT_EQ(r.exitCode, 0u) << r.out;
-    EXPECT_NE(r.out.find("Warning: Orbsense.dll does not load yet: it needs PSMoveClient_CAPI.dll, which Windows "
-                         "cannot find"),
+    EXPECT_NE(r.out.find("Warning: " + orbsense +
+                         " does not load yet: it needs PSMoveClient_CAPI.dll, which Windows cannot find"),
               std::string::npos)
         << r.out;
-    EXPECT_EQ(Read(kOwnDriver).text, L"Orbsense.dll");
+    EXPECT_EQ(Read(kOwnDriver).text, WideFromAnsi(orbsense));
 }
 
 TEST_F(Config, SetDriverDoesNotMoveTheFolderFromUnderTheOtherBuild)

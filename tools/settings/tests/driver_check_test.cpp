@@ -23,13 +23,10 @@ TEST(DriverCheck, PassesTheDriversWeShip)
 {
     // Whichever of them this tree has built; CheckerSound is the broken
     // drivers' source without a fault, so every build has one passing case.
-    // The shipped ones must all be there: Sample, Emulation and the example
-    // in both builds, XInput and Orbsense in x64 only.
-    std::vector<std::string> drivers = {"CheckerSound.dll", DriverFile("Sample"), DriverFile("Emulation"),
-                                        DriverFile("ExampleDriver")};
-#ifdef _WIN64
-    drivers.insert(drivers.end(), {"XInput.dll", "Orbsense.dll"});
-#endif
+    // The shipped ones must all be there, in both builds (on x86 the
+    // checker also measures each export's stack use).
+    std::vector<std::string> drivers = {"CheckerSound.dll",          DriverFile("Sample"), DriverFile("Emulation"),
+                                        DriverFile("ExampleDriver"), DriverFile("XInput"), DriverFile("Orbsense")};
     for (const std::string& dll : drivers) {
         ASSERT_TRUE(Present(dll)) << dll << " is not built in this tree";
         SCOPED_TRACE(dll);

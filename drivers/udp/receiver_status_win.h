@@ -1,0 +1,34 @@
+// What the session's Udp receiver is doing, for programs that show it (the
+// window, Aurxconf status): read from the shared block, read-only, without
+// loading the driver or touching its port.
+#pragma once
+#include <cstdint>
+
+#include "shared_block.h"
+#include "udp_settings_win.h"
+
+namespace aurx::udp {
+
+enum class StatusSource {
+    Block,       // status holds what the block says
+    NoBlock,     // no process of this session has read through Udp on these settings
+    OtherBuild,  // a block of another Aurivex version: its programs and this one do not share poses
+};
+
+// The clock of the block's times: milliseconds since the machine started,
+// wrapping, the same in every process.
+std::uint32_t ReceiverClockMs();
+
+// The block for these settings.
+StatusSource ReadReceiverStatus(const Settings& s, BlockStatus* status);
+
+struct ReceiverReading {
+    SettingsReading Settings;  // the registry values; the block is read only when they are Ok()
+    StatusSource Source = StatusSource::NoBlock;
+    BlockStatus Status = {};  // for StatusSource::Block
+};
+
+// The registry values as the driver reads them, then their block.
+ReceiverReading ReadReceiverStatus();
+
+}  // namespace aurx::udp
