@@ -323,18 +323,18 @@ private:
         if (config_.profile != profileName_)
             curves_ = PointerCurves();  // another profile: nothing of the last one stays
         profileName_ = config_.profile;
-        UseProfile(now);
+        UseProfile(now, true);
     }
 
     void ReloadProfile(double now)
     {
-        if (UseProfile(now))
+        if (UseProfile(now, false))
             Restart();
     }
 
-    // True when the curves changed. A profile that does not read keeps the
-    // curves in effect.
-    bool UseProfile(double now)
+    // True when the curves changed; said when they did, or always when
+    // tell. A profile that does not read keeps the curves in effect.
+    bool UseProfile(double now, bool tell)
     {
         aurx::pipeline::Profile profile;
         aurx::pipeline::LoadResult load = profiles_.Load(profileName_, profile);
@@ -375,7 +375,9 @@ private:
                            : curves.pitch.Active()                       ? "a curve for Pitch, Roll as it is"
                            : curves.roll.Active()                        ? "a curve for Roll, Pitch as it is"
                                                                          : "no curves for Pitch or Roll: 1:1";
-        Tell((name + " (" + ProfileFile() + "): " + what + "\n").c_str());
+        // The folder holds other profiles too: their changes say nothing.
+        if (tell || !same)
+            Tell((name + " (" + ProfileFile() + "): " + what + "\n").c_str());
         return !same;
     }
 
