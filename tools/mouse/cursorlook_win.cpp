@@ -2,8 +2,9 @@
 // its settings from Config.ini beside the executable and the path of Aurx
 // from the registry, then polls Aurx until told to stop, flat out or at the
 // rate set; Ctrl+Alt+R and the session's centre request re-centre,
-// Ctrl+Alt+P pauses, a changed Config.ini applies at once, and standard
-// input takes the control channel's commands (cursorlook_control.h). Standard output carries the start-up messages and
+// Ctrl+Alt+P pauses, a changed Config.ini or profile applies within half a
+// second, and standard input takes the control channel's commands
+// (cursorlook_control.h). Standard output carries the start-up messages and
 // the channel's replies; hints go to standard error.
 #include <fcntl.h>
 #include <io.h>
@@ -17,8 +18,8 @@
 #include "config.h"
 #include "cursorlook_control.h"
 #include "cursorlook_loop.h"
-#include "ini_file.h"
 #include "folder_watch_win.h"
+#include "ini_file.h"
 #include "outside_win.h"
 #include "profile_folder_win.h"
 #include "registry_win.h"
