@@ -7,7 +7,7 @@
 # stops Cursorlook by its process id.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds=${AURX_RUN_SECONDS:-3}
+seconds=${AURX_RUN_SECONDS:-8}
 
 echo "Building dist/x64 (scripts/build.sh win64)..."
 bash scripts/build.sh win64 >/dev/null
@@ -34,14 +34,14 @@ REGEDIT4
 REG
 # The prefix's server keeps the values in memory for the programs below.
 wine regedit /S "$(winpath "$run/aurivex.reg")"
-echo "HKEY_CURRENT_USER\\Software\\Aurivex names Fake.dll and dist/x64/Aurx.dll; Config.ini: SensX 4.5, SensY 3.5."
+echo "HKEY_CURRENT_USER\\Software\\Aurivex names Fake.dll and dist/x64/Aurx.dll; Config.ini: SensX 4.5, SensY 3.5, Rate 250."
 
 wine build/win64/bin/pointer_trace.exe "$(winpath "$PWD/dist/x64/Cursorlook.exe")" "$seconds" \
   "$(winpath "$run/pointer_path.csv")"
 python3 tools/mouse/trace/plot_path.py "$run/pointer_path.csv" "$run/pointer_path.png"
 cat <<'TXT'
-Each sweep cycle of Fake turns Pitch from -25 to -5 (the pointer goes 180 left), then Roll from -10 to 10 (140 up),
-then resets both: the Pitch reset brings the pointer 180 back right, while the Roll reset takes the scaled value from
--70 to 70, opposite signs, which Cursorlook's step rule reads as a wrap at 180 degrees and so sends no move. The
-pointer therefore climbs 140 per cycle until the top of the screen holds it.
+Each sweep cycle of Fake (about 3.6 s at Rate 250) first moves X, Y, Z and Yaw, which Cursorlook does not use, then
+turns Pitch from -25 to -5 (the pointer goes 180 left), then Roll from -10 to 10 (140 up), then resets both: the
+pointer moves by each change of the angles, so the reset brings it back right and down to where the fixed pose put it,
+cycle after cycle, with no drift.
 TXT

@@ -7,7 +7,8 @@
 // The inputs sit where 80-bit intermediates would decide differently from
 // doubles: differences a hair beyond +-180 that round back onto it, and
 // products that round onto a halfway case of the pointer scaling. The
-// comfort shaping (jitter filter, dead zone) runs on fixed times. Orbsense's
+// comfort shaping (jitter filter, dead zone) runs on fixed times, and a
+// profile's curves through a wrap. Orbsense's
 // conversion (quaternion to angles, the position scale, the trigger) runs in
 // the driver of each build, fed by the stand-in client library.
 #include <cinttypes>
@@ -135,6 +136,8 @@ void PrintPointerSteps(const Scripted& s)
           {-87.205879906882117, -66.931816731110118},
           {0, 0}}},
         {0.3f, 0.0f, {{179.9, 179.9}, {-179.9, -179.9}, {90.00000000000001, 1}, {0, 0}}},
+        // A whole turn that is not whole in pixels, wrapped both ways.
+        {1.23f, 0.3f, {{179.9, -179.9}, {-179.9, 179.9}, {-179.9, 179.9}, {179.9, -179.9}}},
     };
     int i = 0;
     for (const MouseRun& run : runs) {
@@ -279,6 +282,43 @@ bool PrintOrbsense()
     return true;
 }
 
+// A profile's curves between the angles Aurx returns and the scaling,
+// through a wrap.
+void PrintCurvedSteps(const Scripted& s)
+{
+    aurx::pipeline::CurvePoints pitch, roll, rollDown;
+    pitch.count = 3;
+    pitch.points[0] = {10, 5};
+    pitch.points[1] = {30, 40};
+    pitch.points[2] = {90, 120.3};
+    roll.count = 1;
+    roll.points[0] = {20, 33.3};
+    rollDown.count = 2;
+    rollDown.points[0] = {1.7, 0};
+    rollDown.points[1] = {45, 20};
+    cursorlook::PointerCurves curves;
+    curves.pitch = aurx::pipeline::AxisCurve(pitch, aurx::pipeline::CurvePoints());
+    curves.roll = aurx::pipeline::AxisCurve(roll, rollDown);
+    cursorlook::MouseAxes axes;
+    axes.sensX = 4.4f;
+    axes.sensY = 1.7f;
+    cursorlook::Steering steering(axes, cursorlook::ComfortSettings(), curves);
+    const double angles[] = {3.3, 17.7, 29.9, 61.1, 179.9, -179.9, -45.5, -2.2, 0.7};
+    for (int i = 0; i < 9; ++i) {
+        HMDData pose = {0, 0, 0, 0, angles[i], -angles[i] / 2};
+        ControllerData c = {};
+        s.script(&pose, &c, &c, AURX_OK, AURX_OK);
+        HMDData hmd;
+        s.aurx.GetHMDData(&hmd);
+        int32_t dx = 0, dy = 0;
+        steering.Pass(hmd.Pitch * -1.0, hmd.Roll * -1.0, 0, [&](int32_t x, int32_t y) {
+            dx = x;
+            dy = y;
+        });
+        std::printf("curved %d step %d %d last %d %d\n", i, dx, dy, steering.Axes().lastX, steering.Axes().lastY);
+    }
+}
+
 }  // namespace
 
 int main()
@@ -302,6 +342,7 @@ int main()
     PrintRecentering(s);
     PrintPointerSteps(s);
     PrintShapedSteps(s);
+    PrintCurvedSteps(s);
     if (!PrintOrbsense()) {
         std::printf("setup failed: %s or the stand-in PSMoveClient_CAPI.dll is missing or incomplete\n",
                     DriverFile("Orbsense").c_str());

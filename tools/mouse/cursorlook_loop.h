@@ -37,9 +37,10 @@ struct PassResult {
 };
 
 // Reads the HMD (the record is used as the call left it, whatever the
-// result, which is only reported), steers the pointer by the negated Pitch and Roll, re-centres while
-// Ctrl+Alt+R is held and toggles the pause when Ctrl+Alt+P goes down. Each
-// key is tested only while the earlier ones are down: Ctrl, Alt, R, then P.
+// result, which is only reported), steers the pointer by the negated Pitch
+// and Roll, re-centres while Ctrl+Alt+R is held and toggles the pause when
+// Ctrl+Alt+P goes down. Each key is tested only while the earlier ones are
+// down: Ctrl, Alt, R, then P.
 template <class Send>
 inline PassResult LoopPass(const AurxEntries& aurx, HMDData& hmd, Steering& steering, HotKeys& keys, Send&& send)
 {

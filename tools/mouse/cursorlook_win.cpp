@@ -2,8 +2,9 @@
 // its settings from Config.ini beside the executable and the path of Aurx
 // from the registry, then polls Aurx until told to stop, flat out or at the
 // rate set; Ctrl+Alt+R and the session's centre request re-centre,
-// Ctrl+Alt+P pauses, a changed Config.ini applies at once, and standard
-// input takes the control channel's commands (cursorlook_control.h). Standard output carries the start-up messages and
+// Ctrl+Alt+P pauses, a changed Config.ini or profile applies within half a
+// second, and standard input takes the control channel's commands
+// (cursorlook_control.h). Standard output carries the start-up messages and
 // the channel's replies; hints go to standard error.
 #include <fcntl.h>
 #include <io.h>
@@ -17,8 +18,8 @@
 #include "config.h"
 #include "cursorlook_control.h"
 #include "cursorlook_loop.h"
-#include "ini_file.h"
 #include "folder_watch_win.h"
+#include "ini_file.h"
 #include "outside_win.h"
 #include "profile_folder_win.h"
 #include "registry_win.h"
@@ -323,18 +324,18 @@ private:
         if (config_.profile != profileName_)
             curves_ = PointerCurves();  // another profile: nothing of the last one stays
         profileName_ = config_.profile;
-        UseProfile(now);
+        UseProfile(now, true);
     }
 
     void ReloadProfile(double now)
     {
-        if (UseProfile(now))
+        if (UseProfile(now, false))
             Restart();
     }
 
-    // True when the curves changed. A profile that does not read keeps the
-    // curves in effect.
-    bool UseProfile(double now)
+    // True when the curves changed; said when they did, or always when
+    // tell. A profile that does not read keeps the curves in effect.
+    bool UseProfile(double now, bool tell)
     {
         aurx::pipeline::Profile profile;
         aurx::pipeline::LoadResult load = profiles_.Load(profileName_, profile);
@@ -375,7 +376,9 @@ private:
                            : curves.pitch.Active()                       ? "a curve for Pitch, Roll as it is"
                            : curves.roll.Active()                        ? "a curve for Roll, Pitch as it is"
                                                                          : "no curves for Pitch or Roll: 1:1";
-        Tell((name + " (" + ProfileFile() + "): " + what + "\n").c_str());
+        // The folder holds other profiles too: their changes say nothing.
+        if (tell || !same)
+            Tell((name + " (" + ProfileFile() + "): " + what + "\n").c_str());
         return !same;
     }
 

@@ -142,8 +142,9 @@ bool SomethingArrives(unsigned short port)
 }  // namespace
 
 // A phone IMU app (FreePIE's datagrams, from a Linux program) that is
-// sending before Cursorlook starts: Cursorlook finds the HMD at once, and a
-// turn to the right of 10 degrees moves the pointer 90 pixels right.
+// sending before Cursorlook starts: Cursorlook finds the HMD at once, a
+// turn to the right of 10 degrees moves the pointer 90 pixels right, and
+// when the app stops, Cursorlook says the HMD is lost.
 TEST(UdpPointer, APhoneSendingFreePieBeforeCursorlookStartsSteersIt)
 {
     if (!NativeSenderBuilt())
@@ -170,6 +171,10 @@ TEST(UdpPointer, APhoneSendingFreePieBeforeCursorlookStartsSteersIt)
         const POINT to = PointerAtRest();
         EXPECT_EQ(to.x - from.x, 90) << "moved " << to.x - from.x << ", " << to.y - from.y;
         EXPECT_EQ(to.y - from.y, 0);
+        // The sender stops after its 8 s: Cursorlook says so (standard
+        // error is merged here), and its standard output stays as it was.
+        EXPECT_TRUE(tool.WaitForOutput("HMD lost: the driver reports no HMD now", 20000)) << tool.Output();
+        EXPECT_EQ(tool.Output().find("HMD found, mouse movement activated.\n"), 0u) << tool.Output();
     }
     DeleteConfig();
 }

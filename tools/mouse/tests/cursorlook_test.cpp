@@ -554,10 +554,9 @@ TEST_F(CursorlookScripted, ControlChannelPausesResumesAndStops)
     EXPECT_TRUE(tool->Wait(10000));
     EXPECT_EQ(tool->ExitCode(), 0u);
     // The human messages as ever, on standard error.
-    std::string err = tool->ErrorOutput();
     for (const char* told :
          {"Cursorlook paused: Ctrl+Alt+P resumes.\n", "Cursorlook resumed.\n", "Cursorlook stopped.\n"})
-        EXPECT_NE(err.find(told), std::string::npos) << told << " in " << err;
+        EXPECT_TRUE(tool->WaitForErrorOutput(told, 5000)) << told << " in " << tool->ErrorOutput();
 }
 
 TEST_F(CursorlookScripted, TheEndOfStandardInputEndsTheChannelOnly)
@@ -616,11 +615,12 @@ TEST_F(CursorlookScripted, AppliesAChangedConfigIniButNeverAHalfWrittenOne)
     }
     const std::string applied = "Config.ini changed: Cursorlook settings (" + ini + "): SensX 0.5, SensY 3.5, Rate off";
     ASSERT_TRUE(tool->WaitForErrorOutput(applied, 5000)) << tool->ErrorOutput();
-    std::string err = tool->ErrorOutput();
-    EXPECT_EQ(err.find("SensX 0,"), std::string::npos) << "half applied: " << err;
-    EXPECT_NE(err.find("rate is not a setting; keys are case-sensitive: did you mean Rate?\n", err.find(applied)),
-              std::string::npos)
-        << "the hint on reload: " << err;
+    EXPECT_TRUE(tool->WaitForErrorOutput(
+        applied + " (as fast as the driver answers), filter off, Deadzone off.\nrate is not a setting; keys are "
+                  "case-sensitive: did you mean Rate?\n",
+        5000))
+        << "the hint on reload: " << tool->ErrorOutput();
+    EXPECT_EQ(tool->ErrorOutput().find("SensX 0,"), std::string::npos) << "half applied: " << tool->ErrorOutput();
     // The new sensitivity from where the pointer is, without a jump.
     POINT p = PointerAtRest();
     EXPECT_TRUE(p.x == kStartX + 90 && p.y == kStartY) << p.x << ", " << p.y;
@@ -629,8 +629,7 @@ TEST_F(CursorlookScripted, AppliesAChangedConfigIniButNeverAHalfWrittenOne)
 
     // reload reads it at once, changed or not, and answers when it has.
     EXPECT_TRUE(Answers(*tool, "reload\n", std::string(kFound) + "state running\n")) << tool->Output();
-    EXPECT_NE(tool->ErrorOutput().find("Config.ini read again: Cursorlook settings"), std::string::npos)
-        << tool->ErrorOutput();
+    EXPECT_TRUE(tool->WaitForErrorOutput("Config.ini read again: Cursorlook settings", 5000)) << tool->ErrorOutput();
 }
 
 TEST_F(CursorlookScripted, SaysWhenTheHmdComesAndGoes)
@@ -697,7 +696,7 @@ TEST_F(CursorlookScripted, SteersThroughTheProfilesCurvesAndFollowsTheirChanges)
     ASSERT_TRUE(profile.Write("[Pitch]\r\nCurve = 10 5, 30 40\r\n"));
     auto tool = Launch(CopyOfTool("cursorlook-profile", "[Main]\nSensX=0.5\nSensY=0.5\nProfile=CursorlookTest\n"));
     ASSERT_TRUE(Start(*tool));
-    EXPECT_NE(tool->ErrorOutput().find("CursorlookTest.ini): a curve for Pitch, Roll as it is\n"), std::string::npos)
+    EXPECT_TRUE(tool->WaitForErrorOutput("CursorlookTest.ini): a curve for Pitch, Roll as it is\n", 5000))
         << tool->ErrorOutput();
     // Through the knots: Pitch 10 is 5 degrees, 30 is 40; Roll 1:1.
     script_.SetPose(-10, 0);

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Shows the pointer path that pointer_trace sampled: positions on the
-terminal and a PNG plot of the whole screen with the path on it.
+terminal, where the pointer came back to after each sweep, and a PNG plot:
+the whole screen with the path on it, and below it the pointer's offset
+from where the fixed pose put it, over time.
 Pure Python (zlib only): plot_path.py SAMPLES.CSV OUT.PNG"""
 import os
 import sys
@@ -48,6 +50,22 @@ def print_positions(fixed, samples):
     tail = [s for s in samples if s[0] >= samples[-1][0] - 1000]
     xs, ys = [s[1] for s in tail], [s[2] for s in tail]
     print('Last second: x %d..%d, y %d..%d over %d samples' % (min(xs), max(xs), min(ys), max(ys), len(tail)))
+    if fixed:
+        print('Back where the fixed pose put it (%d, %d) after each sweep: %s' % (
+            fixed[0], fixed[1], ', '.join('%d ms' % ms for ms in returns(fixed, samples)) or 'never'))
+
+
+def returns(fixed, samples):
+    """The times the pointer came back to the fixed pose's place after a
+    sweep took it away."""
+    times, away = [], False
+    for ms, x, y in samples:
+        if (x, y) != fixed:
+            away = True
+        elif away:
+            times.append(ms)
+            away = False
+    return times
 
 
 class Canvas:
@@ -74,7 +92,9 @@ class Canvas:
 def plot(screen, fixed, samples, out):
     scale = 640 / screen[0]
     margin = 10
-    c = Canvas(int(screen[0] * scale) + 2 * margin, int(screen[1] * scale) + 2 * margin, (245, 245, 245))
+    screen_h = int(screen[1] * scale) + 2 * margin
+    strip = 200  # the offsets over time
+    c = Canvas(int(screen[0] * scale) + 2 * margin, screen_h + strip + margin, (245, 245, 245))
     at = lambda x, y: (margin + x * scale, margin + y * scale)
     w, h = screen[0] - 1, screen[1] - 1
     for a, b in (((0, 0), (w, 0)), ((w, 0), (w, h)), ((w, h), (0, h)), ((0, h), (0, 0))):
@@ -91,7 +111,29 @@ def plot(screen, fixed, samples, out):
         c.dot(*at(*fixed), (30, 160, 60), 4)
     if points:
         c.dot(*points[-1], (210, 40, 40), 4)
+    if fixed:
+        plot_offsets(c, fixed, samples, margin, screen_h, strip)
     c.png(out)
+
+
+def plot_offsets(c, fixed, samples, margin, top, height):
+    """x (blue) and y (orange) less the fixed pose's place, against time: a
+    pointer that drifts leaves the zero line for good; one that follows the
+    head comes back to it after every sweep."""
+    width = c.w - 2 * margin
+    offsets = [(ms, x - fixed[0], y - fixed[1]) for ms, x, y in samples]
+    span = max(1, max(max(abs(dx), abs(dy)) for _, dx, dy in offsets))
+    end = max(1, samples[-1][0])
+    mid = top + height / 2
+    at = lambda ms, v: (margin + ms * width / end, mid - v * (height / 2 - 4) / span)
+    for a, b in (((0, top), (width, top)), ((width, top), (width, top + height)),
+                 ((width, top + height), (0, top + height)), ((0, top + height), (0, top))):
+        c.line((margin + a[0], a[1]), (margin + b[0], b[1]), (160, 160, 160), 0)
+    c.line((margin, mid), (margin + width, mid), (120, 120, 120), 0)
+    for index, colour in ((1, (40, 80, 200)), (2, (230, 130, 20))):
+        pts = [at(o[0], o[index]) for o in offsets]
+        for a, b in zip(pts, pts[1:]):
+            c.line(a, b, colour, 0)
 
 
 def main():
@@ -100,8 +142,8 @@ def main():
         sys.exit('plot_path: no samples in %s' % sys.argv[1])
     print_positions(fixed, samples)
     plot(screen, fixed, samples, sys.argv[2])
-    print('Plot of the path: %s (grey cross: start, green: after the fixed pose, blue: path, red: last sample)'
-          % sys.argv[2])
+    print('Plot of the path: %s (top: the screen; grey cross: start, green: after the fixed pose, blue: path, red: '
+          'last sample; below: x in blue and y in orange less the fixed pose\'s place, over time)' % sys.argv[2])
 
 
 if __name__ == '__main__':
