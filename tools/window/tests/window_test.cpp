@@ -703,9 +703,6 @@ TEST_F(Window, PublishesToGamesWhileTheBoxIsTickedAndSaysWhyThePublisherEnded)
     // The driver checks are children of the settings tool too: wait them out.
     ASSERT_TRUE(WaitUntil([&] { return publishers() == 0; }, kLong));
 
-    // Fake holds its pose still: the publisher writes it once, and again
-    // only when it changes.
-    const DWORD before = FreeTrackDataId();
     tick(true);
     ASSERT_TRUE(TextHas(aurivex::kIdFreeTrackOutput, "Publishing the HMD to FreeTrack games"));
     EXPECT_GE(publishers(), 1u);  // it may be probing the driver in a child of its own
