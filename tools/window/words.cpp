@@ -126,3 +126,45 @@ std::string ForWindow(const std::string& consoleText)
 }
 
 }  // namespace aurivex
+
+namespace aurivex {
+
+std::vector<aurxconf::MachineLine> MachineLines(const std::string& output)
+{
+    std::vector<aurxconf::MachineLine> lines;
+    size_t pos = 0;
+    while (pos < output.size()) {
+        size_t end = output.find('\n', pos);
+        if (end == std::string::npos)
+            end = output.size();
+        std::string line = output.substr(pos, end - pos);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        aurxconf::MachineLine parsed;
+        if (aurxconf::ParseMachineLine(line, &parsed))
+            lines.push_back(parsed);
+        pos = end + 1;
+    }
+    return lines;
+}
+
+aurxconf::MachineLine MachineResult(const std::vector<aurxconf::MachineLine>& lines)
+{
+    if (!lines.empty() && lines.back().subject == aurxconf::kResultSubject)
+        return lines.back();
+    return {};
+}
+
+StatusVerdict ReadStatusVerdict(const std::string& machineOutput)
+{
+    const std::vector<aurxconf::MachineLine> lines = MachineLines(machineOutput);
+    StatusVerdict v;
+    v.loads = MachineResult(lines).outcome == aurxconf::LoadOutcomeName(aurx::LoadOutcome::Loaded);
+    for (const aurxconf::MachineLine& l : lines)
+        if (l.subject != aurxconf::kResultSubject && l.subject != "udp" && v.problem.empty())
+            v.problem = l.text;
+    v.live = v.loads && v.problem.empty();
+    return v;
+}
+
+}  // namespace aurivex

@@ -4,6 +4,9 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "machine.h"
 
 namespace aurivex {
 
@@ -42,6 +45,21 @@ std::string TwinFile(const std::string& file, bool fileIsX86);
 // A console program's words as the window shows them: hints for a console
 // ("Ctrl+C stops") dropped, since the window has its own controls.
 std::string ForWindow(const std::string& consoleText);
+
+// The lines of a run of the settings tool with --machine; lines that are
+// not four fields are left out.
+std::vector<aurxconf::MachineLine> MachineLines(const std::string& output);
+// Its result line; all fields empty when there is none.
+aurxconf::MachineLine MachineResult(const std::vector<aurxconf::MachineLine>& lines);
+
+// What status --machine says the window should show: live means the driver
+// loads and nothing but Udp's traffic is amiss (the window shows that
+// itself, as it changes); otherwise problem holds the first problem's words.
+struct StatusVerdict {
+    bool loads = false, live = false;
+    std::string problem;
+};
+StatusVerdict ReadStatusVerdict(const std::string& machineOutput);
 
 // The line of output that starts with prefix, without the prefix; empty
 // when there is none.

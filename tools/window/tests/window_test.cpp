@@ -4,6 +4,7 @@
 // and the driver folder are this test's alone).
 #include <gtest/gtest.h>
 
+#include <winsock2.h>
 #include <windows.h>
 #include <tlhelp32.h>
 
@@ -424,6 +425,9 @@ TEST_F(Window, FitsLaptopAndDesktopScreensWithNoControlOverlapping)
 // lies beside it stores both, and one without keeps the other build's.
 TEST_F(Window, ApplyStoresTheOtherBuildsTwinAndSaysWhenThereIsNone)
 {
+#ifndef AURX_X86_BIN
+    GTEST_SKIP() << "no x86 tree is configured";
+#else
     const std::string x86 = AURX_X86_BIN;
     if (GetFileAttributesA((x86 + "Aurxconf.exe").c_str()) == INVALID_FILE_ATTRIBUTES)
         GTEST_SKIP() << "the x86 tree is not built";
@@ -455,6 +459,7 @@ TEST_F(Window, ApplyStoresTheOtherBuildsTwinAndSaysWhenThereIsNone)
     values = ConfigValues();
     EXPECT_EQ(values[L"Driver64"], L"1:Emulation.dll");
     EXPECT_EQ(values[L"Driver"], L"1:Fake32.dll");
+#endif
 }
 
 // The profiles page: a new profile becomes Cursorlook's; a click on its
@@ -705,7 +710,6 @@ TEST_F(Window, PublishesToGamesWhileTheBoxIsTickedAndSaysWhyThePublisherEnded)
 
     // Fake holds its pose still: the publisher writes it once, and again
     // only when it changes.
-    const DWORD before = FreeTrackDataId();
     tick(true);
     ASSERT_TRUE(TextHas(aurivex::kIdFreeTrackOutput, "Publishing the HMD to FreeTrack games"));
     EXPECT_GE(publishers(), 1u);  // it may be probing the driver in a child of its own
@@ -761,3 +765,102 @@ TEST_F(Window, DriverThatHangsAtLoadGetsItsVerdictWhileTheWindowStaysResponsive)
 }
 
 }  // namespace
+
+namespace {
+
+// A socket of the test's own on 127.0.0.1:port: another program on Udp's
+// port, or a listener where a misdirected tracker sends.
+struct LoopbackSocket {
+    explicit LoopbackSocket(unsigned short port)
+    {
+        WSADATA wsa;
+        started = WSAStartup(MAKEWORD(2, 2), &wsa) == 0;
+        sock = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+        // Not into the window's process, which would hold the port on.
+        SetHandleInformation(reinterpret_cast<HANDLE>(sock), HANDLE_FLAG_INHERIT, 0);
+        sockaddr_in a = {};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bound = sock != INVALID_SOCKET && bind(sock, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        DWORD timeout = 200;
+        setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout);
+    }
+    ~LoopbackSocket()
+    {
+        if (sock != INVALID_SOCKET)
+            closesocket(sock);
+        if (started)
+            WSACleanup();
+    }
+    // Datagrams until none has come for 200 ms, at most limit.
+    int Drain(int limit) const
+    {
+        char buf[256];
+        int got = 0;
+        while (got < limit && recv(sock, buf, sizeof buf, 0) >= 0)
+            ++got;
+        return got;
+    }
+    SOCKET sock = INVALID_SOCKET;
+    bool started = false, bound = false;
+};
+
+// Wine gives no handle of a Linux program: the test watches what it sends.
+bool StartNativeSender(const std::string& args)
+{
+    std::string cmd = "\"Z:" + std::string(AURX_NATIVE_SENDER) + "\" " + args;
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    if (!CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        return false;
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return true;
+}
+
+}  // namespace
+
+// The status line says what the tracker does, as it changes: the port held
+// by another program, nothing arriving (also while a tracker sends to
+// another port), poses arriving and their rate, and silence again.
+TEST_F(Window, UdpStatusLineFollowsWhatTheTrackerSends)
+{
+    if (GetFileAttributesA((std::string("Z:") + AURX_NATIVE_SENDER).c_str()) == INVALID_FILE_ATTRIBUTES)
+        GTEST_SKIP() << "the native tree is not built";
+    constexpr unsigned short kPort = 47391;
+    const std::string port = std::to_string(kPort);
+    ASSERT_TRUE(CopyFileA(BinPath("Udp.dll").c_str(), (folder_ + "Udp.dll").c_str(), FALSE));
+    Configure("Udp.dll");
+    SetDword("UdpPort", kPort);
+    const std::string nothing = "Udp: nothing arriving on port " + port + ": is the tracker sending here?";
+    {
+        LoopbackSocket other(kPort);
+        ASSERT_TRUE(other.bound);
+        Start();
+        ASSERT_TRUE(TextHas(aurivex::kIdDriverStatus, "Udp: another program holds port " + port));
+    }
+    // The receiver takes the port once it is free.
+    ASSERT_TRUE(TextHas(aurivex::kIdDriverStatus, nothing));
+
+    {
+        // A tracker that sends to the next port: the line stays as it was
+        // for as long as datagrams verifiably go there.
+        LoopbackSocket wrong(kPort + 1);
+        ASSERT_TRUE(wrong.bound);
+        ASSERT_TRUE(StartNativeSender(std::to_string(kPort + 1) + " 1000 0 0 0 10 5 0 4"));
+        int got = 0;
+        for (int i = 0; i < 50 && got < 300; ++i)
+            got += wrong.Drain(300 - got);
+        EXPECT_GE(got, 300) << "the sender sent nothing to port " << kPort + 1;
+        EXPECT_EQ(Text(aurivex::kIdDriverStatus), nothing);
+    }
+
+    ASSERT_TRUE(StartNativeSender(port + " 2500 0 0 0 10 5 0 4"));
+    ASSERT_TRUE(TextHas(aurivex::kIdDriverStatus, " poses a second from 127.0.0.1:" + port + " (opentrack UDP)"));
+    const std::string receiving = Text(aurivex::kIdDriverStatus);
+    EXPECT_EQ(receiving.rfind("Udp: receiving ", 0), 0u) << receiving;
+    // Once the sender has ended.
+    EXPECT_TRUE(TextHas(aurivex::kIdDriverStatus, nothing));
+}
