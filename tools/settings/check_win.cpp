@@ -91,8 +91,10 @@ private:
     // A known trait of the driver: said once, not counted as a failure.
     void Note(const std::string& check, const std::string& detail)
     {
-        if (print_)
+        if (print_) {
             PrintLine("NOTE " + check + ": " + detail);
+            PrintFinding(Mark::Note, check, shown_, detail);
+        }
     }
     void Info(const std::string& check, const std::string& detail)
     {

@@ -24,6 +24,8 @@ const char* MarkName(Mark mark)
         return "Fail";
     case Mark::Info:
         return "Info";
+    case Mark::Note:
+        return "Note";
     case Mark::Passed:
         return "Passed";
     case Mark::Failed:

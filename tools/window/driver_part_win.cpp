@@ -136,7 +136,7 @@ void StartChecks()
                 if (i >= static_cast<LONG>(work->drivers.size()))
                     return;
                 const DriverEntry& e = work->drivers[static_cast<size_t>(i)];
-                ToolRun run = RunTool(SettingsTool(e.x86), L"check \"" + e.path + L"\"", kToolSeconds);
+                ToolRun run = RunTool(SettingsTool(e.x86), L"check --machine \"" + e.path + L"\"", kToolSeconds);
                 PostMessageW(
                     hwnd, kCheckDone, 0,
                     reinterpret_cast<LPARAM>(new CheckDone{generation, work->indices[static_cast<size_t>(i)], run}));
@@ -325,15 +325,21 @@ void StoreDriver(const DriverEntry& e, bool force, bool twin, const std::string&
     SetText(kIdDriverOutput, earlier + "Storing " + e.file + "...");
     const HWND hwnd = g_app.hwnd;
     RunAsync([e, force, twin, earlier, hwnd] {
-        ToolRun run =
-            RunTool(SettingsTool(e.x86), L"set-driver \"" + e.path + L"\"" + (force ? L" --force" : L""), kToolSeconds);
+        ToolRun run = RunTool(SettingsTool(e.x86),
+                              L"set-driver --machine \"" + e.path + L"\"" + (force ? L" --force" : L""), kToolSeconds);
         PostMessageW(hwnd, kApplyDone, 0, reinterpret_cast<LPARAM>(new ApplyDone{e, force, run, twin, earlier}));
     });
 }
 
+// set-driver's result line: Stored, Refused, Forcible or WriteFailed.
+std::string SetDriverResult(const ToolRun& run)
+{
+    return run.outcome == ToolRun::Finished ? MachineResult(MachineLines(run.output)).outcome : std::string();
+}
+
 bool Stored(const ToolRun& run)
 {
-    return run.outcome == ToolRun::Finished && run.exitCode == 0;
+    return SetDriverResult(run) == aurxconf::MarkName(aurxconf::Mark::Stored);
 }
 
 }  // namespace
@@ -364,6 +370,8 @@ void OnApplyDone(const ApplyDone& a)
                " was not stored.";
     else if (a.run.outcome == ToolRun::TimedOut)
         text = "Aurxconf did not finish within " + std::to_string(a.run.seconds) + " s; nothing may have been stored.";
+    else if (const auto lines = MachineLines(a.run.output); !lines.empty())
+        text = SetDriverReport(lines);
     else
         text = ForWindow(a.run.output);
     if (!text.empty() && text.back() != '\n')
@@ -372,9 +380,9 @@ void OnApplyDone(const ApplyDone& a)
     SetWindowTextW(Item(kIdDriverOutput), EditText(text).c_str());
     // A refusal that the settings tool lets the user overrule: ask, as its
     // --force would.
-    if (!a.forced && a.run.outcome == ToolRun::Finished && a.run.exitCode == 2 &&
-        a.run.output.find("--force") != std::string::npos) {
-        const std::wstring question = EditText(a.run.output) + L"\r\nStore " + WideFromUtf8(a.entry.file) + L" anyway?";
+    if (!a.forced && SetDriverResult(a.run) == aurxconf::MarkName(aurxconf::Mark::Forcible)) {
+        const std::wstring question = EditText(SetDriverReport(MachineLines(a.run.output))) + L"\r\nStore " +
+                                      WideFromUtf8(a.entry.file) + L" anyway?";
         if (MessageBoxW(g_app.hwnd, question.c_str(), L"Aurivex", MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES) {
             StoreDriver(a.entry, true, a.twin, a.earlier);
             return;

@@ -28,14 +28,14 @@ struct ToolRun {
     uint32_t seconds;    // the time limit it had
 };
 
-// The verdict of "Aurxconf check DLL" in a few words: "passes the contract
+// The verdict of "Aurxconf check --machine DLL" in a few words: "passes the contract
 // check", "fails: <its first failed check>", "did not finish within 5 s ...".
 std::string CheckVerdict(const ToolRun& run);
 // True when the check passed.
 bool CheckPassed(const ToolRun& run);
 
-// The check's findings, its FAIL and NOTE lines, one a line without the
-// word, for the details pane.
+// The check's findings, its Fail and Note lines, one a line, for the
+// details pane.
 std::string CheckFindings(const std::string& output);
 
 // The same driver built for the other Aurx, by the folder's naming rule
@@ -61,8 +61,8 @@ struct StatusVerdict {
 };
 StatusVerdict ReadStatusVerdict(const std::string& machineOutput);
 
-// The line of output that starts with prefix, without the prefix; empty
-// when there is none.
-std::string LineAfter(const std::string& output, const std::string& prefix);
+// set-driver's lines as the report for people words them; --force is the
+// window's question, not a line.
+std::string SetDriverReport(const std::vector<aurxconf::MachineLine>& lines);
 
 }  // namespace aurivex

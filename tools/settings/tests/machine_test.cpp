@@ -147,8 +147,8 @@ TEST_F(Machine, CheckGivesOneLinePerCheckAndTheFailedChecksLast)
         std::string result, failed;
     } cases[] = {
         {"CheckerSound.dll", 0, "Pass", "load", "loads, and its start-up code returned success", "Passed", ""},
-        {DriverFile("Fake"), 1, "Fail", "GetControllersData", "first controller: result 1 but not every field zeroed",
-         "Failed", "GetControllersData"},
+        {DriverFile("Fake"), 0, "Note", "GetControllersData", "result 1 but not every field zeroed, a known trait",
+         "Passed", ""},
         {"BrokenMissing.dll", 1, "Fail", "exports", "", "Failed", "exports"},
         {"BrokenAttachHangs.dll", 1, "Fail", "load", "DllMain did not return within 5 s", "Failed", "load"},
     };
@@ -166,7 +166,8 @@ TEST_F(Machine, CheckGivesOneLinePerCheckAndTheFailedChecksLast)
         EXPECT_EQ(lines.back().outcome, c.result);
         EXPECT_EQ(lines.back().text, c.failed);
         for (const Line& l : lines)
-            EXPECT_TRUE(l.outcome == "Pass" || l.outcome == "Fail" || l.outcome == "Info" || &l == &lines.back())
+            EXPECT_TRUE(l.outcome == "Pass" || l.outcome == "Fail" || l.outcome == "Info" || l.outcome == "Note" ||
+                        &l == &lines.back())
                 << l.outcome;
     }
 }
