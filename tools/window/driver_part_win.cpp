@@ -18,10 +18,6 @@ namespace {
 
 constexpr int kCheckWorkers = 4;
 
-}  // namespace
-
-namespace {
-
 bool IsChosen(const DriverEntry& e)
 {
     const std::string& chosen = e.x86 ? g_app.config.driver32 : g_app.config.driver64;
@@ -147,8 +143,6 @@ void StartChecks()
 
 }  // namespace
 
-// Checks in a child that the configured x64 driver loads and unloads in
-// bounded time, then loads Aurx (and so the driver) into this process.
 // Loads Aurx, and so the configured driver, in a child first: this very
 // program with /probe, which does what the live view is about to do and
 // ends. Only a probe that finished in time clears the load in this process,

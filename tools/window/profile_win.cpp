@@ -10,7 +10,7 @@
 
 #include "app_win.h"
 #include "curve_edit.h"
-#include "cursorlook_win.h"
+#include "cursorlook_child_win.h"
 #include "ini_file.h"
 #include "profile_folder_win.h"
 #include "window_ids.h"

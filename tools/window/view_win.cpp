@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "child_win.h"
+#include "proc_address.h"
 #include "window_ids.h"
 
 namespace aurivex {
@@ -12,11 +13,7 @@ namespace {
 constexpr UINT_PTR kFrameTimer = 1;
 constexpr UINT kFrameMs = 16;
 
-template <class F>
-F ProcAddress(HMODULE m, const char* name)
-{
-    return reinterpret_cast<F>(reinterpret_cast<void (*)()>(GetProcAddress(m, name)));
-}
+using aurx::win32::ProcAddress;
 
 COLORREF Ref(Color c)
 {

@@ -117,7 +117,7 @@ protected:
         folder_ = BinDir() + "window_" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "\\";
         CreateDirectoryA(folder_.c_str(), nullptr);
         for (const char* file : {"Aurivex.exe", "Aurxconf.exe", "Cursorlook.exe", "Aurx.dll", "Sample.dll",
-                                 "Emulation.dll", "Fake.dll", "TestAttachHangs.dll", "TestScripted.dll"})
+                                 "Emulation.dll", "Fake.dll", "BrokenAttachHangs.dll", "TestScripted.dll"})
             ASSERT_TRUE(CopyFileA(BinPath(file).c_str(), (folder_ + file).c_str(), FALSE)) << file;
         // A file of the user's, with a comment and a line of its own.
         WriteConfigIni("; my tuning\r\n[Main]\r\nSensX=4.5\r\nSensY=3.5\r\nExtra=kept\r\n");
@@ -744,13 +744,13 @@ TEST_F(Window, PublishesToGamesWhileTheBoxIsTickedAndSaysWhyThePublisherEnded)
 
 TEST_F(Window, DriverThatHangsAtLoadGetsItsVerdictWhileTheWindowStaysResponsive)
 {
-    Configure("TestAttachHangs.dll");
+    Configure("BrokenAttachHangs.dll");
     Start();
     bool responsive = true;
     const bool answered = WaitUntil(
         [&] {
             responsive = responsive && Responsive();
-            const int i = FindDriver("TestAttachHangs.dll");
+            const int i = FindDriver("BrokenAttachHangs.dll");
             // The checker's own verdict ("DllMain did not return within ...")
             // or, failing that, the window's limit ("did not finish within").
             return i >= 0 && DriverItem(i).find(" did not ") != std::string::npos &&
@@ -758,7 +758,7 @@ TEST_F(Window, DriverThatHangsAtLoadGetsItsVerdictWhileTheWindowStaysResponsive)
         },
         120000);
     EXPECT_TRUE(responsive) << "the window stopped answering";
-    ASSERT_TRUE(answered) << Text(aurivex::kIdDriverStatus) << " / " << DriverItem(FindDriver("TestAttachHangs.dll"));
+    ASSERT_TRUE(answered) << Text(aurivex::kIdDriverStatus) << " / " << DriverItem(FindDriver("BrokenAttachHangs.dll"));
     // The other drivers were checked meanwhile, and the window still answers.
     EXPECT_NE(DriverItem(FindDriver("Sample.dll")).find("passes"), std::string::npos);
     EXPECT_TRUE(Responsive());
