@@ -8,6 +8,7 @@
 #include <windows.h>
 #include <tlhelp32.h>
 
+#include <cmath>
 #include <functional>
 #include <map>
 
@@ -863,4 +864,98 @@ TEST_F(Window, UdpStatusLineFollowsWhatTheTrackerSends)
     EXPECT_EQ(receiving.rfind("Udp: receiving ", 0), 0u) << receiving;
     // Once the sender has ended.
     EXPECT_TRUE(TextHas(aurivex::kIdDriverStatus, nothing));
+}
+
+namespace {
+
+// FreeTrack's published frame: the turn at byte 12 (Yaw, radians, after
+// the tracker's curves) and at 36 (RawYaw, before them).
+bool FreeTrackTurn(float* yaw, float* rawYaw)
+{
+    HANDLE mapping = OpenFileMappingW(FILE_MAP_READ, FALSE, L"FT_SharedMem");
+    if (!mapping)
+        return false;
+    bool read = false;
+    if (const void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 40)) {
+        const auto* bytes = static_cast<const unsigned char*>(view);
+        CopyMemory(yaw, bytes + 12, sizeof *yaw);
+        CopyMemory(rawYaw, bytes + 36, sizeof *rawYaw);
+        UnmapViewOfFile(view);
+        read = true;
+    }
+    CloseHandle(mapping);
+    return read;
+}
+
+}  // namespace
+
+// A curve typed into the editor reaches the games of a publisher that runs:
+// it watches the profiles and applies the change without a restart.
+TEST_F(Window, CurveEditorChangesWhatARunningPublisherGivesGames)
+{
+    if (GetFileAttributesA((std::string("Z:") + AURX_NATIVE_SENDER).c_str()) == INVALID_FILE_ATTRIBUTES)
+        GTEST_SKIP() << "the native tree is not built";
+    constexpr unsigned short kPort = 47393;
+    const std::string appData = folder_ + "AppData";
+    CreateDirectoryA(appData.c_str(), nullptr);
+    const std::string file = appData + "\\Aurivex\\Profiles\\Default.ini";
+    DeleteFileA(file.c_str());  // an earlier run's
+    ASSERT_TRUE(CopyFileA(BinPath("Udp.dll").c_str(), (folder_ + "Udp.dll").c_str(), FALSE));
+    Configure("Udp.dll");
+    SetDword("UdpPort", kPort);
+    // The profiles of this test alone: the window and its publisher inherit this APPDATA.
+    const std::wstring oldAppData = [] {
+        wchar_t buf[MAX_PATH] = {};
+        const DWORD n = GetEnvironmentVariableW(L"APPDATA", buf, MAX_PATH);
+        return n > 0 && n < MAX_PATH ? std::wstring(buf) : std::wstring();
+    }();
+    SetEnvironmentVariableW(L"APPDATA", WideFromAnsi(appData).c_str());
+    Start();
+    SetEnvironmentVariableW(L"APPDATA", oldAppData.empty() ? nullptr : oldAppData.c_str());
+
+    // A tracker holding a 30 degree turn: short senders, one after another,
+    // so none outlives the test by more than a moment.
+    ULONGLONG nextSender = 0;
+    auto keepSending = [&] {
+        if (GetTickCount64() >= nextSender) {
+            StartNativeSender(std::to_string(kPort) + " 600 0 0 0 30 0 0 5");
+            nextSender = GetTickCount64() + 2000;
+        }
+    };
+    auto turnIs = [&](double factor) {
+        keepSending();
+        float yaw = 0, raw = 0;
+        return FreeTrackTurn(&yaw, &raw) && std::fabs(raw) > 0.4f &&
+               std::fabs(std::fabs(yaw) - factor * std::fabs(raw)) < 0.02f;
+    };
+
+    Click(aurivex::kIdPageProfiles);
+    DWORD_PTR r = 0;
+    SendMessageTimeoutW(Control(aurivex::kIdProfileName), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"Default"),
+                        SMTO_ABORTIFHUNG, 5000, &r);
+    Click(aurivex::kIdProfileNew);
+    ASSERT_TRUE(WaitUntil([&] { return !ReadFileText(file).empty(); }, 20000)) << Text(aurivex::kIdProfileState);
+
+    SendMessageW(Control(aurivex::kIdFreeTrack), BM_SETCHECK, BST_CHECKED, 0);
+    Click(aurivex::kIdFreeTrack);
+    ASSERT_TRUE(TextHas(aurivex::kIdFreeTrackOutput, "Publishing the HMD to FreeTrack games"));
+    float yaw = 0, raw = 0;
+    ASSERT_TRUE(WaitUntil([&] { return turnIs(1.0); }, kLong))
+        << "1:1, the turn as it comes: "
+        << (FreeTrackTurn(&yaw, &raw) ? std::to_string(yaw) + " from " + std::to_string(raw) : "no frame") << "; "
+        << Text(aurivex::kIdFreeTrackOutput);
+
+    // Half the turn at 30 degrees.
+    SendMessageTimeoutW(Control(aurivex::kIdCurvePoints), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"30 15, 90 90"),
+                        SMTO_ABORTIFHUNG, 5000, &r);
+    SendMessageTimeoutW(hwnd_, WM_COMMAND, MAKEWPARAM(aurivex::kIdCurvePoints, EN_KILLFOCUS),
+                        reinterpret_cast<LPARAM>(Control(aurivex::kIdCurvePoints)), SMTO_ABORTIFHUNG, 5000, &r);
+    EXPECT_TRUE(WaitUntil([&] { return turnIs(0.5); }, kLong))
+        << "the curve did not reach the games: "
+        << (FreeTrackTurn(&yaw, &raw) ? std::to_string(yaw) + " from " + std::to_string(raw) : "no frame") << "; "
+        << Text(aurivex::kIdFreeTrackOutput) << "; " << ReadFileText(file);
+
+    SendMessageW(Control(aurivex::kIdFreeTrack), BM_SETCHECK, BST_UNCHECKED, 0);
+    Click(aurivex::kIdFreeTrack);
+    EXPECT_TRUE(TextHas(aurivex::kIdFreeTrackOutput, "Publishing to games stopped"));
 }
