@@ -336,10 +336,17 @@ TEST_F(Window, PicksFakeAppliesItAsSetDriverDoesAndShowsItMove)
     ASSERT_TRUE(WaitUntil([&] { return (fake = FindDriver("Fake.dll")) >= 0; }, kLong));
     // Fake answers 1 from GetControllersData with records filled, as it is
     // meant to: a note, not a failure.
-    ASSERT_TRUE(WaitUntil([&] { return DriverItem(fake).find("checking") == std::string::npos; }, kLong));
+    auto emulation = [&] { return DriverItem(FindDriver("Emulation.dll")); };
+    // Both checks done: they run side by side, in no set order.
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return DriverItem(fake).find("checking") == std::string::npos &&
+                   emulation().find("checking") == std::string::npos;
+        },
+        kLong));
     EXPECT_NE(DriverItem(fake).find("Fake.dll (x64): passes the contract check; note: "), std::string::npos)
         << DriverItem(fake);
-    EXPECT_NE(DriverItem(FindDriver("Emulation.dll")).find("passes the contract check"), std::string::npos);
+    EXPECT_NE(emulation().find("passes the contract check"), std::string::npos) << emulation();
 
     SendMessageW(Control(aurivex::kIdDriverList), LB_SETCURSEL, fake, 0);
     Click(aurivex::kIdApply);
