@@ -152,6 +152,9 @@ SOCKET BindReceiver(const Settings& s, int* error)
         *error = WSAGetLastError();
         return sock;
     }
+    // Sockets are inheritable: a child the host starts later (a publisher,
+    // a checker) would hold the port after this receiver closed it.
+    SetHandleInformation(reinterpret_cast<HANDLE>(sock), HANDLE_FLAG_INHERIT, 0);
     // No other socket may share the port, not even with SO_REUSEADDR.
     BOOL exclusive = TRUE;
     setsockopt(sock, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&exclusive), sizeof exclusive);

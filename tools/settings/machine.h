@@ -21,7 +21,7 @@ enum class Mark {
     Pass,         // check: one check passed
     Fail,         // check: one check failed; set-driver: one fault of the driver
     Info,         // check: a note, neither pass nor fail
-    Note,         // check: a known trait of the driver (Fake's filled controllers), not a failure
+    Note,         // check: a known trait of this driver, not counted as a failure
     Passed,       // check's result: every check passed
     Failed,       // check's result: at least one failed
     Driver,       // list: a DLL with the three driver exports

@@ -33,17 +33,15 @@ std::wstring EditText(const std::string& utf8)
 void RunAsync(std::function<void()> work)
 {
     auto* job = new std::function<void()>(std::move(work));
-    HANDLE t = CreateThread(
+    const aurx::win32::UniqueHandle thread(CreateThread(
         nullptr, 0,
         [](LPVOID p) -> DWORD {
             std::unique_ptr<std::function<void()>> f(static_cast<std::function<void()>*>(p));
             (*f)();
             return 0;
         },
-        job, 0, nullptr);
-    if (t)
-        CloseHandle(t);
-    else
+        job, 0, nullptr));
+    if (!thread)
         delete job;
 }
 

@@ -45,6 +45,8 @@ struct App {
     bool cursorlookPaused = false;  // as Cursorlook last said
     bool statusLive = false;        // the status line shows what the live view reads
     int32_t shownResults[2] = {1, 1};
+    std::string udpLine;      // the Udp receiver's line last shown
+    ULONGLONG udpReadAt = 0;  // when its block was last read
     float sens[2] = {4.5f, 3.5f};
 };
 extern App g_app;

@@ -6,6 +6,10 @@
 
 #include <string>
 
+#include "child_process.h"
+#include "encoding.h"
+#include "owners.h"
+#include "program_folder.h"
 #include "words.h"
 
 namespace aurivex {
@@ -21,7 +25,7 @@ ToolRun RunTool(const std::wstring& exe, const std::wstring& args, DWORD seconds
 // with wParam the exit code and lParam its process id.
 class OwnedProcess {
 public:
-    OwnedProcess();
+    OwnedProcess() = default;
     ~OwnedProcess();
     OwnedProcess(const OwnedProcess&) = delete;
     OwnedProcess& operator=(const OwnedProcess&) = delete;
@@ -35,7 +39,7 @@ public:
     // Ends it and waits (bounded) until it is gone; with stopLine, sends
     // that first and gives it a moment to end by itself.
     void Stop(const char* stopLine = nullptr);
-    bool Running() const { return process_ != nullptr; }
+    bool Running() const { return pid_ != 0; }
     DWORD Pid() const { return pid_; }
     // Called on exitedMessage (lParam the child's id): forgets the process,
     // unless a newer one runs by now.
@@ -44,15 +48,15 @@ public:
 private:
     static DWORD WINAPI ReadLoop(LPVOID self);
     void Close();
-    HANDLE process_ = nullptr, thread_ = nullptr, reader_ = nullptr, pipe_ = nullptr, input_ = nullptr;
+    aurx::win32::ChildProcess child_;
+    aurx::win32::UniqueHandle reader_;
     HWND notify_ = nullptr;
     UINT outputMessage_ = 0, exitedMessage_ = 0;
     DWORD pid_ = 0;
 };
 
-// The folder of this program, with its trailing backslash.
-std::wstring ProgramFolder();
-std::wstring WideFromUtf8(const std::string& utf8);
-std::string Utf8FromWide(const std::wstring& wide);
+using aurx::win32::ProgramFolder;
+using aurx::win32::Utf8FromWide;
+using aurx::win32::WideFromUtf8;
 
 }  // namespace aurivex

@@ -2,12 +2,14 @@
 
 #include <commctrl.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app_win.h"
 #include "child_win.h"
+#include "receiver_status_win.h"
 #include "window_ids.h"
 
 namespace aurivex {
@@ -15,10 +17,6 @@ namespace aurivex {
 namespace {
 
 constexpr int kCheckWorkers = 4;
-
-}  // namespace
-
-namespace {
 
 bool IsChosen(const DriverEntry& e)
 {
@@ -134,7 +132,7 @@ void StartChecks()
                 if (i >= static_cast<LONG>(work->drivers.size()))
                     return;
                 const DriverEntry& e = work->drivers[static_cast<size_t>(i)];
-                ToolRun run = RunTool(SettingsTool(e.x86), L"check \"" + e.path + L"\"", kToolSeconds);
+                ToolRun run = RunTool(SettingsTool(e.x86), L"check --machine \"" + e.path + L"\"", kToolSeconds);
                 PostMessageW(
                     hwnd, kCheckDone, 0,
                     reinterpret_cast<LPARAM>(new CheckDone{generation, work->indices[static_cast<size_t>(i)], run}));
@@ -145,8 +143,6 @@ void StartChecks()
 
 }  // namespace
 
-// Checks in a child that the configured x64 driver loads and unloads in
-// bounded time, then loads Aurx (and so the driver) into this process.
 // Loads Aurx, and so the configured driver, in a child first: this very
 // program with /probe, which does what the live view is about to do and
 // ends. Only a probe that finished in time clears the load in this process,
@@ -165,7 +161,7 @@ void LoadLiveView()
         GetModuleFileNameW(nullptr, self, MAX_PATH);
         auto* done = new StatusDone{generation, RunTool(self, L"/probe", kToolSeconds), {}};
         if (done->probe.outcome == ToolRun::Finished && (done->probe.exitCode & ~kProbeResults) == kProbeLoaded)
-            done->status = RunTool(SettingsTool(false), L"status", kToolSeconds);
+            done->status = RunTool(SettingsTool(false), L"status --machine", kToolSeconds);
         PostMessageW(hwnd, kStatusDone, 0, reinterpret_cast<LPARAM>(done));
     });
 }
@@ -197,25 +193,115 @@ void OnStatusDone(const StatusDone& s)
         SetText(kIdDriverStatus, "Aurx.dll does not load from " + Utf8FromWide(AurxPath()) + ": reinstall Aurivex.");
         return;
     }
-    const ToolRun& status = s.status;
+    const StatusVerdict verdict =
+        s.status.outcome == ToolRun::Finished ? ReadStatusVerdict(s.status.output) : StatusVerdict{};
     if (g_app.config.driver64.empty()) {
         SetText(kIdDriverStatus, "No x64 driver is chosen: pick one and press Apply.");
-    } else if (status.outcome == ToolRun::Finished && status.exitCode == 0) {
+    } else if (verdict.live) {
         g_app.statusLive = true;
         g_app.shownResults[0] = g_app.view.HmdResult();
         g_app.shownResults[1] = g_app.view.ControllersResult();
+        g_app.udpLine.clear();
+        g_app.udpReadAt = 0;
         SetText(kIdDriverStatus, LoadSummary(name, g_app.shownResults[0], g_app.shownResults[1]));
+        RefreshStatus();
     } else {
-        const std::string problem = LineAfter(status.output, "Problem: ");
-        SetText(kIdDriverStatus, name + " does not load" + (problem.empty() ? "." : ": " + problem));
+        SetText(kIdDriverStatus,
+                verdict.loads ? name + " loads, but: " + verdict.problem
+                              : name + " does not load" + (verdict.problem.empty() ? "." : ": " + verdict.problem));
     }
 }
 
-// The status line follows what the live view reads, frame by frame.
+namespace {
+
+using aurx::udp::BlockStatus;
+using aurx::udp::ReceiverState;
+
+// Nothing for this long means nothing is sent here.
+constexpr std::uint32_t kQuietMs = 2000;
+// The receiver's block is read this often, not every frame.
+constexpr ULONGLONG kUdpReadMs = 250;
+
+bool IsUdp(const std::string& driver)
+{
+    return _stricmp(driver.c_str(), "Udp.dll") == 0;
+}
+
+const char* FormatName(aurx::udp::DatagramFormat f)
+{
+    switch (f) {
+    case aurx::udp::DatagramFormat::Opentrack:
+        return " (opentrack UDP)";
+    case aurx::udp::DatagramFormat::FreePie:
+        return " (FreePIE IMU)";
+    default:
+        return "";
+    }
+}
+
+// What the tracker does, as Udp's receiver sees it; empty when the receiver
+// has nothing to say yet (the load summary stands then).
+std::string UdpLine()
+{
+    const aurx::udp::ReceiverReading r = aurx::udp::ReadReceiverStatus();
+    if (!r.Settings.Ok())
+        return "Udp has no device: its UdpPort or UdpAddress value is not usable (Aurxconf status says how to mend "
+               "it).";
+    if (r.Source != aurx::udp::StatusSource::Block)
+        return {};
+    const BlockStatus& s = r.Status;
+    const std::string port = std::to_string(r.Settings.Values.Port);
+    const std::string endpoint = aurx::udp::FormatIPv4(r.Settings.Values.Address) + ":" + port;
+    if (s.State == ReceiverState::PortInUse)
+        return "Udp: another program holds port " + port +
+               ": close it (opentrack's own UDP input, for one), or send to another port and set UdpPort to it.";
+    if (s.State == ReceiverState::NoSocket)
+        return "Udp: no socket could be opened for port " + port + "; trying again.";
+    if (s.State != ReceiverState::Receiving)
+        return {};
+    if (s.AcceptedAgeMs < kQuietMs) {
+        if (s.PosesPerSecond <= 0)
+            return "Udp: receiving poses from " + endpoint + FormatName(s.LastFormat);
+        char rate[32];
+        std::snprintf(rate, sizeof rate, s.PosesPerSecond >= 10 ? "%.0f" : "%.1f", s.PosesPerSecond);
+        return "Udp: receiving " + std::string(rate) + " poses a second from " + endpoint + FormatName(s.LastFormat);
+    }
+    if (s.RejectedAgeMs < kQuietMs)
+        return "Udp: datagrams arrive on port " + port +
+               ", but none it can read: set the tracker's output to opentrack's \"UDP over network\" or FreePIE's "
+               "IMU datagrams.";
+    const std::uint32_t quiet = s.QuietMs();
+    if (quiet == BlockStatus::kNever || quiet >= kQuietMs)
+        return "Udp: nothing arriving on port " + port + ": is the tracker sending here?";
+    return "Udp: listening on port " + port + "...";
+}
+
+}  // namespace
+
+// The status line follows what the live view reads, frame by frame, and for
+// Udp what its receiver hears.
 void RefreshStatus()
 {
     if (!g_app.statusLive)
         return;
+    if (IsUdp(g_app.config.driver64)) {
+        const ULONGLONG now = GetTickCount64();
+        if (now - g_app.udpReadAt < kUdpReadMs)
+            return;
+        g_app.udpReadAt = now;
+        const std::string line = UdpLine();
+        if (!line.empty()) {
+            if (line != g_app.udpLine) {
+                g_app.udpLine = line;
+                SetText(kIdDriverStatus, line);
+            }
+            return;
+        }
+        if (!g_app.udpLine.empty()) {
+            g_app.udpLine.clear();
+            g_app.shownResults[0] = g_app.shownResults[1] = -1;  // shown again below
+        }
+    }
     const int32_t hmd = g_app.view.HmdResult(), controllers = g_app.view.ControllersResult();
     if (hmd == g_app.shownResults[0] && controllers == g_app.shownResults[1])
         return;
@@ -233,15 +319,21 @@ void StoreDriver(const DriverEntry& e, bool force, bool twin, const std::string&
     SetText(kIdDriverOutput, earlier + "Storing " + e.file + "...");
     const HWND hwnd = g_app.hwnd;
     RunAsync([e, force, twin, earlier, hwnd] {
-        ToolRun run =
-            RunTool(SettingsTool(e.x86), L"set-driver \"" + e.path + L"\"" + (force ? L" --force" : L""), kToolSeconds);
+        ToolRun run = RunTool(SettingsTool(e.x86),
+                              L"set-driver --machine \"" + e.path + L"\"" + (force ? L" --force" : L""), kToolSeconds);
         PostMessageW(hwnd, kApplyDone, 0, reinterpret_cast<LPARAM>(new ApplyDone{e, force, run, twin, earlier}));
     });
 }
 
+// set-driver's result line: Stored, Refused, Forcible or WriteFailed.
+std::string SetDriverResult(const ToolRun& run)
+{
+    return run.outcome == ToolRun::Finished ? MachineResult(MachineLines(run.output)).outcome : std::string();
+}
+
 bool Stored(const ToolRun& run)
 {
-    return run.outcome == ToolRun::Finished && run.exitCode == 0;
+    return SetDriverResult(run) == aurxconf::MarkName(aurxconf::Mark::Stored);
 }
 
 }  // namespace
@@ -272,6 +364,8 @@ void OnApplyDone(const ApplyDone& a)
                " was not stored.";
     else if (a.run.outcome == ToolRun::TimedOut)
         text = "Aurxconf did not finish within " + std::to_string(a.run.seconds) + " s; nothing may have been stored.";
+    else if (const auto lines = MachineLines(a.run.output); !lines.empty())
+        text = SetDriverReport(lines);
     else
         text = ForWindow(a.run.output);
     if (!text.empty() && text.back() != '\n')
@@ -280,9 +374,9 @@ void OnApplyDone(const ApplyDone& a)
     SetWindowTextW(Item(kIdDriverOutput), EditText(text).c_str());
     // A refusal that the settings tool lets the user overrule: ask, as its
     // --force would.
-    if (!a.forced && a.run.outcome == ToolRun::Finished && a.run.exitCode == 2 &&
-        a.run.output.find("--force") != std::string::npos) {
-        const std::wstring question = EditText(a.run.output) + L"\r\nStore " + WideFromUtf8(a.entry.file) + L" anyway?";
+    if (!a.forced && SetDriverResult(a.run) == aurxconf::MarkName(aurxconf::Mark::Forcible)) {
+        const std::wstring question = EditText(SetDriverReport(MachineLines(a.run.output))) + L"\r\nStore " +
+                                      WideFromUtf8(a.entry.file) + L" anyway?";
         if (MessageBoxW(g_app.hwnd, question.c_str(), L"Aurivex", MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES) {
             StoreDriver(a.entry, true, a.twin, a.earlier);
             return;

@@ -5,7 +5,9 @@
 #include "child_win.h"
 #include "contract.h"
 #include "pe_image.h"
+#include "owners.h"
 #include "registry_win.h"
+#include "settings_win.h"
 
 namespace aurivex {
 
@@ -13,32 +15,7 @@ namespace {
 
 std::string FromAnsi(const char* ansi)
 {
-    int n = MultiByteToWideChar(CP_ACP, 0, ansi, -1, nullptr, 0);
-    std::wstring w(static_cast<size_t>(n > 0 ? n - 1 : 0), L'\0');
-    if (n > 1)
-        MultiByteToWideChar(CP_ACP, 0, ansi, -1, &w[0], n);
-    return Utf8FromWide(w);
-}
-
-bool ReadHeaders(const std::wstring& path, aurxconf::PeImage* image)
-{
-    HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (f == INVALID_HANDLE_VALUE)
-        return false;
-    // The headers and export table of any driver lie well within this.
-    constexpr DWORD kMaxRead = 16u << 20;
-    LARGE_INTEGER size = {};
-    GetFileSizeEx(f, &size);
-    const DWORD want = size.QuadPart > kMaxRead ? kMaxRead : static_cast<DWORD>(size.QuadPart);
-    std::vector<unsigned char> bytes(want);
-    DWORD got = 0;
-    const BOOL ok = want == 0 || ReadFile(f, bytes.data(), want, &got, nullptr);
-    CloseHandle(f);
-    if (!ok)
-        return false;
-    *image = aurxconf::ReadPeImage(bytes.data(), got);
-    return image->valid;
+    return aurx::win32::Utf8FromAnsi(ansi);
 }
 
 }  // namespace
@@ -46,18 +23,17 @@ bool ReadHeaders(const std::wstring& path, aurxconf::PeImage* image)
 Configured ReadConfigured()
 {
     Configured c;
-    HKEY key;
-    if (aurx::OpenConfigKey(&key) == ERROR_SUCCESS) {
+    aurx::win32::UniqueKey key;
+    if (aurx::OpenConfigKey(key.Put()) == ERROR_SUCCESS) {
         char buf[aurx::kNarrowBufferBytes];
-        if (aurx::QueryNarrow(key, aurx::kDriversValue, buf) == 0 && buf[0]) {
+        if (aurx::QueryNarrow(key.Get(), aurx::kDriversValue, buf) == 0 && buf[0]) {
             c.folder = WideFromUtf8(FromAnsi(buf));
             c.folderFromRegistry = true;
         }
-        if (aurx::QueryNarrow(key, "Driver64", buf) == 0)
+        if (aurx::QueryNarrow(key.Get(), "Driver64", buf) == 0)
             c.driver64 = FromAnsi(buf);
-        if (aurx::QueryNarrow(key, "Driver", buf) == 0)
+        if (aurx::QueryNarrow(key.Get(), "Driver", buf) == 0)
             c.driver32 = FromAnsi(buf);
-        RegCloseKey(key);
     }
     const DWORD attributes = c.folder.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(c.folder.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
@@ -73,8 +49,8 @@ std::vector<DriverEntry> ScanDrivers(const std::wstring& folder)
 {
     std::vector<DriverEntry> found;
     WIN32_FIND_DATAW data;
-    HANDLE h = FindFirstFileW((folder + L"*.dll").c_str(), &data);
-    if (h == INVALID_HANDLE_VALUE)
+    aurx::win32::UniqueFind h(FindFirstFileW((folder + L"*.dll").c_str(), &data));
+    if (!h)
         return found;
     do {
         if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
@@ -82,8 +58,8 @@ std::vector<DriverEntry> ScanDrivers(const std::wstring& folder)
         DriverEntry e;
         e.path = folder + data.cFileName;
         e.file = Utf8FromWide(data.cFileName);
-        aurxconf::PeImage image;
-        const bool read = ReadHeaders(e.path, &image);
+        const aurxconf::PeImage image = aurxconf::ReadImageFile(e.path);
+        const bool read = image.valid;
         e.x86 = read && image.machine == aurxconf::kMachineX86;
         if (!read) {
             e.verdict = "not a DLL Aurx can load: " + (image.problem.empty() ? "it cannot be read" : image.problem);
@@ -103,8 +79,7 @@ std::vector<DriverEntry> ScanDrivers(const std::wstring& folder)
             e.checked = true;
         }
         found.push_back(std::move(e));
-    } while (FindNextFileW(h, &data));
-    FindClose(h);
+    } while (FindNextFileW(h.Get(), &data));
     std::sort(found.begin(), found.end(), [](const DriverEntry& a, const DriverEntry& b) {
         if (a.usable != b.usable)
             return a.usable;
@@ -128,11 +103,10 @@ std::wstring SettingsTool(bool x86)
 
 std::wstring AurxPath()
 {
-    HKEY key;
-    if (aurx::OpenConfigKey(&key) == ERROR_SUCCESS) {
+    aurx::win32::UniqueKey key;
+    if (aurx::OpenConfigKey(key.Put()) == ERROR_SUCCESS) {
         wchar_t buf[aurx::kWideBufferBytes / 2];
-        const LONG verdict = aurx::QueryWide(key, aurx::kLibraryValueW, buf);
-        RegCloseKey(key);
+        const LONG verdict = aurx::QueryWide(key.Get(), aurx::kLibraryValueW, buf);
         if (verdict == 0 && buf[0] && GetFileAttributesW(buf) != INVALID_FILE_ATTRIBUTES)
             return buf;
     }

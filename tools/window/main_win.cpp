@@ -23,9 +23,10 @@
 #include "centre_request_win.h"
 #include "child_win.h"
 #include "cursorlook_control.h"
-#include "cursorlook_win.h"
+#include "cursorlook_child_win.h"
 #include "driver_part_win.h"
 #include "drivers_win.h"
+#include "proc_address.h"
 #include "profile_win.h"
 #include "publish_win.h"
 #include "tray_win.h"
@@ -261,8 +262,7 @@ void ShowPage(int page)
 UINT DpiOf(HWND hwnd)
 {
     using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
-    static auto fn = reinterpret_cast<GetDpiForWindowFn>(
-        reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+    static auto fn = aurx::win32::ProcAddress<GetDpiForWindowFn>(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow");
     if (fn)
         return fn(hwnd);
     HDC dc = GetDC(nullptr);
@@ -593,9 +593,8 @@ int Probe()
         return static_cast<int>(kProbeNoAurx);
     using HmdFn = AurxGetHMDData;
     using ControllersFn = AurxGetControllersData;
-    auto hmd = reinterpret_cast<HmdFn>(reinterpret_cast<void (*)()>(GetProcAddress(aurx, "GetHMDData")));
-    auto controllers =
-        reinterpret_cast<ControllersFn>(reinterpret_cast<void (*)()>(GetProcAddress(aurx, "GetControllersData")));
+    auto hmd = aurx::win32::ProcAddress<HmdFn>(aurx, "GetHMDData");
+    auto controllers = aurx::win32::ProcAddress<ControllersFn>(aurx, "GetControllersData");
     if (!hmd || !controllers)
         return static_cast<int>(kProbeNoAurx);
     HMDData h = {};

@@ -10,7 +10,7 @@
 
 #include "app_win.h"
 #include "curve_edit.h"
-#include "cursorlook_win.h"
+#include "cursorlook_child_win.h"
 #include "ini_file.h"
 #include "profile_folder_win.h"
 #include "window_ids.h"
@@ -236,15 +236,16 @@ void PaintCurve(HWND hwnd, HDC dc)
     RECT client;
     GetClientRect(hwnd, &client);
     HDC mem = CreateCompatibleDC(dc);
-    HBITMAP bitmap = CreateCompatibleBitmap(dc, client.right, client.bottom);
-    HGDIOBJ oldBitmap = SelectObject(mem, bitmap);
+    // Owned before they are selected, so they are deleted after the DC lets go of them.
+    const aurx::win32::UniqueGdiObject bitmap(CreateCompatibleBitmap(dc, client.right, client.bottom));
+    HGDIOBJ oldBitmap = SelectObject(mem, bitmap.Get());
     FillRect(mem, &client, GetSysColorBrush(COLOR_WINDOW));
     const CurveFrame f = FrameOf(hwnd);
     const int s = static_cast<int>(g_app.scale + 0.5f);
-    HPEN grid = CreatePen(PS_SOLID, 1, RGB(0xe4, 0xe7, 0xec));
-    HPEN frame = CreatePen(PS_SOLID, 1, RGB(0xa0, 0xa4, 0xaa));
-    HPEN curve = CreatePen(PS_SOLID, 2 * s, RGB(0x1f, 0x6f, 0xd0));
-    HGDIOBJ oldPen = SelectObject(mem, grid);
+    const aurx::win32::UniqueGdiObject grid(CreatePen(PS_SOLID, 1, RGB(0xe4, 0xe7, 0xec)));
+    const aurx::win32::UniqueGdiObject frame(CreatePen(PS_SOLID, 1, RGB(0xa0, 0xa4, 0xaa)));
+    const aurx::win32::UniqueGdiObject curve(CreatePen(PS_SOLID, 2 * s, RGB(0x1f, 0x6f, 0xd0)));
+    HGDIOBJ oldPen = SelectObject(mem, grid.Get());
     const bool angle = pl::IsAngle(CurrentAxis());
     const double step = angle ? 30 : 10;
     for (double v = step; v < f.maxIn; v += step) {
@@ -262,7 +263,7 @@ void PaintCurve(HWND hwnd, HDC dc)
     const Point d0 = ToScreen(f, {0, 0}), d1 = ToScreen(f, {diagonal, diagonal});
     MoveToEx(mem, static_cast<int>(d0.x), static_cast<int>(d0.y), nullptr);
     LineTo(mem, static_cast<int>(d1.x), static_cast<int>(d1.y));
-    SelectObject(mem, frame);
+    SelectObject(mem, frame.Get());
     SelectObject(mem, GetStockObject(NULL_BRUSH));
     Rectangle(mem, static_cast<int>(f.box.left), static_cast<int>(f.box.top), static_cast<int>(f.box.right) + 1,
               static_cast<int>(f.box.bottom) + 1);
@@ -281,7 +282,7 @@ void PaintCurve(HWND hwnd, HDC dc)
 
     // The curve as the pipeline applies it.
     const pl::ResponseCurve response(Curve());
-    SelectObject(mem, curve);
+    SelectObject(mem, curve.Get());
     std::vector<POINT> line;
     for (int i = 0; i <= 120; ++i) {
         const double x = f.maxIn * i / 120.0;
@@ -289,8 +290,8 @@ void PaintCurve(HWND hwnd, HDC dc)
         line.push_back({static_cast<LONG>(p.x), static_cast<LONG>(p.y)});
     }
     Polyline(mem, line.data(), static_cast<int>(line.size()));
-    HBRUSH pointBrush = CreateSolidBrush(RGB(0xff, 0xff, 0xff));
-    SelectObject(mem, pointBrush);
+    const aurx::win32::UniqueGdiObject pointBrush(CreateSolidBrush(RGB(0xff, 0xff, 0xff)));
+    SelectObject(mem, pointBrush.Get());
     const int r = 5 * s;
     for (int i = 0; i < Curve().count; ++i) {
         const Point p = ToScreen(f, Curve().points[i]);
@@ -301,23 +302,17 @@ void PaintCurve(HWND hwnd, HDC dc)
     if (g.liveShown) {
         const double x = std::min(f.maxIn, std::fabs(g.live));
         const Point p = ToScreen(f, {x, std::min(f.maxOut, response.Magnitude(x))});
-        HBRUSH dot = CreateSolidBrush(RGB(0xe0, 0x7b, 0x10));
+        const aurx::win32::UniqueGdiObject dot(CreateSolidBrush(RGB(0xe0, 0x7b, 0x10)));
         SelectObject(mem, GetStockObject(NULL_PEN));
-        SelectObject(mem, dot);
+        SelectObject(mem, dot.Get());
         Ellipse(mem, static_cast<int>(p.x) - r, static_cast<int>(p.y) - r, static_cast<int>(p.x) + r + 1,
                 static_cast<int>(p.y) + r + 1);
         SelectObject(mem, GetStockObject(NULL_BRUSH));
-        DeleteObject(dot);
     }
     BitBlt(dc, 0, 0, client.right, client.bottom, mem, 0, 0, SRCCOPY);
     SelectObject(mem, oldFont);
     SelectObject(mem, oldPen);
     SelectObject(mem, oldBitmap);
-    DeleteObject(pointBrush);
-    DeleteObject(curve);
-    DeleteObject(frame);
-    DeleteObject(grid);
-    DeleteObject(bitmap);
     DeleteDC(mem);
 }
 

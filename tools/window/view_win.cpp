@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "child_win.h"
+#include "proc_address.h"
 #include "window_ids.h"
 
 namespace aurivex {
@@ -12,11 +13,7 @@ namespace {
 constexpr UINT_PTR kFrameTimer = 1;
 constexpr UINT kFrameMs = 16;
 
-template <class F>
-F ProcAddress(HMODULE m, const char* name)
-{
-    return reinterpret_cast<F>(reinterpret_cast<void (*)()>(GetProcAddress(m, name)));
-}
+using aurx::win32::ProcAddress;
 
 COLORREF Ref(Color c)
 {
@@ -189,20 +186,20 @@ void LiveView::Render(HDC dc, const Scene& scene)
     HGDIOBJ oldFont = SelectObject(dc, Font(12, false));
     for (const Primitive& p : scene.items) {
         const COLORREF color = Ref(p.color);
-        HPEN pen = nullptr;
-        HBRUSH brush = nullptr;
+        // Deselected below before their owners delete them.
+        aurx::win32::UniqueGdiObject pen, brush;
         const bool stroked =
             p.shape == Shape::Line || p.shape == Shape::Rect || p.shape == Shape::Circle || p.shape == Shape::Polyline;
         if (stroked) {
             LOGBRUSH lb = {BS_SOLID, color, 0};
             const DWORD width = static_cast<DWORD>(Round(p.size < 1 ? 1 : p.size));
-            pen = ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_ROUND | PS_JOIN_ROUND, width, &lb, 0, nullptr);
-            SelectObject(dc, pen);
+            pen.Reset(ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_ROUND | PS_JOIN_ROUND, width, &lb, 0, nullptr));
+            SelectObject(dc, pen.Get());
             SelectObject(dc, GetStockObject(NULL_BRUSH));
         } else if (p.shape != Shape::Text) {
-            brush = CreateSolidBrush(color);
+            brush.Reset(CreateSolidBrush(color));
             SelectObject(dc, GetStockObject(NULL_PEN));
-            SelectObject(dc, brush);
+            SelectObject(dc, brush.Get());
         }
         switch (p.shape) {
         case Shape::Line:
@@ -214,7 +211,7 @@ void LiveView::Render(HDC dc, const Scene& scene)
             break;
         case Shape::FilledRect: {
             RECT r = {Round(p.a.x), Round(p.a.y), Round(p.b.x), Round(p.b.y)};
-            FillRect(dc, &r, brush);
+            FillRect(dc, &r, static_cast<HBRUSH>(brush.Get()));
             break;
         }
         case Shape::Circle:
@@ -246,14 +243,10 @@ void LiveView::Render(HDC dc, const Scene& scene)
             break;
         }
         }
-        if (pen) {
+        if (pen)
             SelectObject(dc, GetStockObject(NULL_PEN));
-            DeleteObject(pen);
-        }
-        if (brush) {
+        if (brush)
             SelectObject(dc, GetStockObject(NULL_BRUSH));
-            DeleteObject(brush);
-        }
     }
     SelectObject(dc, oldFont);
     SelectObject(dc, oldBrush);

@@ -29,27 +29,27 @@ std::string LoadSummary(const std::string& driverName, int32_t hmdResult, int32_
     return driverName + " loads: " + devices;
 }
 
-std::string LineAfter(const std::string& output, const std::string& prefix)
+namespace {
+
+const aurxconf::MachineLine* FirstOf(const std::vector<aurxconf::MachineLine>& lines, aurxconf::Mark mark)
 {
-    size_t pos = 0;
-    while (pos < output.size()) {
-        size_t end = output.find('\n', pos);
-        if (end == std::string::npos)
-            end = output.size();
-        if (output.compare(pos, prefix.size(), prefix) == 0) {
-            std::string line = output.substr(pos + prefix.size(), end - pos - prefix.size());
-            while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
-                line.pop_back();
-            return line;
-        }
-        pos = end + 1;
-    }
-    return {};
+    for (const aurxconf::MachineLine& l : lines)
+        if (l.outcome == aurxconf::MarkName(mark) && l.subject != aurxconf::kResultSubject)
+            return &l;
+    return nullptr;
 }
+
+std::string Finding(const aurxconf::MachineLine& l)
+{
+    return l.subject + ": " + l.text;
+}
+
+}  // namespace
 
 bool CheckPassed(const ToolRun& run)
 {
-    return run.outcome == ToolRun::Finished && run.exitCode == 0;
+    return run.outcome == ToolRun::Finished && run.exitCode == 0 &&
+           MachineResult(MachineLines(run.output)).outcome == aurxconf::MarkName(aurxconf::Mark::Passed);
 }
 
 std::string CheckVerdict(const ToolRun& run)
@@ -65,15 +65,15 @@ std::string CheckVerdict(const ToolRun& run)
     case ToolRun::Finished:
         break;
     }
-    if (run.exitCode == 0) {
-        const std::string note = LineAfter(run.output, "NOTE ");
-        return note.empty() ? "passes the contract check" : "passes the contract check; note: " + note;
+    const std::vector<aurxconf::MachineLine> lines = MachineLines(run.output);
+    if (CheckPassed(run)) {
+        const aurxconf::MachineLine* note = FirstOf(lines, aurxconf::Mark::Note);
+        return note ? "passes the contract check; note: " + Finding(*note) : "passes the contract check";
     }
-    const std::string failed = LineAfter(run.output, "FAIL ");
-    if (run.exitCode == 1 && !failed.empty())
-        return "fails: " + failed;
-    if (run.exitCode == 1)
-        return "fails the contract check";
+    if (run.exitCode == 1) {
+        const aurxconf::MachineLine* failed = FirstOf(lines, aurxconf::Mark::Fail);
+        return failed ? "fails: " + Finding(*failed) : "fails the contract check";
+    }
     // An exception code: the checker itself was brought down.
     std::snprintf(buf, sizeof buf, "the check crashed (exit code 0x%08X)", static_cast<unsigned>(run.exitCode));
     return buf;
@@ -86,19 +86,13 @@ namespace aurivex {
 std::string CheckFindings(const std::string& output)
 {
     std::string found;
-    size_t pos = 0;
-    while (pos < output.size()) {
-        size_t end = output.find('\n', pos);
-        if (end == std::string::npos)
-            end = output.size();
-        std::string line = output.substr(pos, end - pos);
-        while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
-            line.pop_back();
-        if (line.compare(0, 5, "FAIL ") == 0)
-            found += "Fails " + line.substr(5) + "\n";
-        else if (line.compare(0, 5, "NOTE ") == 0)
-            found += "Note: " + line.substr(5) + "\n";
-        pos = end + 1;
+    for (const aurxconf::MachineLine& l : MachineLines(output)) {
+        if (l.subject == aurxconf::kResultSubject)
+            continue;
+        if (l.outcome == aurxconf::MarkName(aurxconf::Mark::Fail))
+            found += "Fails " + Finding(l) + "\n";
+        else if (l.outcome == aurxconf::MarkName(aurxconf::Mark::Note))
+            found += "Note: " + Finding(l) + "\n";
     }
     return found;
 }
@@ -122,6 +116,75 @@ std::string ForWindow(const std::string& consoleText)
     for (const char* hint : kConsoleHints)
         for (size_t at; (at = text.find(hint)) != std::string::npos;)
             text.erase(at, std::strlen(hint));
+    return text;
+}
+
+}  // namespace aurivex
+
+namespace aurivex {
+
+std::vector<aurxconf::MachineLine> MachineLines(const std::string& output)
+{
+    std::vector<aurxconf::MachineLine> lines;
+    size_t pos = 0;
+    while (pos < output.size()) {
+        size_t end = output.find('\n', pos);
+        if (end == std::string::npos)
+            end = output.size();
+        std::string line = output.substr(pos, end - pos);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        aurxconf::MachineLine parsed;
+        if (aurxconf::ParseMachineLine(line, &parsed))
+            lines.push_back(parsed);
+        pos = end + 1;
+    }
+    return lines;
+}
+
+aurxconf::MachineLine MachineResult(const std::vector<aurxconf::MachineLine>& lines)
+{
+    if (!lines.empty() && lines.back().subject == aurxconf::kResultSubject)
+        return lines.back();
+    return {};
+}
+
+StatusVerdict ReadStatusVerdict(const std::string& machineOutput)
+{
+    const std::vector<aurxconf::MachineLine> lines = MachineLines(machineOutput);
+    StatusVerdict v;
+    v.loads = MachineResult(lines).outcome == aurxconf::LoadOutcomeName(aurx::LoadOutcome::Loaded);
+    for (const aurxconf::MachineLine& l : lines)
+        if (l.subject != aurxconf::kResultSubject && l.subject != "udp" && v.problem.empty())
+            v.problem = l.text;
+    v.live = v.loads && v.problem.empty();
+    return v;
+}
+
+}  // namespace aurivex
+
+namespace aurivex {
+
+std::string SetDriverReport(const std::vector<aurxconf::MachineLine>& lines)
+{
+    using aurxconf::Mark;
+    using aurxconf::MarkName;
+    std::string text;
+    for (const aurxconf::MachineLine& l : lines) {
+        const bool result = l.subject == aurxconf::kResultSubject;
+        if (l.outcome == MarkName(Mark::Stored) && !result)
+            text += "Set " + l.subject + " = \"" + l.text + "\"\n";
+        else if (l.outcome == MarkName(Mark::Warning))
+            text += "Warning: " + l.text + "\n";
+        else if (l.outcome == MarkName(Mark::Fail))
+            text += "  FAIL " + Finding(l) + "\n";
+        else if (l.outcome == MarkName(Mark::Forcible) && result)
+            continue;  // the window asks instead
+        else if (l.outcome == MarkName(Mark::Stored) || l.outcome == MarkName(Mark::Info))
+            text += l.text + "\n";
+        else
+            text += "Error: " + l.text + "\n";
+    }
     return text;
 }
 

@@ -4,6 +4,9 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "machine.h"
 
 namespace aurivex {
 
@@ -25,14 +28,14 @@ struct ToolRun {
     uint32_t seconds;    // the time limit it had
 };
 
-// The verdict of "Aurxconf check DLL" in a few words: "passes the contract
+// The verdict of "Aurxconf check --machine DLL" in a few words: "passes the contract
 // check", "fails: <its first failed check>", "did not finish within 5 s ...".
 std::string CheckVerdict(const ToolRun& run);
 // True when the check passed.
 bool CheckPassed(const ToolRun& run);
 
-// The check's findings, its FAIL and NOTE lines, one a line without the
-// word, for the details pane.
+// The check's findings, its Fail and Note lines, one a line, for the
+// details pane.
 std::string CheckFindings(const std::string& output);
 
 // The same driver built for the other Aurx, by the folder's naming rule
@@ -43,8 +46,23 @@ std::string TwinFile(const std::string& file, bool fileIsX86);
 // ("Ctrl+C stops") dropped, since the window has its own controls.
 std::string ForWindow(const std::string& consoleText);
 
-// The line of output that starts with prefix, without the prefix; empty
-// when there is none.
-std::string LineAfter(const std::string& output, const std::string& prefix);
+// The lines of a run of the settings tool with --machine; lines that are
+// not four fields are left out.
+std::vector<aurxconf::MachineLine> MachineLines(const std::string& output);
+// Its result line; all fields empty when there is none.
+aurxconf::MachineLine MachineResult(const std::vector<aurxconf::MachineLine>& lines);
+
+// What status --machine says the window should show: live means the driver
+// loads and nothing but Udp's traffic is amiss (the window shows that
+// itself, as it changes); otherwise problem holds the first problem's words.
+struct StatusVerdict {
+    bool loads = false, live = false;
+    std::string problem;
+};
+StatusVerdict ReadStatusVerdict(const std::string& machineOutput);
+
+// set-driver's lines as the report for people words them; --force is the
+// window's question, not a line.
+std::string SetDriverReport(const std::vector<aurxconf::MachineLine>& lines);
 
 }  // namespace aurivex

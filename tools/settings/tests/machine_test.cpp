@@ -147,7 +147,8 @@ TEST_F(Machine, CheckGivesOneLinePerCheckAndTheFailedChecksLast)
         std::string result, failed;
     } cases[] = {
         {"CheckerSound.dll", 0, "Pass", "load", "loads, and its start-up code returned success", "Passed", ""},
-        {DriverFile("Fake"), 0, "Note", "GetControllersData", "result 1 but not every field zeroed", "Passed", ""},
+        {DriverFile("Fake"), 0, "Note", "GetControllersData", "result 1 but not every field zeroed, a known trait",
+         "Passed", ""},
         {"BrokenMissing.dll", 1, "Fail", "exports", "", "Failed", "exports"},
         {"BrokenAttachHangs.dll", 1, "Fail", "load", "DllMain did not return within 5 s", "Failed", "load"},
     };

@@ -4,9 +4,11 @@
 // and the driver folder are this test's alone).
 #include <gtest/gtest.h>
 
+#include <winsock2.h>
 #include <windows.h>
 #include <tlhelp32.h>
 
+#include <cmath>
 #include <functional>
 #include <map>
 
@@ -116,7 +118,7 @@ protected:
         folder_ = BinDir() + "window_" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "\\";
         CreateDirectoryA(folder_.c_str(), nullptr);
         for (const char* file : {"Aurivex.exe", "Aurxconf.exe", "Cursorlook.exe", "Aurx.dll", "Sample.dll",
-                                 "Emulation.dll", "Fake.dll", "TestAttachHangs.dll", "TestScripted.dll"})
+                                 "Emulation.dll", "Fake.dll", "BrokenAttachHangs.dll", "TestScripted.dll"})
             ASSERT_TRUE(CopyFileA(BinPath(file).c_str(), (folder_ + file).c_str(), FALSE)) << file;
         // A file of the user's, with a comment and a line of its own.
         WriteConfigIni("; my tuning\r\n[Main]\r\nSensX=4.5\r\nSensY=3.5\r\nExtra=kept\r\n");
@@ -334,10 +336,17 @@ TEST_F(Window, PicksFakeAppliesItAsSetDriverDoesAndShowsItMove)
     ASSERT_TRUE(WaitUntil([&] { return (fake = FindDriver("Fake.dll")) >= 0; }, kLong));
     // Fake answers 1 from GetControllersData with records filled, as it is
     // meant to: a note, not a failure.
-    ASSERT_TRUE(WaitUntil([&] { return DriverItem(fake).find("checking") == std::string::npos; }, kLong));
+    auto emulation = [&] { return DriverItem(FindDriver("Emulation.dll")); };
+    // Both checks done: they run side by side, in no set order.
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return DriverItem(fake).find("checking") == std::string::npos &&
+                   emulation().find("checking") == std::string::npos;
+        },
+        kLong));
     EXPECT_NE(DriverItem(fake).find("Fake.dll (x64): passes the contract check; note: "), std::string::npos)
         << DriverItem(fake);
-    EXPECT_NE(DriverItem(FindDriver("Emulation.dll")).find("passes the contract check"), std::string::npos);
+    EXPECT_NE(emulation().find("passes the contract check"), std::string::npos) << emulation();
 
     SendMessageW(Control(aurivex::kIdDriverList), LB_SETCURSEL, fake, 0);
     Click(aurivex::kIdApply);
@@ -424,6 +433,9 @@ TEST_F(Window, FitsLaptopAndDesktopScreensWithNoControlOverlapping)
 // lies beside it stores both, and one without keeps the other build's.
 TEST_F(Window, ApplyStoresTheOtherBuildsTwinAndSaysWhenThereIsNone)
 {
+#ifndef AURX_X86_BIN
+    GTEST_SKIP() << "no x86 tree is configured";
+#else
     const std::string x86 = AURX_X86_BIN;
     if (GetFileAttributesA((x86 + "Aurxconf.exe").c_str()) == INVALID_FILE_ATTRIBUTES)
         GTEST_SKIP() << "the x86 tree is not built";
@@ -455,6 +467,7 @@ TEST_F(Window, ApplyStoresTheOtherBuildsTwinAndSaysWhenThereIsNone)
     values = ConfigValues();
     EXPECT_EQ(values[L"Driver64"], L"1:Emulation.dll");
     EXPECT_EQ(values[L"Driver"], L"1:Fake32.dll");
+#endif
 }
 
 // The profiles page: a new profile becomes Cursorlook's; a click on its
@@ -737,13 +750,13 @@ TEST_F(Window, PublishesToGamesWhileTheBoxIsTickedAndSaysWhyThePublisherEnded)
 
 TEST_F(Window, DriverThatHangsAtLoadGetsItsVerdictWhileTheWindowStaysResponsive)
 {
-    Configure("TestAttachHangs.dll");
+    Configure("BrokenAttachHangs.dll");
     Start();
     bool responsive = true;
     const bool answered = WaitUntil(
         [&] {
             responsive = responsive && Responsive();
-            const int i = FindDriver("TestAttachHangs.dll");
+            const int i = FindDriver("BrokenAttachHangs.dll");
             // The checker's own verdict ("DllMain did not return within ...")
             // or, failing that, the window's limit ("did not finish within").
             return i >= 0 && DriverItem(i).find(" did not ") != std::string::npos &&
@@ -751,10 +764,203 @@ TEST_F(Window, DriverThatHangsAtLoadGetsItsVerdictWhileTheWindowStaysResponsive)
         },
         120000);
     EXPECT_TRUE(responsive) << "the window stopped answering";
-    ASSERT_TRUE(answered) << Text(aurivex::kIdDriverStatus) << " / " << DriverItem(FindDriver("TestAttachHangs.dll"));
+    ASSERT_TRUE(answered) << Text(aurivex::kIdDriverStatus) << " / " << DriverItem(FindDriver("BrokenAttachHangs.dll"));
     // The other drivers were checked meanwhile, and the window still answers.
     EXPECT_NE(DriverItem(FindDriver("Sample.dll")).find("passes"), std::string::npos);
     EXPECT_TRUE(Responsive());
 }
 
 }  // namespace
+
+namespace {
+
+// A socket of the test's own on 127.0.0.1:port: another program on Udp's
+// port, or a listener where a misdirected tracker sends.
+struct LoopbackSocket {
+    explicit LoopbackSocket(unsigned short port)
+    {
+        WSADATA wsa;
+        started = WSAStartup(MAKEWORD(2, 2), &wsa) == 0;
+        sock = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+        // Not into the window's process, which would hold the port on.
+        SetHandleInformation(reinterpret_cast<HANDLE>(sock), HANDLE_FLAG_INHERIT, 0);
+        sockaddr_in a = {};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bound = sock != INVALID_SOCKET && bind(sock, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        DWORD timeout = 200;
+        setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout);
+    }
+    ~LoopbackSocket()
+    {
+        if (sock != INVALID_SOCKET)
+            closesocket(sock);
+        if (started)
+            WSACleanup();
+    }
+    // Datagrams until none has come for 200 ms, at most limit.
+    int Drain(int limit) const
+    {
+        char buf[256];
+        int got = 0;
+        while (got < limit && recv(sock, buf, sizeof buf, 0) >= 0)
+            ++got;
+        return got;
+    }
+    SOCKET sock = INVALID_SOCKET;
+    bool started = false, bound = false;
+};
+
+// Wine gives no handle of a Linux program: the test watches what it sends.
+bool StartNativeSender(const std::string& args)
+{
+    std::string cmd = "\"Z:" + std::string(AURX_NATIVE_SENDER) + "\" " + args;
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    if (!CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        return false;
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return true;
+}
+
+}  // namespace
+
+// The status line says what the tracker does, as it changes: the port held
+// by another program, nothing arriving (also while a tracker sends to
+// another port), poses arriving and their rate, and silence again.
+TEST_F(Window, UdpStatusLineFollowsWhatTheTrackerSends)
+{
+    if (GetFileAttributesA((std::string("Z:") + AURX_NATIVE_SENDER).c_str()) == INVALID_FILE_ATTRIBUTES)
+        GTEST_SKIP() << "the native tree is not built";
+    constexpr unsigned short kPort = 47391;
+    const std::string port = std::to_string(kPort);
+    ASSERT_TRUE(CopyFileA(BinPath("Udp.dll").c_str(), (folder_ + "Udp.dll").c_str(), FALSE));
+    Configure("Udp.dll");
+    SetDword("UdpPort", kPort);
+    const std::string nothing = "Udp: nothing arriving on port " + port + ": is the tracker sending here?";
+    {
+        LoopbackSocket other(kPort);
+        ASSERT_TRUE(other.bound);
+        Start();
+        ASSERT_TRUE(TextHas(aurivex::kIdDriverStatus, "Udp: another program holds port " + port));
+    }
+    // The receiver takes the port once it is free.
+    ASSERT_TRUE(TextHas(aurivex::kIdDriverStatus, nothing));
+
+    {
+        // A tracker that sends to the next port: the line stays as it was
+        // for as long as datagrams verifiably go there.
+        LoopbackSocket wrong(kPort + 1);
+        ASSERT_TRUE(wrong.bound);
+        ASSERT_TRUE(StartNativeSender(std::to_string(kPort + 1) + " 1000 0 0 0 10 5 0 4"));
+        int got = 0;
+        for (int i = 0; i < 50 && got < 300; ++i)
+            got += wrong.Drain(300 - got);
+        EXPECT_GE(got, 300) << "the sender sent nothing to port " << kPort + 1;
+        EXPECT_EQ(Text(aurivex::kIdDriverStatus), nothing);
+    }
+
+    ASSERT_TRUE(StartNativeSender(port + " 2500 0 0 0 10 5 0 4"));
+    ASSERT_TRUE(TextHas(aurivex::kIdDriverStatus, " poses a second from 127.0.0.1:" + port + " (opentrack UDP)"));
+    const std::string receiving = Text(aurivex::kIdDriverStatus);
+    EXPECT_EQ(receiving.rfind("Udp: receiving ", 0), 0u) << receiving;
+    // Once the sender has ended.
+    EXPECT_TRUE(TextHas(aurivex::kIdDriverStatus, nothing));
+}
+
+namespace {
+
+// FreeTrack's published frame: the turn at byte 12 (Yaw, radians, after
+// the tracker's curves) and at 36 (RawYaw, before them).
+bool FreeTrackTurn(float* yaw, float* rawYaw)
+{
+    HANDLE mapping = OpenFileMappingW(FILE_MAP_READ, FALSE, L"FT_SharedMem");
+    if (!mapping)
+        return false;
+    bool read = false;
+    if (const void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 40)) {
+        const auto* bytes = static_cast<const unsigned char*>(view);
+        CopyMemory(yaw, bytes + 12, sizeof *yaw);
+        CopyMemory(rawYaw, bytes + 36, sizeof *rawYaw);
+        UnmapViewOfFile(view);
+        read = true;
+    }
+    CloseHandle(mapping);
+    return read;
+}
+
+}  // namespace
+
+// A curve typed into the editor reaches the games of a publisher that runs:
+// it watches the profiles and applies the change without a restart.
+TEST_F(Window, CurveEditorChangesWhatARunningPublisherGivesGames)
+{
+    if (GetFileAttributesA((std::string("Z:") + AURX_NATIVE_SENDER).c_str()) == INVALID_FILE_ATTRIBUTES)
+        GTEST_SKIP() << "the native tree is not built";
+    constexpr unsigned short kPort = 47393;
+    const std::string appData = folder_ + "AppData";
+    CreateDirectoryA(appData.c_str(), nullptr);
+    const std::string file = appData + "\\Aurivex\\Profiles\\Default.ini";
+    DeleteFileA(file.c_str());  // an earlier run's
+    ASSERT_TRUE(CopyFileA(BinPath("Udp.dll").c_str(), (folder_ + "Udp.dll").c_str(), FALSE));
+    Configure("Udp.dll");
+    SetDword("UdpPort", kPort);
+    // The profiles of this test alone: the window and its publisher inherit this APPDATA.
+    const std::wstring oldAppData = [] {
+        wchar_t buf[MAX_PATH] = {};
+        const DWORD n = GetEnvironmentVariableW(L"APPDATA", buf, MAX_PATH);
+        return n > 0 && n < MAX_PATH ? std::wstring(buf) : std::wstring();
+    }();
+    SetEnvironmentVariableW(L"APPDATA", WideFromAnsi(appData).c_str());
+    Start();
+    SetEnvironmentVariableW(L"APPDATA", oldAppData.empty() ? nullptr : oldAppData.c_str());
+
+    // A tracker holding a 30 degree turn: short senders, one after another,
+    // so none outlives the test by more than a moment.
+    ULONGLONG nextSender = 0;
+    auto keepSending = [&] {
+        if (GetTickCount64() >= nextSender) {
+            StartNativeSender(std::to_string(kPort) + " 600 0 0 0 30 0 0 5");
+            nextSender = GetTickCount64() + 2000;
+        }
+    };
+    auto turnIs = [&](double factor) {
+        keepSending();
+        float yaw = 0, raw = 0;
+        return FreeTrackTurn(&yaw, &raw) && std::fabs(raw) > 0.4f &&
+               std::fabs(std::fabs(yaw) - factor * std::fabs(raw)) < 0.02f;
+    };
+
+    Click(aurivex::kIdPageProfiles);
+    DWORD_PTR r = 0;
+    SendMessageTimeoutW(Control(aurivex::kIdProfileName), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"Default"),
+                        SMTO_ABORTIFHUNG, 5000, &r);
+    Click(aurivex::kIdProfileNew);
+    ASSERT_TRUE(WaitUntil([&] { return !ReadFileText(file).empty(); }, 20000)) << Text(aurivex::kIdProfileState);
+
+    SendMessageW(Control(aurivex::kIdFreeTrack), BM_SETCHECK, BST_CHECKED, 0);
+    Click(aurivex::kIdFreeTrack);
+    ASSERT_TRUE(TextHas(aurivex::kIdFreeTrackOutput, "Publishing the HMD to FreeTrack games"));
+    float yaw = 0, raw = 0;
+    ASSERT_TRUE(WaitUntil([&] { return turnIs(1.0); }, kLong))
+        << "1:1, the turn as it comes: "
+        << (FreeTrackTurn(&yaw, &raw) ? std::to_string(yaw) + " from " + std::to_string(raw) : "no frame") << "; "
+        << Text(aurivex::kIdFreeTrackOutput);
+
+    // Half the turn at 30 degrees.
+    SendMessageTimeoutW(Control(aurivex::kIdCurvePoints), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"30 15, 90 90"),
+                        SMTO_ABORTIFHUNG, 5000, &r);
+    SendMessageTimeoutW(hwnd_, WM_COMMAND, MAKEWPARAM(aurivex::kIdCurvePoints, EN_KILLFOCUS),
+                        reinterpret_cast<LPARAM>(Control(aurivex::kIdCurvePoints)), SMTO_ABORTIFHUNG, 5000, &r);
+    EXPECT_TRUE(WaitUntil([&] { return turnIs(0.5); }, kLong))
+        << "the curve did not reach the games: "
+        << (FreeTrackTurn(&yaw, &raw) ? std::to_string(yaw) + " from " + std::to_string(raw) : "no frame") << "; "
+        << Text(aurivex::kIdFreeTrackOutput) << "; " << ReadFileText(file);
+
+    SendMessageW(Control(aurivex::kIdFreeTrack), BM_SETCHECK, BST_UNCHECKED, 0);
+    Click(aurivex::kIdFreeTrack);
+    EXPECT_TRUE(TextHas(aurivex::kIdFreeTrackOutput, "Publishing to games stopped"));
+}

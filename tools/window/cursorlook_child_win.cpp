@@ -1,4 +1,4 @@
-#include "cursorlook_win.h"
+#include "cursorlook_child_win.h"
 
 #include <commctrl.h>
 
@@ -25,16 +25,15 @@ std::wstring ConfigPath()
 std::string ReadFileBytes(const std::wstring& path, bool* found)
 {
     std::string text;
-    HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    *found = f != INVALID_HANDLE_VALUE;
+    aurx::win32::UniqueFile f(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    *found = static_cast<bool>(f);
     if (!*found)
         return text;
     char buf[4096];
     DWORD got = 0;
-    while (ReadFile(f, buf, sizeof buf, &got, nullptr) && got > 0 && text.size() < (1u << 20))
+    while (ReadFile(f.Get(), buf, sizeof buf, &got, nullptr) && got > 0 && text.size() < (1u << 20))
         text.append(buf, got);
-    CloseHandle(f);
     return text;
 }
 
@@ -46,12 +45,13 @@ bool EditConfig(Edit edit)
     bool found = false;
     const std::string text = edit(ReadFileBytes(path, &found));
     const std::wstring temp = path + L".new";
-    HANDLE f = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (f == INVALID_HANDLE_VALUE)
+    aurx::win32::UniqueFile f(
+        CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!f)
         return false;
     DWORD written = 0;
-    const BOOL ok = WriteFile(f, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-    CloseHandle(f);
+    const BOOL ok = WriteFile(f.Get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    f.Reset();
     // Replaced in one step, so Cursorlook never reads half a file.
     if (!ok || written != text.size() || !MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
         DeleteFileW(temp.c_str());
