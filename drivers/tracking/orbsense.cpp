@@ -6,7 +6,7 @@
 
 #include "records.h"
 
-namespace orbsense {
+namespace aurx::orbsense {
 
 namespace {
 
@@ -272,4 +272,4 @@ int32_t ReadControllers(Service& s, ControllerData* first, ControllerData* secon
     return AURX_OK;
 }
 
-}  // namespace orbsense
+}  // namespace aurx::orbsense

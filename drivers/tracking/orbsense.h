@@ -18,7 +18,7 @@
 #include "pose.h"
 #include "sample_ring.h"
 
-namespace orbsense {
+namespace aurx::orbsense {
 
 // What readers copy: the latest samples, converted on the polling thread.
 // Once a device's base has been taken, the polling thread also re-bases
@@ -111,4 +111,4 @@ void StopService(Service& service, WaitPollingFn waitPolling);
 int32_t ReadHMD(Service& service, HMDData* hmd);
 int32_t ReadControllers(Service& service, ControllerData* first, ControllerData* second);
 
-}  // namespace orbsense
+}  // namespace aurx::orbsense

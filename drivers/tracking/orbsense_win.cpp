@@ -22,7 +22,7 @@
 
 namespace {
 
-orbsense::Service g_service;
+aurx::orbsense::Service g_service;
 HANDLE g_pollStarted = nullptr;  // set by the callback as it begins
 HANDLE g_pollDone = nullptr;     // set by the pool once the callback has returned
 HANDLE g_pollWorker = nullptr;   // the worker thread running the callback
@@ -32,10 +32,10 @@ VOID CALLBACK PollCallback(PTP_CALLBACK_INSTANCE instance, PVOID)
     SetEventWhenCallbackReturns(instance, g_pollDone);
     DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &g_pollWorker, SYNCHRONIZE, FALSE, 0);
     SetEvent(g_pollStarted);
-    orbsense::PollService(g_service);
+    aurx::orbsense::PollService(g_service);
 }
 
-bool StartPolling(orbsense::Service&)
+bool StartPolling(aurx::orbsense::Service&)
 {
     g_pollStarted = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     g_pollDone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -54,7 +54,7 @@ bool StartPolling(orbsense::Service&)
 
 // The worker's handle too: should a loader ever run this detach after the
 // system has ended the worker, its handle is signalled and we do not hang.
-void WaitPolling(orbsense::Service&)
+void WaitPolling(aurx::orbsense::Service&)
 {
     const HANDLE handles[2] = {g_pollDone, g_pollWorker};
     WaitForMultipleObjects(g_pollWorker ? 2 : 1, handles, FALSE, INFINITE);
@@ -62,7 +62,7 @@ void WaitPolling(orbsense::Service&)
 
 void Connect()
 {
-    orbsense::EnsureConnected(g_service, StartPolling);
+    aurx::orbsense::EnsureConnected(g_service, StartPolling);
 }
 
 }  // namespace
@@ -71,7 +71,7 @@ void Connect()
 BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved)
 {
     if (reason == DLL_PROCESS_DETACH && !reserved) {
-        orbsense::StopService(g_service, WaitPolling);
+        aurx::orbsense::StopService(g_service, WaitPolling);
         for (HANDLE h : {g_pollStarted, g_pollDone, g_pollWorker})
             if (h)
                 CloseHandle(h);
@@ -84,13 +84,13 @@ extern "C" {
 int32_t AURX_CALL GetHMDData(HMDData* hmd)
 {
     Connect();
-    return orbsense::ReadHMD(g_service, hmd);
+    return aurx::orbsense::ReadHMD(g_service, hmd);
 }
 
 int32_t AURX_CALL GetControllersData(ControllerData* first, ControllerData* second)
 {
     Connect();
-    return orbsense::ReadControllers(g_service, first, second);
+    return aurx::orbsense::ReadControllers(g_service, first, second);
 }
 
 int32_t AURX_CALL SetControllerData(int32_t, uint8_t)
