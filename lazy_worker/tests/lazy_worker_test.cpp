@@ -16,12 +16,16 @@ namespace {
 using Touch = long(__cdecl*)(LONG*);
 using Count = long(__cdecl*)();
 
+DWORD WINAPI Unload(LPVOID module)
+{
+    return FreeLibrary(static_cast<HMODULE>(module)) ? 0 : 1;
+}
+
 // FreeLibrary on a thread of its own, so that a deadlock fails the test
 // instead of hanging it.
 bool UnloadsWithin(HMODULE module, DWORD ms)
 {
-    HANDLE t = CreateThread(
-        nullptr, 0, [](LPVOID m) -> DWORD { return FreeLibrary(static_cast<HMODULE>(m)) ? 0 : 1; }, module, 0, nullptr);
+    HANDLE t = CreateThread(nullptr, 0, Unload, module, 0, nullptr);
     if (!t)
         return false;
     const bool ended = WaitForSingleObject(t, ms) == WAIT_OBJECT_0;
