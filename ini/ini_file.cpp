@@ -16,6 +16,27 @@ bool IsSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
+bool IsBom(const std::string& s, size_t i, size_t end)
+{
+    return end - i >= 3 && static_cast<unsigned char>(s[i]) == 0xEF && static_cast<unsigned char>(s[i + 1]) == 0xBB &&
+           static_cast<unsigned char>(s[i + 2]) == 0xBF;
+}
+
+// The trimming rule on the span [begin, end) of text, in place: leading
+// byte order marks, then whitespace from the sides asked for. Marks before
+// whitespace, so a mark after leading blanks stays.
+void TrimSpan(const std::string& text, size_t& begin, size_t& end, bool left, bool right)
+{
+    while (IsBom(text, begin, end))
+        begin += 3;
+    if (left)
+        while (begin < end && IsSpace(text[begin]))
+            ++begin;
+    if (right)
+        while (end > begin && IsSpace(text[end - 1]))
+            --end;
+}
+
 char LowerAscii(char c)
 {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
@@ -89,48 +110,12 @@ void IniFile::Load()
 
 std::string& IniFile::Trim(std::string& s, bool left, bool right)
 {
-    if (s.empty())
-        return s;
-    // Before whitespace, so a mark after leading blanks stays.
-    size_t start = 0;
-    while (s.size() - start >= 3 && static_cast<unsigned char>(s[start]) == 0xEF &&
-           static_cast<unsigned char>(s[start + 1]) == 0xBB && static_cast<unsigned char>(s[start + 2]) == 0xBF)
-        start += 3;
-    size_t end = s.size();
-    if (left)
-        while (start < end && IsSpace(s[start]))
-            ++start;
-    if (right)
-        while (end > start && IsSpace(s[end - 1]))
-            --end;
+    size_t begin = 0, end = s.size();
+    TrimSpan(s, begin, end, left, right);
     s.erase(end);
-    s.erase(0, start);
+    s.erase(0, begin);
     return s;
 }
-
-namespace {
-
-bool IsBom(const std::string& s, size_t i, size_t end)
-{
-    return end - i >= 3 && static_cast<unsigned char>(s[i]) == 0xEF && static_cast<unsigned char>(s[i + 1]) == 0xBB &&
-           static_cast<unsigned char>(s[i + 2]) == 0xBF;
-}
-
-// Trim's rule on the span [begin, end) of text, in place: leading byte
-// order marks, then whitespace from the sides asked for.
-void TrimSpan(const std::string& text, size_t& begin, size_t& end, bool left, bool right)
-{
-    while (IsBom(text, begin, end))
-        begin += 3;
-    if (left)
-        while (begin < end && IsSpace(text[begin]))
-            ++begin;
-    if (right)
-        while (end > begin && IsSpace(text[end - 1]))
-            --end;
-}
-
-}  // namespace
 
 std::vector<IniLine> ReadIniLines(const std::string& text)
 {
