@@ -24,12 +24,15 @@
 #   aurx_fuzz_target(NAME SOURCES ... [RUNS n] [DICT file] [LIBS ...])
 #       A libFuzzer target (clang only) and a ctest that runs it briefly;
 #       DICT: a libFuzzer dictionary of the words the input's format uses.
-#   aurx_static_library(NAME SOURCES ... [WINDOWS_SOURCES ...] [LIBS ...])
+#   aurx_static_library(NAME SOURCES ... [WINDOWS_SOURCES ...] [LIBS ...]
+#                       [INCLUDES dir...] [TSAN])
 #       Shared code as a static library that owns its sources and offers its
-#       folder's headers (PUBLIC LIBS are passed on). WINDOWS_SOURCES only in
-#       the Windows trees; in the native tree it is built with the sanitizers
-#       (and, with clang, the fuzzer's coverage), so tests and fuzz targets
-#       that link it check it as if they compiled it themselves.
+#       folder's headers, and INCLUDES (PUBLIC LIBS are passed on).
+#       WINDOWS_SOURCES only in the Windows trees; in the native tree it is
+#       built with the sanitizers (and, with clang, the fuzzer's coverage),
+#       so tests and fuzz targets that link it check it as if they compiled
+#       it themselves. TSAN: natively also NAME_tsan, built for
+#       ThreadSanitizer, for the TSAN tests (it links LIBS' _tsan variants).
 
 include(CMakeParseArguments)
 
@@ -165,20 +168,38 @@ function(aurx_fuzz_target name)
 endfunction()
 
 function(aurx_static_library name)
-  cmake_parse_arguments(A "" "" "SOURCES;WINDOWS_SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "TSAN" "" "SOURCES;WINDOWS_SOURCES;LIBS;INCLUDES" ${ARGN})
   set(sources ${A_SOURCES})
   if(WIN32)
     list(APPEND sources ${A_WINDOWS_SOURCES})
   endif()
   add_library(${name} STATIC ${sources})
-  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${A_INCLUDES})
   target_link_libraries(${name} PUBLIC ${A_LIBS})
-  if(NOT WIN32)
-    set(flags ${AURX_SANITIZE_FLAGS})
-    if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-      list(APPEND flags -fsanitize=fuzzer-no-link)
-    endif()
-    target_compile_options(${name} PRIVATE ${flags})
-    target_link_options(${name} INTERFACE ${AURX_SANITIZE_FLAGS})
+  if(WIN32)
+    return()
+  endif()
+  set(flags ${AURX_SANITIZE_FLAGS})
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    list(APPEND flags -fsanitize=fuzzer-no-link)
+  endif()
+  target_compile_options(${name} PRIVATE ${flags})
+  target_link_options(${name} INTERFACE ${AURX_SANITIZE_FLAGS})
+  if(A_TSAN)
+    # ThreadSanitizer cannot share a program with AddressSanitizer: the
+    # same library built for it, linking the same variant of its libraries.
+    set(libs)
+    foreach(lib IN LISTS A_LIBS)
+      if(TARGET ${lib}_tsan)
+        list(APPEND libs ${lib}_tsan)
+      else()
+        list(APPEND libs ${lib})
+      endif()
+    endforeach()
+    add_library(${name}_tsan STATIC ${A_SOURCES})
+    target_include_directories(${name}_tsan PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${A_INCLUDES})
+    target_link_libraries(${name}_tsan PUBLIC ${libs})
+    target_compile_options(${name}_tsan PRIVATE -fsanitize=thread -fno-omit-frame-pointer)
+    target_link_options(${name}_tsan INTERFACE -fsanitize=thread)
   endif()
 endfunction()

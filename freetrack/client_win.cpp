@@ -31,7 +31,7 @@ FTHeap* Heap()
         return heap;
     AcquireSRWLockExclusive(&g_openLock);
     heap = g_heap.load(std::memory_order_acquire);
-    if (!heap && OpenSharedHeap(OpenMode::kExisting, &g_shared) == ERROR_SUCCESS) {
+    if (!heap && OpenSharedHeap(OpenMode::Existing, &g_shared) == ERROR_SUCCESS) {
         heap = g_shared.Heap;
         // The game number stands alone: nothing is ordered by it.
         if (const int32_t id = g_gameId.load())
@@ -55,12 +55,12 @@ BOOL __stdcall FTGetData(FTData* data)
         return FALSE;
     const uint32_t last = g_lastDataId.load(std::memory_order_relaxed);
     switch (TryReadFrame(heap, last, data)) {
-    case ReadResult::kSame:
+    case ReadResult::Same:
         return FALSE;
-    case ReadResult::kCopied:
+    case ReadResult::Copied:
         g_lastDataId.store(data->DataID, std::memory_order_relaxed);
         return TRUE;
-    case ReadResult::kContended:
+    case ReadResult::Contended:
         break;
     }
     MutexHold hold(g_shared.Mutex, kMutexWaitMs);

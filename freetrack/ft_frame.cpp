@@ -135,17 +135,17 @@ ReadResult TryReadFrame(const FTHeap* heap, uint32_t last, FTData* out)
 {
     const uint32_t before = LoadDataId(heap);
     if (before == last)
-        return ReadResult::kSame;
+        return ReadResult::Same;
     if (before & kBusyBit)
-        return ReadResult::kContended;
+        return ReadResult::Contended;
     CopyFields(heap->Data, out);
     // Keeps the copy's loads before the second look at DataID: a frame
     // written meanwhile shows there.
     std::atomic_thread_fence(std::memory_order_acquire);
     if (heap->Data.DataID.load(relaxed) != before)
-        return ReadResult::kContended;
+        return ReadResult::Contended;
     out->DataID = before;
-    return ReadResult::kCopied;
+    return ReadResult::Copied;
 }
 
 void CopyFrame(const FTHeap* heap, FTData* out)

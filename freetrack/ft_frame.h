@@ -53,9 +53,9 @@ void WriteFrame(FTHeap* heap, const FramePose& pose, const FramePose& raw, uint3
 uint32_t StartPublishing(FTHeap* heap);
 
 enum class ReadResult {
-    kSame,      // DataID is last: no new frame, nothing copied
-    kCopied,    // *out holds a whole frame
-    kContended  // being written, or changed during the copy: take the mutex
+    Same,      // DataID is last: no new frame, nothing copied
+    Copied,    // *out holds a whole frame
+    Contended  // being written, or changed during the copy: take the mutex
 };
 // Copies the frame without the mutex when it is new and whole.
 ReadResult TryReadFrame(const FTHeap* heap, uint32_t last, FTData* out);

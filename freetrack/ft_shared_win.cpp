@@ -5,12 +5,12 @@ namespace aurx::freetrack {
 DWORD OpenSharedHeap(OpenMode mode, SharedHeap* shared)
 {
     *shared = SharedHeap();
-    HANDLE mapping = mode == OpenMode::kCreate ? CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
-                                                                    sizeof(FTHeap), kMappingName)
-                                               : OpenFileMappingA(FILE_MAP_READ | FILE_MAP_WRITE, FALSE, kMappingName);
+    HANDLE mapping = mode == OpenMode::Create ? CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                                                   sizeof(FTHeap), kMappingName)
+                                              : OpenFileMappingA(FILE_MAP_READ | FILE_MAP_WRITE, FALSE, kMappingName);
     if (!mapping)
         return GetLastError();
-    const bool existed = mode == OpenMode::kExisting || GetLastError() == ERROR_ALREADY_EXISTS;
+    const bool existed = mode == OpenMode::Existing || GetLastError() == ERROR_ALREADY_EXISTS;
     void* view = MapViewOfFile(mapping, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, sizeof(FTHeap));
     if (!view) {
         const DWORD error = GetLastError();

@@ -15,8 +15,8 @@ struct SharedHeap {
 };
 
 enum class OpenMode {
-    kExisting,
-    kCreate
+    Existing,
+    Create
 };
 
 // Opens (or creates) the mapping, its view and the mutex. On failure

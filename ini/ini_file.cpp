@@ -16,6 +16,27 @@ bool IsSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
+bool IsBom(const std::string& s, size_t i, size_t end)
+{
+    return end - i >= 3 && static_cast<unsigned char>(s[i]) == 0xEF && static_cast<unsigned char>(s[i + 1]) == 0xBB &&
+           static_cast<unsigned char>(s[i + 2]) == 0xBF;
+}
+
+// The trimming rule on the span [begin, end) of text, in place: leading
+// byte order marks, then whitespace from the sides asked for. Marks before
+// whitespace, so a mark after leading blanks stays.
+void TrimSpan(const std::string& text, size_t& begin, size_t& end, bool left, bool right)
+{
+    while (IsBom(text, begin, end))
+        begin += 3;
+    if (left)
+        while (begin < end && IsSpace(text[begin]))
+            ++begin;
+    if (right)
+        while (end > begin && IsSpace(text[end - 1]))
+            --end;
+}
+
 char LowerAscii(char c)
 {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
@@ -89,22 +110,10 @@ void IniFile::Load()
 
 std::string& IniFile::Trim(std::string& s, bool left, bool right)
 {
-    if (s.empty())
-        return s;
-    // Before whitespace, so a mark after leading blanks stays.
-    size_t start = 0;
-    while (s.size() - start >= 3 && static_cast<unsigned char>(s[start]) == 0xEF &&
-           static_cast<unsigned char>(s[start + 1]) == 0xBB && static_cast<unsigned char>(s[start + 2]) == 0xBF)
-        start += 3;
-    size_t end = s.size();
-    if (left)
-        while (start < end && IsSpace(s[start]))
-            ++start;
-    if (right)
-        while (end > start && IsSpace(s[end - 1]))
-            --end;
+    size_t begin = 0, end = s.size();
+    TrimSpan(s, begin, end, left, right);
     s.erase(end);
-    s.erase(0, start);
+    s.erase(0, begin);
     return s;
 }
 
@@ -117,40 +126,49 @@ std::vector<IniLine> ReadIniLines(const std::string& text)
         size_t lf = text.find('\n', pos);
         if (lf == std::string::npos)
             lf = text.size();
-        std::string line = text.substr(pos, lf - pos);
+        const size_t begin = pos;
         pos = lf + 1;
         ++number;
 
-        size_t semicolon = line.find(';');
-        if (semicolon != std::string::npos)
-            line.erase(semicolon);
-        if (line.size() >= 3) {
-            size_t slashes = line.rfind(" //");
-            if (slashes != std::string::npos)
-                line.erase(slashes);
+        // The first ';' ends the line, then the last " //" before it.
+        size_t cut = text.find(';', begin);
+        if (cut == std::string::npos || cut > lf)
+            cut = lf;
+        for (size_t i = cut - begin >= 3 ? cut - 3 + 1 : begin; i-- > begin;) {
+            if (text.compare(i, 3, " //") == 0) {
+                cut = i;
+                break;
+            }
         }
-        IniFile::Trim(line, true, true);
-        if (line.empty())
+        size_t s = begin, e = cut;
+        TrimSpan(text, s, e, true, true);
+        if (s == e)
             continue;
 
         IniLine entry;
         entry.number = number;
-        if (line.front() == '[' && line.back() == ']') {
+        entry.begin = begin;
+        entry.end = lf;
+        entry.valueBegin = entry.valueEnd = e;
+        if (text[s] == '[' && text[e - 1] == ']' && e - s >= 2) {
             entry.section = true;
-            entry.name = line.substr(1, line.size() - 2);
-            IniFile::Trim(entry.name, true, true);
+            size_t ns = s + 1, ne = e - 1;
+            TrimSpan(text, ns, ne, true, true);
+            entry.name = text.substr(ns, ne - ns);
             lines.push_back(std::move(entry));
             continue;
         }
-        size_t eq = line.find('=');
-        if (eq == std::string::npos) {
-            entry.name = line;
+        const size_t eq = text.find('=', s);
+        if (eq == std::string::npos || eq >= e) {
+            entry.name = text.substr(s, e - s);
         } else {
             entry.hasEquals = true;
-            entry.name = line.substr(0, eq);
-            entry.value = line.substr(eq + 1);
-            IniFile::Trim(entry.name, false, true);
-            IniFile::Trim(entry.value, true, false);
+            size_t ks = s, ke = eq, vs = eq + 1, ve = e;
+            TrimSpan(text, ks, ke, false, true);
+            TrimSpan(text, vs, ve, true, false);
+            entry.name = text.substr(ks, ke - ks);
+            entry.value = text.substr(vs, ve - vs);
+            entry.valueBegin = vs;
         }
         lines.push_back(std::move(entry));
     }

@@ -48,13 +48,18 @@ private:
 };
 
 // One section or key line of INI text, read by IniFile's rules (comments
-// cut, names and values trimmed), with its line number: for readers that
-// check what they read and say where it went wrong.
+// cut, names and values trimmed), with its line number, for readers that
+// check what they read and say where it went wrong, and its place in the
+// text, for editors that change exactly the line the reader takes.
 struct IniLine {
     int number = 0;        // 1-based
     bool section = false;  // [name]; otherwise a key
     bool hasEquals = false;
     std::string name, value;
+    size_t begin = 0, end = 0;  // the line in the text, without its '\n'
+    // Where value lies in the text; for a key without '=', the empty span
+    // where the trimmed line ends.
+    size_t valueBegin = 0, valueEnd = 0;
 };
 // Every section and key line of text, in order.
 std::vector<IniLine> ReadIniLines(const std::string& text);

@@ -289,7 +289,7 @@ void PrintEndToEnd(GetDataFn getData)
 int main()
 {
     SharedHeap shared;
-    if (OpenSharedHeap(OpenMode::kCreate, &shared) != ERROR_SUCCESS) {
+    if (OpenSharedHeap(OpenMode::Create, &shared) != ERROR_SUCCESS) {
         std::printf("bench_freetrack: cannot create the FreeTrack mapping\n");
         return 1;
     }

@@ -1,6 +1,6 @@
 #include "fake.h"
 
-namespace fake {
+namespace aurx::fake {
 namespace {
 
 bool Held(const Sources& src, int vk)
@@ -148,4 +148,4 @@ int32_t ReadControllers(State& s, const Sources& src, ControllerData* first, Con
     return AURX_NO_DEVICE;
 }
 
-}  // namespace fake
+}  // namespace aurx::fake

@@ -7,7 +7,7 @@
 #pragma once
 #include "aurx.h"
 
-namespace fake {
+namespace aurx::fake {
 
 enum : int32_t {
     kHMDFixed = 0,
@@ -54,4 +54,4 @@ int32_t ReadHMD(State& s, const Sources& src, HMDData* hmd);
 // that is what clients of this driver have always seen.
 int32_t ReadControllers(State& s, const Sources& src, ControllerData* first, ControllerData* second);
 
-}  // namespace fake
+}  // namespace aurx::fake

@@ -18,8 +18,8 @@ int Draw()
     return rand();
 }
 
-const fake::Sources kSources = {KeyState, Draw};
-fake::State g_state;  // zero at load; one client thread at a time
+const aurx::fake::Sources kSources = {KeyState, Draw};
+aurx::fake::State g_state;  // zero at load; one client thread at a time
 
 }  // namespace
 
@@ -27,12 +27,12 @@ extern "C" {
 
 int32_t AURX_CALL GetHMDData(HMDData* hmd)
 {
-    return fake::ReadHMD(g_state, kSources, hmd);
+    return aurx::fake::ReadHMD(g_state, kSources, hmd);
 }
 
 int32_t AURX_CALL GetControllersData(ControllerData* first, ControllerData* second)
 {
-    return fake::ReadControllers(g_state, kSources, first, second);
+    return aurx::fake::ReadControllers(g_state, kSources, first, second);
 }
 
 int32_t AURX_CALL SetControllerData(int32_t, uint8_t)

@@ -3,7 +3,7 @@
 #include "names.h"
 #include "records.h"
 
-namespace gamepad {
+namespace aurx::gamepad {
 
 namespace {
 
@@ -104,4 +104,4 @@ int32_t Rumble(Pad& pad, int32_t index, uint8_t speed)
     return AURX_OK;
 }
 
-}  // namespace gamepad
+}  // namespace aurx::gamepad

@@ -6,7 +6,7 @@
 
 #include "aurx.h"
 
-namespace gamepad {
+namespace aurx::gamepad {
 
 // XInput 1.3's published records (XINPUT_GAMEPAD, XINPUT_STATE,
 // XINPUT_VIBRATION), declared here so the core builds without Windows headers.
@@ -93,4 +93,4 @@ int32_t ReadControllers(Pad& pad, ControllerData* first, ControllerData* second)
 // SetControllerData.
 int32_t Rumble(Pad& pad, int32_t index, uint8_t speed);
 
-}  // namespace gamepad
+}  // namespace aurx::gamepad

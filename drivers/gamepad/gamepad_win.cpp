@@ -7,7 +7,7 @@
 #include "proc_address.h"
 #include "records.h"
 
-using namespace gamepad;
+using namespace aurx::gamepad;
 
 // Process-wide, zero at load. Used from one client thread at a time.
 static Pad g_pad = {};

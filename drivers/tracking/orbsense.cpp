@@ -6,7 +6,7 @@
 
 #include "records.h"
 
-namespace orbsense {
+namespace aurx::orbsense {
 
 namespace {
 
@@ -152,17 +152,7 @@ void LoadController(const ControllerWords& w, bool rebased, ControllerData* r, f
 
 void ConnectOnce(Service& s, StartPollingFn startPolling)
 {
-    if (s.ConnectState.load(std::memory_order_acquire) == 2)
-        return;
-    int expected = 0;
-    if (s.ConnectState.compare_exchange_strong(expected, 1, std::memory_order_acquire)) {
-        Connect(s, startPolling);
-        s.ConnectState.store(2, std::memory_order_release);
-        return;
-    }
-    // Only the first calls of a load come here, while the winner connects.
-    while (s.ConnectState.load(std::memory_order_acquire) != 2)
-        std::this_thread::yield();
+    s.Connection.Run([&] { Connect(s, startPolling); });
 }
 
 void PollService(Service& s)
@@ -272,4 +262,4 @@ int32_t ReadControllers(Service& s, ControllerData* first, ControllerData* secon
     return AURX_OK;
 }
 
-}  // namespace orbsense
+}  // namespace aurx::orbsense

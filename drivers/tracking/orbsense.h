@@ -11,14 +11,14 @@
 #pragma once
 #include <atomic>
 #include <cstring>
-#include <thread>
 
 #include "aurx.h"
 #include "psmove_client.h"
 #include "pose.h"
+#include "run_once.h"
 #include "sample_ring.h"
 
-namespace orbsense {
+namespace aurx::orbsense {
 
 // What readers copy: the latest samples, converted on the polling thread.
 // Once a device's base has been taken, the polling thread also re-bases
@@ -45,33 +45,23 @@ template <int N>
 class AngleBase {
 public:
     // The stored base, or null while none has been taken.
-    const float* Taken() const { return state_.load(std::memory_order_acquire) == 2 ? angles_ : nullptr; }
+    const float* Taken() const { return taken_.Done() ? angles_ : nullptr; }
 
     // The stored base; the first caller stores `angles` (N values).
     const float* Take(const float* angles)
     {
-        if (const float* taken = Taken())
-            return taken;
-        int expected = 0;
-        if (state_.compare_exchange_strong(expected, 1, std::memory_order_acquire)) {
-            std::memcpy(angles_, angles, sizeof angles_);
-            state_.store(2, std::memory_order_release);
-        } else {
-            // Another first caller is storing the base right now.
-            while (state_.load(std::memory_order_acquire) != 2)
-                std::this_thread::yield();
-        }
+        taken_.Run([&] { std::memcpy(angles_, angles, sizeof angles_); });
         return angles_;
     }
 
 private:
-    std::atomic<int> state_{0};  // 0 not taken, 1 being taken, 2 taken
+    aurx::lazy::RunOnce taken_;
     float angles_[N] = {};
 };
 
 // One per loaded driver; all zero at load.
 struct Service {
-    std::atomic<int> ConnectState{0};  // 0 not tried, 1 connecting, 2 done
+    aurx::lazy::RunOnce Connection;    // the connection step
     std::atomic<bool> Running{false};  // the polling loop runs while set
     bool StreamsStarted = false;       // the unload steps are due
     bool ThreadStarted = false;
@@ -95,7 +85,7 @@ void ConnectOnce(Service& service, StartPollingFn startPolling);
 // Every read: one load once connected.
 inline void EnsureConnected(Service& service, StartPollingFn startPolling)
 {
-    if (service.ConnectState.load(std::memory_order_acquire) != 2)
+    if (!service.Connection.Done())
         ConnectOnce(service, startPolling);
 }
 
@@ -111,4 +101,4 @@ void StopService(Service& service, WaitPollingFn waitPolling);
 int32_t ReadHMD(Service& service, HMDData* hmd);
 int32_t ReadControllers(Service& service, ControllerData* first, ControllerData* second);
 
-}  // namespace orbsense
+}  // namespace aurx::orbsense

@@ -5,7 +5,7 @@
 
 #include "names.h"
 
-namespace orbsense {
+namespace aurx::orbsense {
 
 namespace {
 
@@ -93,4 +93,4 @@ ControllerInput ReadControllerInput(const unsigned char* state, int controller)
     return in;
 }
 
-}  // namespace orbsense
+}  // namespace aurx::orbsense

@@ -9,7 +9,7 @@
 #pragma once
 #include <stdint.h>
 
-namespace orbsense {
+namespace aurx::orbsense {
 
 // One device's pose as the client library gives it.
 struct DevicePose {
@@ -85,4 +85,4 @@ enum StateOffset {
 // kStateRecordEnd bytes); all zero for a null record.
 ControllerInput ReadControllerInput(const unsigned char* state, int controller);
 
-}  // namespace orbsense
+}  // namespace aurx::orbsense

@@ -18,7 +18,7 @@
 #include <type_traits>
 #include <utility>
 
-namespace orbsense {
+namespace aurx::orbsense {
 
 template <class T>
 class SampleRing {
@@ -122,4 +122,4 @@ private:
     alignas(64) std::atomic<uint32_t> latest_{0};
 };
 
-}  // namespace orbsense
+}  // namespace aurx::orbsense

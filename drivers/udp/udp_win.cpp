@@ -7,58 +7,37 @@
 // for a pose, so that a client that reads once at start (Cursorlook says
 // "HMD found" or not) finds a tracker that is already sending: the socket
 // did not exist before, and a tracker sends every few milliseconds. Every
-// later read only copies the latest pose out of the block. As in Orbsense, the thread is a
-// pool callback, not a thread of ours: at FreeLibrary, DLL_PROCESS_DETACH
-// sets the stop event and waits for the callback to return, which needs no
-// loader lock (a thread's exit would), and the pool sets the event only once
-// the callback has left our code. At process exit (lpReserved not null) the
-// system has ended the thread already: nothing is waited for, and the
-// mutex, abandoned, passes to the next instance.
+// later read only copies the latest pose out of the block. The receiver
+// runs on the shared pool worker (pool_worker_win.h says why): at
+// FreeLibrary, DLL_PROCESS_DETACH sets the stop event and waits for it. At
+// process exit (lpReserved not null) the system has ended the thread
+// already: nothing is waited for, and the mutex, abandoned, passes to the
+// next instance.
 #include <winsock2.h>
 #include <windows.h>
 
-#include <atomic>
 #include <initializer_list>
 
 #include "aurx.h"
+#include "pool_worker_win.h"
 #include "receiver_win.h"
 #include "records.h"
+#include "run_once.h"
 #include "udp_settings_win.h"
 
 namespace {
 
 using namespace aurx::udp;
 
-std::atomic<int> g_setUpState{0};  // 0 not done, 1 in progress, 2 done
-SharedBlock* g_block = nullptr;    // null: no device for the rest of the load
+aurx::lazy::RunOnce g_setUp;
+SharedBlock* g_block = nullptr;  // null: no device for the rest of the load
 HANDLE g_mapping = nullptr;
 ReceiverContext g_context = {};
-HANDLE g_started = nullptr;  // set by the callback as it begins
-HANDLE g_done = nullptr;     // set by the pool once the callback has returned
-HANDLE g_worker = nullptr;   // the pool thread running the callback
-
-VOID CALLBACK ReceiverCallback(PTP_CALLBACK_INSTANCE instance, PVOID)
-{
-    SetEventWhenCallbackReturns(instance, g_done);
-    DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &g_worker, SYNCHRONIZE, FALSE, 0);
-    SetEvent(g_started);
-    RunReceiver(g_context);
-}
+aurx::lazy::PoolWorker g_receiver;
 
 bool StartReceiver()
 {
-    g_started = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    g_done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (!g_started || !g_done)
-        return false;
-    TP_CALLBACK_ENVIRON environment;
-    InitializeThreadpoolEnvironment(&environment);
-    SetThreadpoolCallbackRunsLong(&environment);  // it runs until unload
-    const bool submitted = TrySubmitThreadpoolCallback(ReceiverCallback, nullptr, &environment) != FALSE;
-    DestroyThreadpoolEnvironment(&environment);
-    if (submitted)
-        WaitForSingleObject(g_started, INFINITE);
-    return submitted;
+    return g_receiver.Start([](void* context) { RunReceiver(*static_cast<ReceiverContext*>(context)); }, &g_context);
 }
 
 // Winsock starts here, on the caller's thread, and is never cleaned up: the
@@ -122,32 +101,23 @@ void SetUp()
 // Out of line, so that the read path carries none of its stack frame.
 UDP_NOINLINE void SetUpOnce()
 {
-    int state = 0;
-    if (g_setUpState.compare_exchange_strong(state, 1, std::memory_order_acquire)) {
-        SetUp();
-        g_setUpState.store(2, std::memory_order_release);
-        return;
-    }
-    while (g_setUpState.load(std::memory_order_acquire) != 2)
-        Sleep(1);
+    g_setUp.Run(SetUp);
 }
 
 inline void EnsureSetUp()
 {
-    if (g_setUpState.load(std::memory_order_acquire) != 2)
+    if (!g_setUp.Done())
         SetUpOnce();
 }
 
 void TearDown()
 {
-    if (g_done && g_worker) {
+    if (g_receiver.Started()) {
         SetEvent(g_context.Stop);
-        // The worker's handle too: should the system have ended the thread
-        // already, its handle is signalled and we do not hang.
-        const HANDLE handles[2] = {g_done, g_worker};
-        WaitForMultipleObjects(2, handles, FALSE, INFINITE);
+        g_receiver.Wait();
     }
-    for (HANDLE h : {g_started, g_done, g_worker, g_context.Stop, g_context.Mutex})
+    g_receiver.Close();
+    for (HANDLE h : {g_context.Stop, g_context.Mutex})
         if (h)
             CloseHandle(h);
     if (g_context.Block)

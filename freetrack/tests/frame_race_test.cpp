@@ -32,7 +32,7 @@ TEST(FreeTrackFrameRace, ReaderNeverKeepsAHalfWrittenFrame)
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     for (int i = 0; i < 2000000 && copied < 20000 && std::chrono::steady_clock::now() < deadline; ++i) {
         FTData out;
-        if (TryReadFrame(&heap, last, &out) != ReadResult::kCopied)
+        if (TryReadFrame(&heap, last, &out) != ReadResult::Copied)
             continue;
         ++copied;
         last = out.DataID;

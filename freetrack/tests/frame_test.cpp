@@ -91,12 +91,12 @@ TEST(FreeTrackFrame, WriteThenReadLeavesTheRestOfTheRecordAlone)
 
     FTData out;
     std::memset(&out, 0, sizeof out);
-    EXPECT_EQ(TryReadFrame(heap, 7, &out), ReadResult::kSame);
+    EXPECT_EQ(TryReadFrame(heap, 7, &out), ReadResult::Same);
     EXPECT_EQ(out.DataID, 0u);  // untouched
-    ASSERT_EQ(TryReadFrame(heap, 6, &out), ReadResult::kCopied);
+    ASSERT_EQ(TryReadFrame(heap, 6, &out), ReadResult::Copied);
     EXPECT_EQ(std::memcmp(&out, mapped.begin(), sizeof out), 0);
     heap->Data.DataID.store(8 | kBusyBit);
-    EXPECT_EQ(TryReadFrame(heap, 7, &out), ReadResult::kContended);
+    EXPECT_EQ(TryReadFrame(heap, 7, &out), ReadResult::Contended);
 }
 
 // The publisher's start carries DataID on (without a dead writer's busy

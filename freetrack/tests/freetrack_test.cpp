@@ -120,7 +120,7 @@ private:
 // DataID on its own thread, without our busy mark.
 class ForeignTracker {
 public:
-    ForeignTracker() { EXPECT_EQ(OpenSharedHeap(OpenMode::kCreate, &shared_), 0u); }
+    ForeignTracker() { EXPECT_EQ(OpenSharedHeap(OpenMode::Create, &shared_), 0u); }
     ~ForeignTracker()
     {
         Stop();
@@ -268,7 +268,7 @@ void ExpectPose(const FramePose& want, float yaw, float pitch, float roll, float
 uint32_t SharedDataId()
 {
     SharedHeap s;
-    if (OpenSharedHeap(OpenMode::kExisting, &s) != 0)
+    if (OpenSharedHeap(OpenMode::Existing, &s) != 0)
         return 0;
     const uint32_t id = LoadDataId(s.Heap);
     CloseSharedHeap(&s);

@@ -31,7 +31,7 @@ void Rotate(const Quaternion& q, const double v[3], double out[3])
 
 Quaternion RoundTrip(const Quaternion& q)
 {
-    const orbsense::EulerAngles a = orbsense::QuaternionToEuler(q.w, q.x, q.y, q.z);
+    const aurx::orbsense::EulerAngles a = aurx::orbsense::QuaternionToEuler(q.w, q.x, q.y, q.z);
     return EulerToQuaternion(a.Yaw, a.Pitch, a.Roll);
 }
 
@@ -109,7 +109,7 @@ TEST(SteamVRPose, AtThePolesTheRotationIsTheSame)
     const double h = std::sqrt(0.5);
     const Quaternion poles[] = {{1, 0, 1, 0}, {1, 0, -1, 0}, {h, 0, h, 0}, {h, 0, -h, 0}, {2, 0, 2, 0}};
     for (const Quaternion& p : poles) {
-        const orbsense::EulerAngles a = orbsense::QuaternionToEuler(p.w, p.x, p.y, p.z);
+        const aurx::orbsense::EulerAngles a = aurx::orbsense::QuaternionToEuler(p.w, p.x, p.y, p.z);
         EXPECT_EQ(std::fabs(a.Pitch), 90.0);
         const double n = std::sqrt(p.w * p.w + p.y * p.y);
         ExpectSameRotation({p.w / n, 0, p.y / n, 0}, EulerToQuaternion(a.Yaw, a.Pitch, a.Roll), 1e-12,

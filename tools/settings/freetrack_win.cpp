@@ -172,7 +172,7 @@ int RunFreeTrack(const Command& command)
     }
 
     OwnedHeap owned;
-    const DWORD opened = OpenSharedHeap(OpenMode::kCreate, &owned.Shared);
+    const DWORD opened = OpenSharedHeap(OpenMode::Create, &owned.Shared);
     if (opened != ERROR_SUCCESS) {
         PrintLine("Error: cannot create the FreeTrack mapping " + std::string(kMappingName) + " (" +
                   SystemMessage(opened) + ").");
@@ -333,8 +333,7 @@ std::string FreeTrackStatusLine()
         line += " publisher: Aurxconf freetrack runs";
     } else {
         OwnedHeap owned;
-        if (OpenSharedHeap(OpenMode::kExisting, &owned.Shared) == ERROR_SUCCESS &&
-            SomeoneWrites(owned.Shared.Heap, 100))
+        if (OpenSharedHeap(OpenMode::Existing, &owned.Shared) == ERROR_SUCCESS && SomeoneWrites(owned.Shared.Heap, 100))
             line += " publisher: another program runs";
         else
             line += " publisher: none runs (start Aurxconf freetrack)";

@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "../fake.h"
+#include "fake.h"
 
 namespace {
 
@@ -53,8 +53,8 @@ int SeededDraw()
     return static_cast<int>((g_seed >> 16) & 0x7FFF);
 }
 
-const fake::Sources kScripted = {ScriptedKeyState, ScriptedDraw};
-const fake::Sources kSeeded = {ScriptedKeyState, SeededDraw};
+const aurx::fake::Sources kScripted = {ScriptedKeyState, ScriptedDraw};
+const aurx::fake::Sources kSeeded = {ScriptedKeyState, SeededDraw};
 
 // k additions of step, index k: the way the sweep reaches each value.
 std::vector<double> Additions(double step, int n)
@@ -81,20 +81,20 @@ protected:
         g_draws = 0;
         g_seed = 12345;
     }
-    HMDData ReadHMD(const fake::Sources& src = kScripted)
+    HMDData ReadHMD(const aurx::fake::Sources& src = kScripted)
     {
         HMDData hmd;
         std::memset(&hmd, 0xAB, sizeof hmd);
-        EXPECT_EQ(fake::ReadHMD(state_, src, &hmd), AURX_OK);
+        EXPECT_EQ(aurx::fake::ReadHMD(state_, src, &hmd), AURX_OK);
         return hmd;
     }
-    void ReadControllers(ControllerData* a, ControllerData* b, const fake::Sources& src = kScripted)
+    void ReadControllers(ControllerData* a, ControllerData* b, const aurx::fake::Sources& src = kScripted)
     {
         std::memset(a, 0xAB, sizeof *a);
         std::memset(b, 0xAB, sizeof *b);
-        EXPECT_EQ(fake::ReadControllers(state_, src, a, b), AURX_NO_DEVICE);
+        EXPECT_EQ(aurx::fake::ReadControllers(state_, src, a, b), AURX_NO_DEVICE);
     }
-    fake::State state_ = {};
+    aurx::fake::State state_ = {};
 };
 
 void ExpectFixedHMD(const HMDData& h)
@@ -192,9 +192,9 @@ TEST_F(FakeTest, HotKeysSwitchModes)
         HMDData h;
         ControllerData a, b;
         if (c.hmdCall)
-            fake::ReadHMD(state_, kSeeded, &h);
+            aurx::fake::ReadHMD(state_, kSeeded, &h);
         else
-            fake::ReadControllers(state_, kSeeded, &a, &b);
+            aurx::fake::ReadControllers(state_, kSeeded, &a, &b);
         EXPECT_EQ(state_.HMDMode, c.hmdAfter);
         EXPECT_EQ(state_.ControllerMode, c.controllersAfter);
     }
@@ -206,17 +206,17 @@ TEST_F(FakeTest, KeyQueriesStopAtTheFirstKeyNotHeld)
 {
     HMDData h;
     ControllerData a, b;
-    fake::ReadHMD(state_, kScripted, &h);
+    aurx::fake::ReadHMD(state_, kScripted, &h);
     EXPECT_EQ(g_queries, (std::vector<int>{kCtrl, kCtrl, kCtrl}));
 
     g_queries.clear();
     Hold({kCtrl});
-    fake::ReadControllers(state_, kScripted, &a, &b);
+    aurx::fake::ReadControllers(state_, kScripted, &a, &b);
     EXPECT_EQ(g_queries, (std::vector<int>{kCtrl, kAlt, kCtrl, kAlt}));
 
     g_queries.clear();
     Hold({kCtrl, kAlt});
-    fake::ReadHMD(state_, kScripted, &h);
+    aurx::fake::ReadHMD(state_, kScripted, &h);
     EXPECT_EQ(g_queries, (std::vector<int>{kCtrl, kAlt, Digit(1), kCtrl, kAlt, Digit(2), kCtrl, kAlt, Digit(3)}));
 }
 
@@ -369,8 +369,8 @@ TEST_F(FakeTest, RandomModesFollowASeededSequence)
     }
     for (int v : {0, 1, 2, 4, 8})
         EXPECT_GT(buttonsSeen[v], 0) << v;
-    EXPECT_EQ(state_.HMDMode, fake::kHMDRandom);
-    EXPECT_EQ(state_.ControllerMode, fake::kControllersRandom);
+    EXPECT_EQ(state_.HMDMode, aurx::fake::kHMDRandom);
+    EXPECT_EQ(state_.ControllerMode, aurx::fake::kControllersRandom);
 }
 
 }  // namespace

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <vector>
 
-#include "../gamepad.h"
+#include "gamepad.h"
 
-using namespace gamepad;
+using namespace aurx::gamepad;
 
 namespace {
 

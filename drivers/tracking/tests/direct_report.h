@@ -9,7 +9,7 @@
 #include "aurx.h"
 #include "pose.h"
 
-namespace orbsense {
+namespace aurx::orbsense {
 
 // The pose fields of an HMDData or ControllerData record, for `first` as
 // the device's first reported sample.
@@ -53,4 +53,4 @@ std::string PoseText(const Record& r)
     return text.str();
 }
 
-}  // namespace orbsense
+}  // namespace aurx::orbsense

@@ -11,7 +11,7 @@
 #include "direct_report.h"
 #include "pose.h"
 
-using namespace orbsense;
+using namespace aurx::orbsense;
 
 namespace {
 

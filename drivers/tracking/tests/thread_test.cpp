@@ -14,7 +14,7 @@
 #include "orbsense.h"
 #include "standin.h"
 
-using namespace orbsense;
+using namespace aurx::orbsense;
 
 namespace {
 
