@@ -9,6 +9,7 @@
 #pragma once
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace cursorlook {
@@ -63,6 +64,10 @@ struct IniLine {
 };
 // Every section and key line of text, in order.
 std::vector<IniLine> ReadIniLines(const std::string& text);
+
+// How section names are matched: ASCII letters alike in either case, every
+// other byte only itself (no locale, no UTF-8 folding).
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
 
 // Where IniFile(fileName) reads from, given the full path of its module:
 // an empty name replaces the module's extension by ".ini", a name with a

@@ -90,14 +90,10 @@ double EwmaFilter::Filter(double value, double seconds)
     return output_;
 }
 
-template <class Inner>
-double UnwrappedAngle<Inner>::Filter(double angle, double seconds)
+double AngleUnwrap::Unwrap(double angle)
 {
-    if (!std::isfinite(angle))
-        return angle;
     if (!started_) {
         started_ = true;
-        filter_.Reset();
         unwrapped_ = angle;
     } else {
         unwrapped_ += WrapDegrees(angle - raw_);
@@ -107,12 +103,9 @@ double UnwrappedAngle<Inner>::Filter(double angle, double seconds)
     if (std::fabs(unwrapped_) > 540) {
         double turns = unwrapped_ > 0 ? -360.0 : 360.0;
         unwrapped_ += turns;
-        filter_.Shift(turns);
+        return turns;
     }
-    return WrapDegrees(filter_.Filter(unwrapped_, seconds));
+    return 0;
 }
-
-template class UnwrappedAngle<OneEuroFilter>;
-template class UnwrappedAngle<EwmaFilter>;
 
 }  // namespace aurx::pipeline

@@ -1,7 +1,8 @@
 // The smoothing filters of the pose pipeline: the One Euro filter and an
-// adaptive EWMA, each on a continuous value or, through UnwrappedAngle, on an
+// adaptive EWMA, each on a continuous value or, through AngleUnwrap, on an
 // angle in [-180, 180]. Portable, allocation-free; one instance per value.
 #pragma once
+#include <cmath>
 
 namespace aurx::pipeline {
 
@@ -56,9 +57,36 @@ private:
     double output_ = 0, delta_ = 0, noise_ = 0, time_ = 0, elapsed_ = 0;
 };
 
-// A filter on an angle in [-180, 180]: it sees the angle unwrapped, so a turn
-// from 179 to -179 is a step of 2 degrees, and answers it wrapped again. A
-// value that is not finite passes unchanged and leaves the state as it was.
+// One angle in [-180, 180] seen unwrapped by the filter it feeds (either of
+// the above; any with Filter, Reset and Shift), so a turn from 179 to -179 is
+// a step of 2 degrees, and the filter's answer wrapped again. A value that is
+// not finite passes unchanged and leaves the state as it was.
+class AngleUnwrap {
+public:
+    template <class Inner>
+    double Filter(Inner& filter, double angle, double seconds)
+    {
+        if (!std::isfinite(angle))
+            return angle;
+        if (!started_)
+            filter.Reset();
+        const double turns = Unwrap(angle);
+        if (turns != 0)
+            filter.Shift(turns);
+        return WrapDegrees(filter.Filter(unwrapped_, seconds));
+    }
+    void Reset() { started_ = false; }
+
+private:
+    // Follows angle; answers the whole turns (0 or +-360) then taken off the
+    // unwrapped angle, which the filter's state must follow.
+    double Unwrap(double angle);
+
+    bool started_ = false;
+    double raw_ = 0, unwrapped_ = 0;
+};
+
+// A filter and the unwrapping of its angle, together.
 template <class Inner>
 class UnwrappedAngle {
 public:
@@ -66,19 +94,15 @@ public:
     explicit UnwrappedAngle(Args... args) : filter_(args...)
     {
     }
-    double Filter(double angle, double seconds);
-    void Reset() { started_ = false; }
+    double Filter(double angle, double seconds) { return unwrap_.Filter(filter_, angle, seconds); }
+    void Reset() { unwrap_.Reset(); }
 
 private:
     Inner filter_;
-    bool started_ = false;
-    double raw_ = 0, unwrapped_ = 0;
+    AngleUnwrap unwrap_;
 };
 
 using AngleFilter = UnwrappedAngle<OneEuroFilter>;
 using AngleEwmaFilter = UnwrappedAngle<EwmaFilter>;
-
-extern template class UnwrappedAngle<OneEuroFilter>;
-extern template class UnwrappedAngle<EwmaFilter>;
 
 }  // namespace aurx::pipeline

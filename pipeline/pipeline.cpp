@@ -8,10 +8,14 @@ AxisFilter::AxisFilter(const FilterSettings& s, bool angle)
     : kind_(s.kind),
       angle_(angle),
       oneEuro_(s.oneEuro.minCutoff, s.oneEuro.beta, s.oneEuro.dCutoff),
-      ewma_(s.ewma.minSmoothing, s.ewma.maxSmoothing, s.ewma.curve),
-      angleOneEuro_(s.oneEuro.minCutoff, s.oneEuro.beta, s.oneEuro.dCutoff),
-      angleEwma_(s.ewma.minSmoothing, s.ewma.maxSmoothing, s.ewma.curve)
+      ewma_(s.ewma.minSmoothing, s.ewma.maxSmoothing, s.ewma.curve)
 {
+}
+
+template <class Inner>
+double AxisFilter::Run(Inner& filter, double value, double seconds)
+{
+    return angle_ ? unwrap_.Filter(filter, value, seconds) : filter.Filter(value, seconds);
 }
 
 double AxisFilter::Filter(double value, double seconds)
@@ -22,9 +26,9 @@ double AxisFilter::Filter(double value, double seconds)
     case FilterKind::None:
         return value;
     case FilterKind::OneEuro:
-        return angle_ ? angleOneEuro_.Filter(value, seconds) : oneEuro_.Filter(value, seconds);
+        return Run(oneEuro_, value, seconds);
     case FilterKind::Ewma:
-        return angle_ ? angleEwma_.Filter(value, seconds) : ewma_.Filter(value, seconds);
+        return Run(ewma_, value, seconds);
     }
     return value;
 }
@@ -33,8 +37,7 @@ void AxisFilter::Reset()
 {
     oneEuro_.Reset();
     ewma_.Reset();
-    angleOneEuro_.Reset();
-    angleEwma_.Reset();
+    unwrap_.Reset();
 }
 
 Pipeline::Pipeline() : Pipeline(Profile()) {}

@@ -39,12 +39,14 @@ public:
     void Reset();
 
 private:
+    template <class Inner>
+    double Run(Inner& filter, double value, double seconds);
+
     FilterKind kind_;
     bool angle_;
     OneEuroFilter oneEuro_;
     EwmaFilter ewma_;
-    AngleFilter angleOneEuro_;
-    AngleEwmaFilter angleEwma_;
+    AngleUnwrap unwrap_;  // on an angle, in front of whichever filter runs
 };
 
 class Pipeline {

@@ -9,28 +9,13 @@
 
 namespace aurx::pipeline {
 
+using cursorlook::EqualsIgnoringAsciiCase;
 using cursorlook::IniLine;
 using cursorlook::ReadIniLines;
 
 namespace {
 
 const char* const kAxisNames[kAxisCount] = {"X", "Y", "Z", "Yaw", "Pitch", "Roll"};
-
-char Lower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool SameIgnoringCase(const std::string& a, const char* b)
-{
-    size_t n = std::strlen(b);
-    if (a.size() != n)
-        return false;
-    for (size_t i = 0; i < n; ++i)
-        if (Lower(a[i]) != Lower(b[i]))
-            return false;
-    return true;
-}
 
 bool IsBlank(char c)
 {
@@ -87,12 +72,12 @@ bool ReadNumber(const std::string& text, double& out)
 bool ReadBool(const std::string& text, bool& out)
 {
     for (const char* yes : {"1", "yes", "true", "on"})
-        if (SameIgnoringCase(text, yes)) {
+        if (EqualsIgnoringAsciiCase(text, yes)) {
             out = true;
             return true;
         }
     for (const char* no : {"0", "no", "false", "off"})
-        if (SameIgnoringCase(text, no)) {
+        if (EqualsIgnoringAsciiCase(text, no)) {
             out = false;
             return true;
         }
@@ -203,15 +188,15 @@ bool Reader::StartSection(const IniLine& line)
     sectionName_ = line.name;
     keys_.clear();
     int index = -1;
-    if (SameIgnoringCase(line.name, "Profile")) {
+    if (EqualsIgnoringAsciiCase(line.name, "Profile")) {
         section_ = Section::Profile;
         index = 0;
-    } else if (SameIgnoringCase(line.name, "Filter")) {
+    } else if (EqualsIgnoringAsciiCase(line.name, "Filter")) {
         section_ = Section::Filter;
         index = 1;
     } else {
         for (int a = 0; a < kAxisCount; ++a)
-            if (SameIgnoringCase(line.name, kAxisNames[a])) {
+            if (EqualsIgnoringAsciiCase(line.name, kAxisNames[a])) {
                 section_ = Section::Axis;
                 axis_ = a;
                 index = 2 + a;
@@ -276,7 +261,7 @@ bool Reader::FilterKey(const IniLine& line)
     const std::string& k = line.name;
     if (k == "Type") {
         for (FilterKind kind : {FilterKind::None, FilterKind::OneEuro, FilterKind::Ewma})
-            if (SameIgnoringCase(line.value, FilterName(kind))) {
+            if (EqualsIgnoringAsciiCase(line.value, FilterName(kind))) {
                 f.kind = kind;
                 return true;
             }
@@ -443,7 +428,7 @@ const char* CaseNearMiss(const std::string& key)
 {
     for (const char* k : {"Games", "Programs", "Type", "MinCutoff", "Beta", "DCutoff", "MinSmoothing", "MaxSmoothing",
                           "SmoothingCurve", "Curve", "NegativeCurve", "Invert", "Send"})
-        if (SameIgnoringCase(key, k))
+        if (EqualsIgnoringAsciiCase(key, k))
             return k;
     return nullptr;
 }
@@ -587,10 +572,10 @@ size_t MatchProfile(const std::vector<NamedProfile>& profiles, int32_t gameId, c
     if (!file.empty())
         for (size_t i = 0; i < profiles.size(); ++i)
             for (const std::string& p : profiles[i].profile.programs)
-                if (SameIgnoringCase(file, p.c_str()))
+                if (EqualsIgnoringAsciiCase(file, p.c_str()))
                     return i;
     for (size_t i = 0; i < profiles.size(); ++i)
-        if (SameIgnoringCase(profiles[i].name, "Default"))
+        if (EqualsIgnoringAsciiCase(profiles[i].name, "Default"))
             return i;
     return kNoProfile;
 }
@@ -611,11 +596,11 @@ NameProblem CheckProfileName(const std::string& name)
     while (!stem.empty() && stem.back() == ' ')
         stem.pop_back();
     for (const char* device : {"CON", "PRN", "AUX", "NUL"})
-        if (SameIgnoringCase(stem, device))
+        if (EqualsIgnoringAsciiCase(stem, device))
             return NameProblem::ReservedName;
     if (stem.size() == 4 &&
-        (SameIgnoringCase(stem.substr(0, 3), "COM") || SameIgnoringCase(stem.substr(0, 3), "LPT")) && stem[3] >= '1' &&
-        stem[3] <= '9')
+        (EqualsIgnoringAsciiCase(stem.substr(0, 3), "COM") || EqualsIgnoringAsciiCase(stem.substr(0, 3), "LPT")) &&
+        stem[3] >= '1' && stem[3] <= '9')
         return NameProblem::ReservedName;
     return NameProblem::None;
 }

@@ -89,10 +89,33 @@ struct Window {
     static Type Invalid() { return nullptr; }
     static void Close(Type w) { DestroyWindow(w); }
 };
-struct GdiObject {
-    using Type = HGDIOBJ;
+// A pen, brush, font or bitmap made by the program (Create...), typed as
+// made; never a stock object (GetStockObject), which nobody owns.
+template <class Object>
+struct GdiObjectOf {
+    using Type = Object;
     static Type Invalid() { return nullptr; }
     static void Close(Type o) { DeleteObject(o); }
+};
+using GdiObject = GdiObjectOf<HGDIOBJ>;
+// A DC from CreateCompatibleDC (never one from GetDC or BeginPaint).
+struct MemoryDc {
+    using Type = HDC;
+    static Type Invalid() { return nullptr; }
+    static void Close(Type dc) { DeleteDC(dc); }
+};
+struct Menu {
+    using Type = HMENU;
+    static Type Invalid() { return nullptr; }
+    static void Close(Type m) { DestroyMenu(m); }
+};
+// What the system allocated for the caller with LocalAlloc
+// (CommandLineToArgvW, FormatMessage).
+template <class Pointer>
+struct LocalOf {
+    using Type = Pointer;
+    static Type Invalid() { return nullptr; }
+    static void Close(Type p) { LocalFree(p); }
 };
 struct Icon {
     using Type = HICON;
@@ -110,6 +133,60 @@ using UniqueModule = Unique<traits::Module>;
 using UniqueView = Unique<traits::View>;  // MapViewOfFile
 using UniqueWindow = Unique<traits::Window>;
 using UniqueGdiObject = Unique<traits::GdiObject>;  // fonts, brushes, pens, bitmaps
+using UniqueFont = Unique<traits::GdiObjectOf<HFONT>>;
+using UniqueBitmap = Unique<traits::GdiObjectOf<HBITMAP>>;
+using UniqueMemoryDc = Unique<traits::MemoryDc>;
+using UniqueMenu = Unique<traits::Menu>;  // CreateMenu, CreatePopupMenu
 using UniqueIcon = Unique<traits::Icon>;
+template <class Pointer>
+using UniqueLocal = Unique<traits::LocalOf<Pointer>>;
+
+// A memory DC with a bitmap of its own selected into it, for drawing off
+// screen. The DC's original bitmap goes back in before the DC is deleted,
+// and the bitmap is deleted only after it is out of the DC.
+class BitmapDc {
+public:
+    BitmapDc() = default;
+    BitmapDc(HDC like, int width, int height) { Create(like, width, height); }
+    ~BitmapDc() { Reset(); }
+    BitmapDc(const BitmapDc&) = delete;
+    BitmapDc& operator=(const BitmapDc&) = delete;
+
+    HDC Get() const { return dc_.Get(); }
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    explicit operator bool() const { return static_cast<bool>(dc_); }
+    // A new DC and bitmap compatible with like, width by height, in place of
+    // the ones held; false, and empty, when either cannot be made.
+    bool Create(HDC like, int width, int height)
+    {
+        Reset();
+        bitmap_.Reset(CreateCompatibleBitmap(like, width, height));
+        dc_.Reset(CreateCompatibleDC(like));
+        if (!bitmap_ || !dc_) {
+            Reset();
+            return false;
+        }
+        original_ = SelectObject(dc_.Get(), bitmap_.Get());
+        width_ = width;
+        height_ = height;
+        return true;
+    }
+    void Reset()
+    {
+        if (dc_ && original_)
+            SelectObject(dc_.Get(), original_);
+        original_ = nullptr;
+        dc_.Reset();
+        bitmap_.Reset();
+        width_ = height_ = 0;
+    }
+
+private:
+    UniqueBitmap bitmap_;
+    UniqueMemoryDc dc_;
+    HGDIOBJ original_ = nullptr;
+    int width_ = 0, height_ = 0;
+};
 
 }  // namespace aurx::win32

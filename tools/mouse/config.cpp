@@ -44,16 +44,6 @@ char Lower(char c)
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-bool SameIgnoringCase(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (Lower(a[i]) != Lower(b[i]))
-            return false;
-    return true;
-}
-
 // Edits (insert, delete, replace, swap of neighbours) from a to b, letter
 // case ignored; stops counting beyond limit.
 size_t Distance(const std::string& a, const std::string& b, size_t limit)
@@ -132,7 +122,7 @@ const Setting* Meant(const std::string& key, bool* caseOnly)
     const Setting* nearest = nullptr;
     size_t best = 0;
     for (const Setting& s : kSettings) {
-        if (SameIgnoringCase(key, s.key)) {
+        if (EqualsIgnoringAsciiCase(key, s.key)) {
             *caseOnly = true;
             return &s;
         }
@@ -172,7 +162,7 @@ std::vector<ConfigHint> CheckConfig(const IniFile& ini)
     const std::string* mainName = nullptr;
     for (const auto& section : ini.Sections()) {
         const std::string& name = section.first;
-        if (SameIgnoringCase(name, kMain)) {
+        if (EqualsIgnoringAsciiCase(name, kMain)) {
             if (mainName) {
                 hints.push_back({HintKind::ShadowedSection, name, "", *mainName});
                 continue;

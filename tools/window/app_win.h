@@ -10,6 +10,7 @@
 
 #include "child_win.h"
 #include "drivers_win.h"
+#include "owners.h"
 #include "view_win.h"
 
 namespace aurivex {
@@ -30,7 +31,7 @@ struct App {
     HINSTANCE instance = nullptr;
     HWND hwnd = nullptr;
     float scale = 1.0f;
-    HFONT font = nullptr, bold = nullptr;
+    aurx::win32::UniqueFont font, bold;
     LiveView view;
     OwnedProcess cursorlook;
     OwnedProcess freetrack;  // Aurxconf freetrack, publishing the HMD to games

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "owners.h"
 #include "window_ids.h"
 
 namespace aurivex {
@@ -21,28 +22,25 @@ std::wstring RunCommand()
 
 bool StartsWithWindows()
 {
-    HKEY key;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, kRunKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+    aurx::win32::UniqueKey key;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, kRunKey, 0, KEY_QUERY_VALUE, key.Put()) != ERROR_SUCCESS)
         return false;
-    const bool present = RegQueryValueExW(key, kRunValue, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
-    RegCloseKey(key);
-    return present;
+    return RegQueryValueExW(key.Get(), kRunValue, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
 }
 
 void SetStartWithWindows(bool on)
 {
-    HKEY key;
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, kRunKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) !=
+    aurx::win32::UniqueKey key;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, kRunKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, key.Put(), nullptr) !=
         ERROR_SUCCESS)
         return;
     if (on) {
         const std::wstring command = RunCommand();
-        RegSetValueExW(key, kRunValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
+        RegSetValueExW(key.Get(), kRunValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
                        static_cast<DWORD>((command.size() + 1) * sizeof(wchar_t)));
     } else {
-        RegDeleteValueW(key, kRunValue);
+        RegDeleteValueW(key.Get(), kRunValue);
     }
-    RegCloseKey(key);
 }
 
 }  // namespace aurivex

@@ -502,13 +502,13 @@ void DrawDriverItem(const DRAWITEMSTRUCT* d)
     RECT r = d->rcItem;
     r.left += pad;
     r.top += static_cast<int>(3 * g_app.scale);
-    HGDIOBJ old = SelectObject(dc, g_app.bold);
+    HGDIOBJ old = SelectObject(dc, g_app.bold.Get());
     SetTextColor(dc, selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : e.usable ? GetSysColor(COLOR_WINDOWTEXT) : grey);
     std::wstring title = WideFromUtf8(e.file) + (!e.usable ? L"   not a driver" : e.x86 ? L"   x86" : L"   x64");
     if (IsChosen(e))
         title += e.x86 ? L"   \x2022 chosen for x86" : L"   \x2022 chosen for x64";
     DrawTextW(dc, title.c_str(), -1, &r, DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
-    SelectObject(dc, g_app.font);
+    SelectObject(dc, g_app.font.Get());
     r.top += static_cast<int>(18 * g_app.scale);
     COLORREF verdictColor = !e.usable   ? grey
                             : e.checked ? (e.passed ? RGB(0x1e, 0x7a, 0x36) : RGB(0xb0, 0x30, 0x20))

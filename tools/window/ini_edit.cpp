@@ -10,21 +10,6 @@ namespace aurivex {
 
 namespace {
 
-char LowerAscii(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool SameIgnoringCase(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (LowerAscii(a[i]) != LowerAscii(b[i]))
-            return false;
-    return true;
-}
-
 // Sets the value, or with value null takes the key's line out. The lines
 // are the reader's own, so the line changed is the one it takes.
 std::string EditIni(const std::string& text, const std::string& section, const std::string& key,
@@ -37,7 +22,7 @@ std::string EditIni(const std::string& text, const std::string& section, const s
     bool found = false;
     std::string chosen;
     auto consider = [&](const std::string& name) {
-        if (SameIgnoringCase(name, section) && (!found || name < chosen)) {
+        if (cursorlook::EqualsIgnoringAsciiCase(name, section) && (!found || name < chosen)) {
             chosen = name;
             found = true;
         }

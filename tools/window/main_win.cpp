@@ -26,6 +26,7 @@
 #include "cursorlook_child_win.h"
 #include "driver_part_win.h"
 #include "drivers_win.h"
+#include "owners.h"
 #include "proc_address.h"
 #include "profile_win.h"
 #include "publish_win.h"
@@ -274,18 +275,16 @@ UINT DpiOf(HWND hwnd)
 void ApplyScale(UINT dpi)
 {
     g_app.scale = dpi / 96.0f;
-    if (g_app.font)
-        DeleteObject(g_app.font);
-    if (g_app.bold)
-        DeleteObject(g_app.bold);
+    g_app.font.Reset();
+    g_app.bold.Reset();
     const int height = -MulDiv(9, static_cast<int>(dpi), 72);
-    g_app.font = CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                             CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_SWISS, L"Segoe UI");
-    g_app.bold = CreateFontW(height, 0, 0, 0, FW_SEMIBOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                             CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_SWISS, L"Segoe UI");
+    g_app.font.Reset(CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                                 CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_SWISS, L"Segoe UI"));
+    g_app.bold.Reset(CreateFontW(height, 0, 0, 0, FW_SEMIBOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                                 CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_SWISS, L"Segoe UI"));
     for (const ControlInfo& c : kControls)
-        SendMessageW(Item(c.id), WM_SETFONT, reinterpret_cast<WPARAM>(g_app.font), TRUE);
-    SendMessageW(Item(kIdDriverStatus), WM_SETFONT, reinterpret_cast<WPARAM>(g_app.bold), TRUE);
+        SendMessageW(Item(c.id), WM_SETFONT, reinterpret_cast<WPARAM>(g_app.font.Get()), TRUE);
+    SendMessageW(Item(kIdDriverStatus), WM_SETFONT, reinterpret_cast<WPARAM>(g_app.bold.Get()), TRUE);
     SendMessageW(Item(kIdDriverList), LB_SETITEMHEIGHT, 0, static_cast<LPARAM>(40 * g_app.scale));
     g_app.view.SetScale(g_app.scale);
 }
@@ -421,6 +420,8 @@ void OnCommand(int id, int code)
             StartCursorlook();
         break;
     case kIdTrayQuit:
+        // The main window ends here, not in an owner: its WM_DESTROY stops
+        // the children and ends the message loop.
         DestroyWindow(g_app.hwnd);
         break;
     }
@@ -563,6 +564,8 @@ LRESULT CALLBACK MainProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
             HideMain();
             return 0;
         }
+        // Otherwise closing ends the window, as DefWindowProc would; no owner
+        // holds the main window, since WM_DESTROY is where the program ends.
         DestroyWindow(hwnd);
         return 0;
     case WM_DESTROY:
@@ -588,13 +591,13 @@ LRESULT CALLBACK MainProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
 // unloads it again; the exit code says how far it got.
 int Probe()
 {
-    HMODULE aurx = LoadLibraryW(AurxPath().c_str());
+    aurx::win32::UniqueModule aurx(LoadLibraryW(AurxPath().c_str()));
     if (!aurx)
         return static_cast<int>(kProbeNoAurx);
     using HmdFn = AurxGetHMDData;
     using ControllersFn = AurxGetControllersData;
-    auto hmd = aurx::win32::ProcAddress<HmdFn>(aurx, "GetHMDData");
-    auto controllers = aurx::win32::ProcAddress<ControllersFn>(aurx, "GetControllersData");
+    auto hmd = aurx::win32::ProcAddress<HmdFn>(aurx.Get(), "GetHMDData");
+    auto controllers = aurx::win32::ProcAddress<ControllersFn>(aurx.Get(), "GetControllersData");
     if (!hmd || !controllers)
         return static_cast<int>(kProbeNoAurx);
     HMDData h = {};
@@ -604,20 +607,18 @@ int Probe()
         code |= 1;
     if (controllers(&first, &second) == AURX_OK)
         code |= 2;
-    FreeLibrary(aurx);  // the window frees it too when the driver changes
+    aurx.Reset();  // the window frees it too when the driver changes
     return static_cast<int>(code);
 }
 
 bool HasSwitch(const wchar_t* name)
 {
     int argc = 0;
-    wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    const aurx::win32::UniqueLocal<wchar_t**> argv(CommandLineToArgvW(GetCommandLineW(), &argc));
     bool found = false;
     for (int i = 1; argv && i < argc; ++i)
-        if (lstrcmpiW(argv[i], name) == 0)
+        if (lstrcmpiW(argv.Get()[i], name) == 0)
             found = true;
-    if (argv)
-        LocalFree(argv);
     return found;
 }
 
@@ -706,9 +707,5 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
             DispatchMessageW(&msg);
         }
     }
-    if (g_app.font)
-        DeleteObject(g_app.font);
-    if (g_app.bold)
-        DeleteObject(g_app.bold);
     return static_cast<int>(msg.wParam);
 }

@@ -12,6 +12,7 @@
 #include "curve_edit.h"
 #include "cursorlook_child_win.h"
 #include "ini_file.h"
+#include "owners.h"
 #include "profile_folder_win.h"
 #include "window_ids.h"
 
@@ -235,10 +236,10 @@ void PaintCurve(HWND hwnd, HDC dc)
 {
     RECT client;
     GetClientRect(hwnd, &client);
-    HDC mem = CreateCompatibleDC(dc);
-    // Owned before they are selected, so they are deleted after the DC lets go of them.
-    const aurx::win32::UniqueGdiObject bitmap(CreateCompatibleBitmap(dc, client.right, client.bottom));
-    HGDIOBJ oldBitmap = SelectObject(mem, bitmap.Get());
+    const aurx::win32::BitmapDc back(dc, client.right, client.bottom);
+    if (!back)
+        return;
+    HDC mem = back.Get();
     FillRect(mem, &client, GetSysColorBrush(COLOR_WINDOW));
     const CurveFrame f = FrameOf(hwnd);
     const int s = static_cast<int>(g_app.scale + 0.5f);
@@ -264,11 +265,11 @@ void PaintCurve(HWND hwnd, HDC dc)
     MoveToEx(mem, static_cast<int>(d0.x), static_cast<int>(d0.y), nullptr);
     LineTo(mem, static_cast<int>(d1.x), static_cast<int>(d1.y));
     SelectObject(mem, frame.Get());
-    SelectObject(mem, GetStockObject(NULL_BRUSH));
+    HGDIOBJ oldBrush = SelectObject(mem, GetStockObject(NULL_BRUSH));
     Rectangle(mem, static_cast<int>(f.box.left), static_cast<int>(f.box.top), static_cast<int>(f.box.right) + 1,
               static_cast<int>(f.box.bottom) + 1);
     SetBkMode(mem, TRANSPARENT);
-    HGDIOBJ oldFont = SelectObject(mem, g_app.font);
+    HGDIOBJ oldFont = SelectObject(mem, g_app.font.Get());
     SetTextColor(mem, RGB(0x8a, 0x90, 0x9a));
     const std::wstring unit = angle ? L"\x00B0" : L" cm";
     const std::wstring in = std::to_wstring(static_cast<int>(f.maxIn)) + unit + L" in";
@@ -310,10 +311,10 @@ void PaintCurve(HWND hwnd, HDC dc)
         SelectObject(mem, GetStockObject(NULL_BRUSH));
     }
     BitBlt(dc, 0, 0, client.right, client.bottom, mem, 0, 0, SRCCOPY);
+    // The DC's own objects back before the pens and brushes are deleted.
     SelectObject(mem, oldFont);
+    SelectObject(mem, oldBrush);
     SelectObject(mem, oldPen);
-    SelectObject(mem, oldBitmap);
-    DeleteDC(mem);
 }
 
 LRESULT CALLBACK CurveProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)

@@ -4,6 +4,7 @@
 #include <shellapi.h>
 
 #include "app_win.h"
+#include "owners.h"
 #include "window_ids.h"
 
 namespace aurivex {
@@ -49,7 +50,8 @@ void HideMain()
 
 void ShowTrayMenu()
 {
-    HMENU menu = CreatePopupMenu();
+    const aurx::win32::UniqueMenu owned(CreatePopupMenu());
+    HMENU menu = owned.Get();
     AppendMenuW(menu, MF_STRING, kIdTrayShow, L"&Open Aurivex");
     AppendMenuW(menu, MF_STRING, kIdTrayCursorlook,
                 g_app.cursorlook.Running() ? L"S&top Cursorlook" : L"&Start Cursorlook");
@@ -63,7 +65,6 @@ void ShowTrayMenu()
     SetForegroundWindow(g_app.hwnd);
     TrackPopupMenu(menu, TPM_RIGHTBUTTON | TPM_BOTTOMALIGN, at.x, at.y, 0, g_app.hwnd, nullptr);
     PostMessageW(g_app.hwnd, WM_NULL, 0, 0);
-    DestroyMenu(menu);
 }
 
 }  // namespace aurivex

@@ -1,5 +1,6 @@
 #include "view_win.h"
 
+#include <utility>
 #include <vector>
 
 #include "child_win.h"
@@ -56,29 +57,26 @@ double LiveView::Now() const
 bool LiveView::Load(const std::wstring& path)
 {
     Unload();
-    HMODULE m = LoadLibraryW(path.c_str());
+    aurx::win32::UniqueModule m(LoadLibraryW(path.c_str()));
     if (!m)
         return false;
-    getHMD_ = ProcAddress<AurxGetHMDData>(m, "GetHMDData");
-    getControllers_ = ProcAddress<AurxGetControllersData>(m, "GetControllersData");
-    setCentering_ = ProcAddress<AurxSetCentering>(m, "SetCentering");
+    getHMD_ = ProcAddress<AurxGetHMDData>(m.Get(), "GetHMDData");
+    getControllers_ = ProcAddress<AurxGetControllersData>(m.Get(), "GetControllersData");
+    setCentering_ = ProcAddress<AurxSetCentering>(m.Get(), "SetCentering");
     if (!getHMD_ || !getControllers_) {
-        FreeLibrary(m);
         getHMD_ = nullptr;
         getControllers_ = nullptr;
         setCentering_ = nullptr;
         return false;
     }
-    module_ = m;
+    module_ = std::move(m);
     ReadNow();
     return true;
 }
 
 void LiveView::Unload()
 {
-    if (module_)
-        FreeLibrary(module_);
-    module_ = nullptr;
+    module_.Reset();
     getHMD_ = nullptr;
     getControllers_ = nullptr;
     setCentering_ = nullptr;
@@ -158,22 +156,20 @@ HFONT LiveView::Font(int height, bool bold)
 {
     for (int i = 0; i < fontCount_; ++i)
         if (fonts_[i].height == height && fonts_[i].bold == bold)
-            return fonts_[i].font;
+            return fonts_[i].font.Get();
     HFONT f =
         CreateFontW(-height, 0, 0, 0, bold ? FW_SEMIBOLD : FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_SWISS, L"Segoe UI");
-    if (fontCount_ == 16) {
-        DeleteObject(fonts_[0].font);
-        fonts_[0] = fonts_[--fontCount_];
-    }
-    fonts_[fontCount_++] = {height, bold, f};
+    if (fontCount_ == 16)
+        fonts_[0] = std::move(fonts_[--fontCount_]);
+    fonts_[fontCount_++] = {height, bold, aurx::win32::UniqueFont(f)};
     return f;
 }
 
 void LiveView::DropCaches()
 {
     for (int i = 0; i < fontCount_; ++i)
-        DeleteObject(fonts_[i].font);
+        fonts_[i].font.Reset();
     fontCount_ = 0;
 }
 
@@ -260,18 +256,9 @@ void LiveView::Paint(HDC target)
     const int w = client.right, h = client.bottom;
     if (w <= 0 || h <= 0)
         return;
-    if (!backDc_ || w != backWidth_ || h != backHeight_) {
-        if (backDc_) {
-            DeleteDC(backDc_);
-            DeleteObject(backBitmap_);
-        }
-        backDc_ = CreateCompatibleDC(target);
-        backBitmap_ = CreateCompatibleBitmap(target, w, h);
-        SelectObject(backDc_, backBitmap_);
-        backWidth_ = w;
-        backHeight_ = h;
-    }
-    FillRect(backDc_, &client, GetSysColorBrush(COLOR_BTNFACE));
+    if ((!back_ || w != back_.Width() || h != back_.Height()) && !back_.Create(target, w, h))
+        return;
+    FillRect(back_.Get(), &client, GetSysColorBrush(COLOR_BTNFACE));
     static const char* const kNames[3] = {"HMD", "Controller 1", "Controller 2"};
     const double now = Now();
     const ControllerData* c[2] = {&first_, &second_};
@@ -282,7 +269,7 @@ void LiveView::Paint(HDC target)
         scene_.Clear();
         if (slots[i].line) {
             DrawAbsentDevice(kNames[i], slots[i].box, scale_, scene_);
-            Render(backDc_, scene_);
+            Render(back_.Get(), scene_);
             continue;
         }
         DeviceFrame f{};
@@ -311,9 +298,9 @@ void LiveView::Paint(HDC target)
             f.axisY = d.AxisY;
         }
         DrawDevice(f, history_[i], now, slots[i].box, scale_, scene_);
-        Render(backDc_, scene_);
+        Render(back_.Get(), scene_);
     }
-    BitBlt(target, 0, 0, w, h, backDc_, 0, 0, SRCCOPY);
+    BitBlt(target, 0, 0, w, h, back_.Get(), 0, 0, SRCCOPY);
 }
 
 LRESULT CALLBACK LiveView::Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
@@ -343,11 +330,7 @@ LRESULT CALLBACK LiveView::Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         if (self) {
             KillTimer(hwnd, kFrameTimer);
             self->DropCaches();
-            if (self->backDc_) {
-                DeleteDC(self->backDc_);
-                DeleteObject(self->backBitmap_);
-                self->backDc_ = nullptr;
-            }
+            self->back_.Reset();
         }
         break;
     }

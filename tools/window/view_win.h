@@ -9,6 +9,7 @@
 #define AURX_NO_PROTOTYPES
 #include "aurx.h"
 #include "live_view.h"
+#include "owners.h"
 
 namespace aurivex {
 
@@ -23,7 +24,7 @@ public:
     bool Load(const std::wstring& path);
     // Frees Aurx (and with it the driver) and shows every device absent.
     void Unload();
-    bool Loaded() const { return module_ != nullptr; }
+    bool Loaded() const { return static_cast<bool>(module_); }
 
     // Reading and painting at about 60 frames a second, or not at all.
     void SetActive(bool active);
@@ -57,7 +58,7 @@ private:
     double Now() const;
 
     HWND hwnd_ = nullptr;
-    HMODULE module_ = nullptr;
+    aurx::win32::UniqueModule module_;
     AurxGetHMDData getHMD_ = nullptr;
     AurxGetControllersData getControllers_ = nullptr;
     AurxSetCentering setCentering_ = nullptr;
@@ -68,13 +69,11 @@ private:
     int32_t hmdResult_ = AURX_NO_DEVICE, controllersResult_ = AURX_NO_DEVICE;
     AngleHistory history_[3];
     Scene scene_;
-    HDC backDc_ = nullptr;
-    HBITMAP backBitmap_ = nullptr;
-    int backWidth_ = 0, backHeight_ = 0;
+    aurx::win32::BitmapDc back_;
     struct CachedFont {
         int height;
         bool bold;
-        HFONT font;
+        aurx::win32::UniqueFont font;
     };
     CachedFont fonts_[16] = {};
     int fontCount_ = 0;

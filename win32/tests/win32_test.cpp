@@ -160,6 +160,48 @@ TEST(Win32Owners, EachKindKnowsItsOwnNone)
     EXPECT_FALSE(HandleIsOpen(given));
 }
 
+TEST(Win32Owners, DrawingObjectsAndMenusAreFreedOnceOutOfUse)
+{
+    // The off-screen DC holds its bitmap while drawing, and frees both: the
+    // bitmap is deleted only once the DC's own is back in, or it would stay.
+    const UniqueMemoryDc like(CreateCompatibleDC(nullptr));
+    ASSERT_TRUE(like);
+    HBITMAP bitmap = nullptr;
+    HDC dc = nullptr;
+    {
+        BitmapDc back(like.Get(), 40, 30);
+        ASSERT_TRUE(back);
+        dc = back.Get();
+        bitmap = static_cast<HBITMAP>(GetCurrentObject(dc, OBJ_BITMAP));
+        BITMAP size = {};
+        ASSERT_EQ(GetObjectW(bitmap, sizeof size, &size), static_cast<int>(sizeof size));
+        EXPECT_EQ(size.bmWidth, 40);
+        EXPECT_EQ(size.bmHeight, 30);
+        EXPECT_TRUE(back.Create(like.Get(), 8, 8)) << "a new size in place of the old";
+        EXPECT_EQ(GetObjectType(bitmap), 0u);
+        bitmap = static_cast<HBITMAP>(GetCurrentObject(back.Get(), OBJ_BITMAP));
+        dc = back.Get();
+    }
+    EXPECT_EQ(GetObjectType(bitmap), 0u);
+    EXPECT_EQ(GetObjectType(dc), 0u);
+    EXPECT_FALSE(BitmapDc(like.Get(), 0, 0)) << "nothing to draw on";
+
+    HFONT raw = CreateFontW(-12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                            CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, L"Arial");
+    UniqueFont font(raw);
+    EXPECT_EQ(GetObjectType(raw), static_cast<DWORD>(OBJ_FONT));
+    font.Reset();
+    EXPECT_EQ(GetObjectType(raw), 0u);
+
+    HMENU menu = nullptr;
+    {
+        const UniqueMenu owned(CreatePopupMenu());
+        menu = owned.Get();
+        EXPECT_TRUE(IsMenu(menu));
+    }
+    EXPECT_FALSE(IsMenu(menu));
+}
+
 TEST(Win32ProcAddress, GivesTheExportTypedOrNull)
 {
     UniqueModule kernel(LoadLibraryW(L"kernel32.dll"));
