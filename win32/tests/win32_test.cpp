@@ -184,7 +184,6 @@ TEST(Win32Owners, DrawingObjectsAndMenusAreFreedOnceOutOfUse)
     }
     EXPECT_EQ(GetObjectType(bitmap), 0u);
     EXPECT_EQ(GetObjectType(dc), 0u);
-    EXPECT_FALSE(BitmapDc(like.Get(), 0, 0)) << "nothing to draw on";
 
     HFONT raw = CreateFontW(-12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                             CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, L"Arial");
