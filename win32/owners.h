@@ -54,72 +54,60 @@ private:
 
 namespace traits {
 
-struct Handle {
-    using Type = HANDLE;
+// The kinds whose "none" is null; each names only how it is closed.
+template <class T>
+struct NullIsNone {
+    using Type = T;
     static Type Invalid() { return nullptr; }
-    static void Close(Type h) { CloseHandle(h); }
 };
-struct File {
+// The kinds whose "none" is INVALID_HANDLE_VALUE.
+struct InvalidIsNone {
     using Type = HANDLE;
     static Type Invalid() { return INVALID_HANDLE_VALUE; }
+};
+
+struct Handle : NullIsNone<HANDLE> {
     static void Close(Type h) { CloseHandle(h); }
 };
-struct Find {
-    using Type = HANDLE;
-    static Type Invalid() { return INVALID_HANDLE_VALUE; }
+struct File : InvalidIsNone {
+    static void Close(Type h) { CloseHandle(h); }
+};
+struct Find : InvalidIsNone {
     static void Close(Type h) { FindClose(h); }
 };
-struct Key {
-    using Type = HKEY;
-    static Type Invalid() { return nullptr; }
+struct Key : NullIsNone<HKEY> {
     static void Close(Type k) { RegCloseKey(k); }
 };
-struct Module {
-    using Type = HMODULE;
-    static Type Invalid() { return nullptr; }
+struct Module : NullIsNone<HMODULE> {
     static void Close(Type m) { FreeLibrary(m); }
 };
-struct View {
-    using Type = void*;
-    static Type Invalid() { return nullptr; }
+struct View : NullIsNone<void*> {
     static void Close(Type v) { UnmapViewOfFile(v); }
 };
-struct Window {
-    using Type = HWND;
-    static Type Invalid() { return nullptr; }
+struct Window : NullIsNone<HWND> {
     static void Close(Type w) { DestroyWindow(w); }
 };
 // A pen, brush, font or bitmap made by the program (Create...), typed as
 // made; never a stock object (GetStockObject), which nobody owns.
 template <class Object>
-struct GdiObjectOf {
-    using Type = Object;
-    static Type Invalid() { return nullptr; }
-    static void Close(Type o) { DeleteObject(o); }
+struct GdiObjectOf : NullIsNone<Object> {
+    static void Close(Object o) { DeleteObject(o); }
 };
 using GdiObject = GdiObjectOf<HGDIOBJ>;
 // A DC from CreateCompatibleDC (never one from GetDC or BeginPaint).
-struct MemoryDc {
-    using Type = HDC;
-    static Type Invalid() { return nullptr; }
+struct MemoryDc : NullIsNone<HDC> {
     static void Close(Type dc) { DeleteDC(dc); }
 };
-struct Menu {
-    using Type = HMENU;
-    static Type Invalid() { return nullptr; }
+struct Menu : NullIsNone<HMENU> {
     static void Close(Type m) { DestroyMenu(m); }
 };
 // What the system allocated for the caller with LocalAlloc
 // (CommandLineToArgvW, FormatMessage).
 template <class Pointer>
-struct LocalOf {
-    using Type = Pointer;
-    static Type Invalid() { return nullptr; }
-    static void Close(Type p) { LocalFree(p); }
+struct LocalOf : NullIsNone<Pointer> {
+    static void Close(Pointer p) { LocalFree(p); }
 };
-struct Icon {
-    using Type = HICON;
-    static Type Invalid() { return nullptr; }
+struct Icon : NullIsNone<HICON> {
     static void Close(Type i) { DestroyIcon(i); }
 };
 
