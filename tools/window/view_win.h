@@ -17,6 +17,9 @@ class LiveView {
 public:
     static bool Register(HINSTANCE instance);
     HWND Create(HWND parent, int id);
+    // At exit Aurx stays loaded: the process's end unloads it, and a driver
+    // is then never asked to stop its threads from a static destructor.
+    ~LiveView() { module_.Release(); }
 
     // Loads the Aurx at path into this process; Aurx loads the configured
     // driver then. Call only once a child process showed that the driver
