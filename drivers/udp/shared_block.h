@@ -7,8 +7,9 @@
 // x64 and x86 processes share one block. A reader that finds a magic,
 // version or size it does not know treats the block as no device; it never
 // waits for the writer and gives up after a bounded number of tries, so a
-// damaged block cannot hang a read. Portable: the Windows binding maps the
-// block, the tests and the fuzz target use plain memory.
+// damaged block cannot hang a read. A read is never older than what an
+// earlier read of the same thread returned. Portable: the Windows binding
+// maps the block, the tests and the fuzz target use plain memory.
 //
 // Version 2 added the counters after the slots and left everything of
 // version 1 where it was. An older build and this one can meet on one
@@ -129,7 +130,8 @@ inline BlockRead ReadPose(const SharedBlock& b, HMDData* hmd)
     if (!detail::Known(b))
         return BlockRead::Unknown;
     for (int tries = 0; tries < detail::kReadTries; ++tries) {
-        const SharedBlock::Slot& slot = b.Slots[b.Latest.load(std::memory_order_acquire) % 4];
+        const std::uint32_t latest = b.Latest.load(std::memory_order_acquire);
+        const SharedBlock::Slot& slot = b.Slots[latest % 4];
         const std::uint32_t before = slot.Sequence.load(std::memory_order_acquire);
         if (before & 1u)
             continue;
@@ -141,9 +143,15 @@ inline BlockRead ReadPose(const SharedBlock& b, HMDData* hmd)
         detail::CopyField(slot, 3, &hmd->Yaw);
         detail::CopyField(slot, 4, &hmd->Pitch);
         detail::CopyField(slot, 5, &hmd->Roll);
-        // Orders the loads above before the second look at the sequence.
+        // Orders the loads above before the second looks at the sequence
+        // and at Latest.
         std::atomic_thread_fence(std::memory_order_acquire);
         if (slot.Sequence.load(std::memory_order_relaxed) != before)
+            continue;
+        // A reader held up for three publications may have copied the
+        // slot's next publication, whole but not yet named by Latest; the
+        // next read would then go back to the one Latest names.
+        if (b.Latest.load(std::memory_order_relaxed) - latest >= 3)
             continue;
         return fresh == 1u ? BlockRead::Fresh : BlockRead::Stale;
     }

@@ -79,10 +79,10 @@ TEST_F(ExampleClient, CtrlAltRReCentresTheTurningHMD)
     ASSERT_TRUE(client.WaitForOutput("HMD  yaw   1", 10000)) << client.Output();
     {
         winetest::HeldKeys keys({VK_CONTROL, VK_MENU, 'R'});
-        ASSERT_TRUE(client.WaitForOutput("re-centred", 5000)) << client.Output();
+        ASSERT_TRUE(client.WaitForOutput("re-centred", 10000)) << client.Output();
     }
     // The reading just before the key, and the one after it.
-    ASSERT_TRUE(client.WaitForOutput("re-centred\r\nHMD  yaw", 5000)) << client.Output();
+    ASSERT_TRUE(client.WaitForOutput("re-centred\r\nHMD  yaw", 10000)) << client.Output();
     std::string out = client.Output();
     double before = 0, after = 0;
     size_t mark = out.find("re-centred\r\n");

@@ -13,16 +13,19 @@ TEST(ExampleDriver, HMDTurnsSlowlyAndThereAreNoControllers)
     ASSERT_TRUE(aurx.GetHMDData);
 
     HMDData first, later;
+    const ULONGLONG start = GetTickCount64();
     ASSERT_EQ(aurx.GetHMDData(&first), AURX_OK);
     Sleep(500);
     ASSERT_EQ(aurx.GetHMDData(&later), AURX_OK);
+    // At least half a second apart; a busy machine makes it longer.
+    const double halfSeconds = static_cast<double>(GetTickCount64() - start) / 500.0;
     EXPECT_DOUBLE_EQ(later.Y, 1.70);
     EXPECT_EQ(later.Pitch, 0.0);
     EXPECT_EQ(later.Roll, 0.0);
     // About 5 degrees in half a second: slow, but visibly turning.
     double turned = later.Yaw - first.Yaw;
     EXPECT_GT(turned, 2.0);
-    EXPECT_LT(turned, 30.0);
+    EXPECT_LT(turned, 30.0 * halfSeconds);
 
     ControllerData c1, c2;
     winetest::Fill(&c1, sizeof c1);

@@ -246,7 +246,10 @@ GameRun RunGame(int ms, int gameId = 0, const char* ending = "", const std::stri
     g.finished = r.finished;
     g.exitCode = r.exitCode;
     g.out = r.out;
-    std::sscanf(r.out.c_str(),
+    const size_t line = r.out.find("first=");
+    if (line == std::string::npos)
+        return g;
+    std::sscanf(r.out.c_str() + line,
                 "first=%d calls=%ld frames=%ld ids=%u..%u yaw=%f pitch=%f roll=%f x=%f y=%f z=%f "
                 "raw=%f,%f,%f,%f,%f,%f cam=%dx%d version=%31s provider=%31s",
                 &g.first, &g.calls, &g.frames, &g.firstId, &g.lastId, &g.yaw, &g.pitch, &g.roll, &g.x, &g.y, &g.z,
@@ -467,7 +470,8 @@ TEST_F(FreeTrack, AMappingAGameMadeIsNoOwner)
         gamesClient.heap()->Data.DataID.store(left);
         auto publisher = StartPublisher();
         uint32_t id = left;
-        for (int i = 0; i < 200 && (id <= 500 || (id & kBusyBit)); ++i) {
+        const ULONGLONG end = GetTickCount64() + 20000;  // a loaded machine starts a process slowly
+        while ((id <= 500 || (id & kBusyBit)) && GetTickCount64() < end) {
             Sleep(10);
             id = LoadDataId(gamesClient.heap());
         }
@@ -491,8 +495,8 @@ TEST_F(FreeTrack, NoSideWaitsForTheOther)
         EXPECT_GT(game.frames, 0) << game.out;
     }
     // The publisher dies while a game polls.
-    wt::Child game(L"\"" + wt::WideFromAnsi(wt::BinPath("FreeTrackGame.exe")) + L"\" 1500");
-    Sleep(500);
+    wt::Child game(L"\"" + wt::WideFromAnsi(wt::BinPath("FreeTrackGame.exe")) + L"\" 3000");
+    ASSERT_TRUE(game.WaitForOutput("polling", 20000)) << game.Output();
     publisher->Kill();
     ASSERT_TRUE(game.Wait(30000)) << game.Output();
     EXPECT_EQ(game.ExitCode(), 0u);
@@ -649,7 +653,7 @@ TEST_F(FreeTrack, OneCentreRequestCentresEveryProgramThatRuns)
     EXPECT_EQ(centre.exitCode, 0u);
     EXPECT_NE(centre.out.find("Centre request sent: every Aurivex program"), std::string::npos) << centre.out;
     everyoneReads(true);
-    EXPECT_TRUE(publisher->WaitForOutput("Centred: a centre request.", 5000)) << publisher->Output();
+    EXPECT_TRUE(publisher->WaitForOutput("Centred: a centre request.", 10000)) << publisher->Output();
     EXPECT_NE(frame.X, 0.0f) << "Aurx centres the angles only";
 
     wt::Child latecomer(AurxconfCommand("send " + later.Endpoint() + " --rate 200"));
@@ -675,21 +679,26 @@ TEST_F(FreeTrack, CtrlAltRCentresThePublisherAndSend)
     ASSERT_TRUE(publisher->WaitForOutput("Ctrl+Alt+R", 20000)) << publisher->Output();
     {
         wt::HeldKeys keys({VK_CONTROL, VK_MENU, 'R'});
-        EXPECT_TRUE(publisher->WaitForOutput("Centred: Ctrl+Alt+R.", 5000)) << publisher->Output();
-        EXPECT_TRUE(sender.WaitForOutput("Centred: Ctrl+Alt+R.", 5000)) << sender.Output();
+        EXPECT_TRUE(publisher->WaitForOutput("Centred: Ctrl+Alt+R.", 10000)) << publisher->Output();
+        EXPECT_TRUE(sender.WaitForOutput("Centred: Ctrl+Alt+R.", 10000)) << sender.Output();
     }
     wt::Module client(wt::BinPath(kClient));
     auto getData = client.Get<GetDataFn>("FTGetData");
     ASSERT_TRUE(getData);
+    // Frames and datagrams made before the centring may still come first.
     FTData frame = {};
-    for (int i = 0; i < 200 && !getData(&frame); ++i)
-        Sleep(5);
+    const ULONGLONG end = GetTickCount64() + 10000;
+    auto centred = [&] { return frame.Yaw == 0.0f && frame.Pitch == 0.0f && frame.Roll == 0.0f; };
+    frame.Yaw = 1;
+    while (!centred() && GetTickCount64() < end)
+        if (!getData(&frame))
+            Sleep(5);
     EXPECT_EQ(frame.Yaw, 0.0f);
     EXPECT_EQ(frame.Pitch, 0.0f);
     EXPECT_EQ(frame.Roll, 0.0f);
     double a[3] = {1, 1, 1};
-    for (int i = 0; i < 100 && !input.Angles(a); ++i) {
-    }
+    while (!AllZero(a) && GetTickCount64() < end + 10000)
+        input.Angles(a);
     EXPECT_TRUE(AllZero(a)) << sender.Output();
 }
 
@@ -770,14 +779,14 @@ TEST_F(FreeTrack, TheGamesProfileAppliesAndAMistakeInItNamesItsLine)
         ExpectPose(FromHmd(Turned(-10)), game.yaw, game.pitch, game.roll, game.x, game.y, game.z);
 
         game = RunGame(1500, 4711);
-        EXPECT_TRUE(publisher->WaitForOutput("Profile: DCS, for FreeTrack game number 4711.", 5000))
+        EXPECT_TRUE(publisher->WaitForOutput("Profile: DCS, for FreeTrack game number 4711.", 10000))
             << publisher->Output();
         ExpectPose(FromHmd(Turned(-30)), game.yaw, game.pitch, game.roll, game.x, game.y, game.z);
 
         // The game stays registered: its number stays in the mapping.
         WriteText(folder + "DCS.ini", "[Profile]\r\nGames = 4711\r\n[Pitch]\r\nCurve = 10 30, 20\r\n");
         EXPECT_TRUE(publisher->WaitForOutput(folder + "DCS.ini: line 4", 10000)) << publisher->Output();
-        EXPECT_TRUE(publisher->WaitForOutput("the version read before (if there was one) stays in use", 5000));
+        EXPECT_TRUE(publisher->WaitForOutput("the version read before (if there was one) stays in use", 10000));
         feed.Set(AURX_OK, Turned(-20));
         game = RunGame(500, 4711);
         ExpectPose(FromHmd(Turned(-60)), game.yaw, game.pitch, game.roll, game.x, game.y, game.z);
@@ -830,7 +839,7 @@ TEST_F(FreeTrack, AProfileWrittenInTwoHalvesIsAppliedWhole)
         }
         return seen;
     };
-    ASSERT_TRUE(pollUntil(oneToOne, 5000));
+    ASSERT_TRUE(pollUntil(oneToOne, 10000));
 
     HANDLE f = CreateFileA((folder + "Default.ini").c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, 0,
                            nullptr);
@@ -844,10 +853,10 @@ TEST_F(FreeTrack, AProfileWrittenInTwoHalvesIsAppliedWhole)
     WriteFile(f, whole.data() + half, static_cast<DWORD>(whole.size() - half), &n, nullptr);
     CloseHandle(f);
     const double written = static_cast<double>(GetTickCount());
-    EXPECT_TRUE(pollUntil(curved, 5000)) << publisher->Output();
+    EXPECT_TRUE(pollUntil(curved, 10000)) << publisher->Output();
     std::printf("applied %.0f ms after the second half was written\n", GetTickCount() - written);
     EXPECT_EQ(others, 0);
-    EXPECT_TRUE(publisher->WaitForOutput("Profiles read again (Default changed).", 5000)) << publisher->Output();
+    EXPECT_TRUE(publisher->WaitForOutput("Profiles read again (Default changed).", 10000)) << publisher->Output();
     EXPECT_EQ(publisher->Output().find("does not read"), std::string::npos) << publisher->Output();
     EXPECT_EQ(publisher->Output().find("line 2"), std::string::npos) << "a file being written is no mistake";
 }

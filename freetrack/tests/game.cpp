@@ -5,8 +5,8 @@
 //
 //   FreeTrackGame MILLISECONDS [GAMEID] [exit|unload]
 //
-// Polls for the given time (at most 20 s), then prints one line of what it
-// saw. "exit" leaves the process with a second thread still polling;
+// Says "polling" once its first poll is done, polls for the given time (at
+// most 20 s), then prints one line of what it saw. "exit" leaves the process with a second thread still polling;
 // "unload" frees the library first.
 #include <windows.h>
 
@@ -87,6 +87,8 @@ int main(int argc, char** argv)
     GameFrame frame, last = {};
     std::memset(&frame, 0, sizeof frame);
     const BOOL first = g_getData(&frame);
+    std::printf("polling\n");
+    std::fflush(stdout);
     long calls = 1, frames = first ? 1 : 0;
     uint32_t firstId = first ? frame.DataID : 0;
     if (first)

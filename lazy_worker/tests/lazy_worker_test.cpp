@@ -60,9 +60,13 @@ TEST(LazyWorker, FirstCallsFromManyThreadsStartOneWorkerThatTheUnloadStops)
     go.store(true);
     for (std::thread& t : callers)
         t.join();
-    // Every caller returns with the worker running.
+    // Every caller returns with the worker running; its loop is entered
+    // just after it says it runs.
     EXPECT_EQ(started.load(), 8);
     EXPECT_EQ(setUps(), 1);
+    const ULONGLONG end = GetTickCount64() + 10000;
+    while (loops() == 0 && GetTickCount64() < end)
+        Sleep(1);
     EXPECT_EQ(loops(), 1);
 
     ASSERT_TRUE(UnloadsWithin(probe, 20000));

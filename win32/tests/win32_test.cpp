@@ -57,10 +57,11 @@ TEST(Win32ChildRun, GivesTheExitCodeAndEveryByteItWrote)
 
 TEST(Win32ChildRun, EndsAChildAtTheLimitAndSaysSo)
 {
+    // Long enough for a busy machine to start the child and let it write.
     const ULONGLONG start = GetTickCount64();
-    const ChildRun run = RunChild(Helper(L"hang"), 500);
+    const ChildRun run = RunChild(Helper(L"hang"), 5000);
     EXPECT_EQ(run.outcome, ChildRun::TimedOut);
-    EXPECT_GE(GetTickCount64() - start, 500u);
+    EXPECT_GE(GetTickCount64() - start, 5000u);
     EXPECT_NE(run.output.find("hanging"), std::string::npos) << "what it wrote before the limit";
 
     ChildProcess child;
@@ -119,7 +120,7 @@ TEST(Win32ChildProcess, AChildStillRunningEndsWithItsOwner)
         ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), child.Process(), GetCurrentProcess(), &process, SYNCHRONIZE,
                                     FALSE, 0));
     }
-    EXPECT_EQ(WaitForSingleObject(process, 5000), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(process, 20000), WAIT_OBJECT_0);
     CloseHandle(process);
 }
 

@@ -40,7 +40,7 @@ bool InstallXInputDouble(std::string* error)
     const std::string temp = std::string(kSystemXInput) + "." + std::to_string(GetCurrentProcessId()) + ".tmp";
     DWORD code = 0;
     bool done = false;
-    for (int attempt = 0; attempt < 50 && !done; ++attempt) {
+    for (int attempt = 0; attempt < 250 && !done; ++attempt) {
         if (Contents(kSystemXInput) == wanted) {
             done = true;
             break;

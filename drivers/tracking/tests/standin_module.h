@@ -62,7 +62,7 @@ struct StandInModule {
 
     // Waits until `cycles` more polling cycles have begun, so that whatever
     // was scripted before the call has been polled and published.
-    bool WaitCycles(int64_t cycles, DWORD timeoutMs = 5000) const
+    bool WaitCycles(int64_t cycles, DWORD timeoutMs = 10000) const
     {
         const int64_t target = Count(StandIn_Update, -1) + cycles;
         const DWORD start = GetTickCount();

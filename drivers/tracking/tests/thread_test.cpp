@@ -111,11 +111,13 @@ TEST(OrbsenseService, ReadersGetOneCycleWhilePolling)
     EnsureConnected(service, StartThread);
 
     std::atomic<int> mixed{0}, reads{0};
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    // At least 1.5 s and 100 reads, however few a busy machine gives.
+    const auto start = std::chrono::steady_clock::now();
+    const auto end = start + std::chrono::milliseconds(1500), latest = start + std::chrono::seconds(30);
     RunReaders(4, [&] {
         HMDData h;
         ControllerData c[2];
-        while (std::chrono::steady_clock::now() < end) {
+        for (auto now = start; now < end || (reads <= 100 && now < latest); now = std::chrono::steady_clock::now()) {
             ASSERT_EQ(ReadHMD(service, &h), AURX_OK);
             mixed += h.X != h.Y || h.Y != h.Z;
             ASSERT_EQ(ReadControllers(service, &c[0], &c[1]), AURX_OK);

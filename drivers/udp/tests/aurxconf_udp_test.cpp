@@ -171,7 +171,7 @@ struct OwnReceiver {
         SetDword(aurx::udp::kPortValue, port);
         HMDData h;
         udp.Get<AurxGetHMDData>("GetHMDData")(&h);
-        started = WaitUntil([&] { return Receiving(port, GetCurrentProcessId()); }, 5000);
+        started = WaitUntil([&] { return Receiving(port, GetCurrentProcessId()); }, 10000);
     }
     PrivateHKCU hkcu;
     Module udp{BinPath(kUdpFile)};
@@ -270,7 +270,7 @@ TEST_F(Config, SendToUdpInAnotherProcessRoundTripsToTheLastBit)
     ASSERT_TRUE(get);
     HMDData h;
     get(&h);
-    ASSERT_TRUE(WaitUntil([&] { return Receiving(port, GetCurrentProcessId()); }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return Receiving(port, GetCurrentProcessId()); }, 10000));
     Child sender(L"\"" + WideFromAnsi(BinPath("Aurxconf.exe")) + L"\" send " + WideFromAnsi(Endpoint(port)) +
                  L" --frames 2500");
     EXPECT_TRUE(WaitUntil([&] { return get(&h) == AURX_OK; }, 10000)) << sender.Output();

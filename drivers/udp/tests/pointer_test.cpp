@@ -43,6 +43,19 @@ POINT PointerAtRest()
     return last;
 }
 
+// Where the pointer comes to rest after a move away from `from`, which a
+// busy machine may start late (or from, if it never moves within 10 s).
+POINT PointerMovedFrom(POINT from)
+{
+    WaitUntil(
+        [&] {
+            const POINT p = Pointer();
+            return p.x != from.x || p.y != from.y;
+        },
+        10000);
+    return PointerAtRest();
+}
+
 // Sends the current pose a hundred times a second, as a tracker does.
 struct Tracker {
     unsigned short port;
@@ -76,6 +89,8 @@ TEST(UdpPointer, TurningAndNoddingSteerCursorlook)
         Child tool(L"\"" + WideFromAnsi(BinPath("Cursorlook.exe")) + L"\"");
         ASSERT_TRUE(tool.started());
         ASSERT_TRUE(WaitUntil([&] { return Receiving(tracker.port); }, 20000)) << tool.Output();
+        // Its first pass takes the pose it moves from: only then may it turn.
+        ASSERT_TRUE(tool.WaitForOutput("HMD found, mouse movement activated.\n", 20000)) << tool.Output();
         const struct {
             const char* what;
             double yaw, pitch;
@@ -86,15 +101,20 @@ TEST(UdpPointer, TurningAndNoddingSteerCursorlook)
             {"nod up", 0, 10, 0, -1},
             {"nod down", 0, -10, 0, 1},
         };
+        bool turned = false;
         for (const auto& c : cases) {
+            // Back to the middle, once the move back from the last case is over.
+            const POINT turnedTo = Pointer();
             tracker.yaw = 0;
             tracker.pitch = 0;
-            PointerAtRest();
+            if (turned)
+                PointerMovedFrom(turnedTo);
             SetCursorPos(400, 300);
             const POINT from = PointerAtRest();
             tracker.yaw = c.yaw;
             tracker.pitch = c.pitch;
-            const POINT to = PointerAtRest();
+            turned = true;
+            const POINT to = PointerMovedFrom(from);
             const long dx = to.x - from.x, dy = to.y - from.y;
             EXPECT_EQ((dx > 0) - (dx < 0), c.dx) << c.what << ": moved " << dx << ", " << dy;
             EXPECT_EQ((dy > 0) - (dy < 0), c.dy) << c.what << ": moved " << dx << ", " << dy;
@@ -168,7 +188,7 @@ TEST(UdpPointer, APhoneSendingFreePieBeforeCursorlookStartsSteersIt)
         ASSERT_TRUE(BlockPose(port, &h) && h.Pitch == 0) << "the turn came before the pointer was placed";
         const POINT from = PointerAtRest();
         ASSERT_TRUE(WaitUntil([&] { return BlockPose(port, &h) && h.Pitch < -9.99; }, 10000)) << h.Pitch;
-        const POINT to = PointerAtRest();
+        const POINT to = PointerMovedFrom(from);
         EXPECT_EQ(to.x - from.x, 90) << "moved " << to.x - from.x << ", " << to.y - from.y;
         EXPECT_EQ(to.y - from.y, 0);
         // The sender stops after its 8 s: Cursorlook says so (standard

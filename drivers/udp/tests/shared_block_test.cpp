@@ -153,7 +153,8 @@ TEST(SharedBlock, PosesPerSecondOverWholeWindows)
 }
 
 // Every pose the writer publishes has six equal fields; a torn read would
-// show two values.
+// show two values. A reader held up while the writer laps the ring still
+// never goes back to an older pose (two busy loops on two cores showed it).
 TEST(SharedBlock, ReadsAreNeverTornWhileTheWriterRuns)
 {
     Block m;

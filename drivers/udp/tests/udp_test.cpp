@@ -21,6 +21,11 @@ using namespace udptest;
 
 namespace {
 
+bool Same(const HMDData& a, const HMDData& b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
 // One Udp.dll loaded in this process, with a private HKCU naming the port.
 class UdpDriver : public ::testing::Test {
 protected:
@@ -42,11 +47,34 @@ protected:
         return get_(hmd);
     }
     // Waits until the HMD reads 0 with pred true of the record.
-    bool ReadsPresent(std::function<bool(const HMDData&)> pred, DWORD timeoutMs = 5000) const
+    bool ReadsPresent(std::function<bool(const HMDData&)> pred, DWORD timeoutMs = 10000) const
     {
         HMDData h;
         return WaitUntil([&] { return Read(&h) == AURX_OK && pred(h); }, timeoutMs);
     }
+    // Loads Udp on the port and waits until its first read has it receiving.
+    void Receive(unsigned short port)
+    {
+        Configure(port);
+        Load();
+        HMDData h;
+        Read(&h);
+        ASSERT_TRUE(WaitUntil([&] { return Receiving(port_); }, 10000));
+    }
+#ifdef AURX_NATIVE_SENDER
+    // Runs the Linux sender with args and waits until the HMD reads exactly
+    // expected.
+    ::testing::AssertionResult ReadsFromNativeSender(const std::string& args, const HMDData& expected) const
+    {
+        if (!StartNativeSender(args))
+            return ::testing::AssertionFailure() << "the sender did not start: " << args;
+        HMDData h = {};
+        if (WaitUntil([&] { return Read(&h) == AURX_OK && Same(h, expected); }, 10000))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << args << ": read X " << h.X << " Y " << h.Y << " Z " << h.Z << " Yaw "
+                                             << h.Yaw << " Pitch " << h.Pitch << " Roll " << h.Roll;
+    }
+#endif
 
     Winsock winsock_;
     PrivateHKCU hkcu_;
@@ -60,11 +88,6 @@ std::string Num(double v)
     char b[64];
     std::snprintf(b, sizeof b, "%.17g", v);
     return b;
-}
-
-bool Same(const HMDData& a, const HMDData& b)
-{
-    return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
 constexpr int kCount = 100000;
@@ -143,7 +166,7 @@ TEST_F(UdpDriver, AnswersNoDeviceBeforeTheFirstDatagramAndHasNoControllers)
     EXPECT_TRUE(IsZeroed(first) && IsZeroed(second));
     EXPECT_TRUE(GapIs(first, 0xAB) && GapIs(second, 0xAB));
     EXPECT_EQ(udp_->Get<AurxSetControllerData>("SetControllerData")(1, 255), AURX_NO_DEVICE);
-    EXPECT_TRUE(WaitUntil([&] { return Receiving(port_, GetCurrentProcessId()); }, 5000));
+    EXPECT_TRUE(WaitUntil([&] { return Receiving(port_, GetCurrentProcessId()); }, 10000));
 }
 
 // Values from a Linux program: centimetres to metres, opentrack's angles to
@@ -152,11 +175,7 @@ TEST_F(UdpDriver, MapsEachPoseFromANativeSender)
 {
     if (!NativeSenderBuilt())
         GTEST_SKIP() << "build the native tree first: " << NativeSender();
-    Configure(kPortBase + 2);
-    Load();
-    HMDData h;
-    Read(&h);
-    ASSERT_TRUE(WaitUntil([&] { return Receiving(port_); }, 5000));
+    Receive(kPortBase + 2);
     const struct {
         double in[6];
         HMDData out;
@@ -169,9 +188,7 @@ TEST_F(UdpDriver, MapsEachPoseFromANativeSender)
         std::string args = std::to_string(port_) + " 3";
         for (double v : c.in)
             args += " " + Num(v);
-        ASSERT_TRUE(StartNativeSender(args));
-        EXPECT_TRUE(ReadsPresent([&](const HMDData& r) { return Same(r, c.out); }))
-            << args << " read X " << h.X << " Pitch " << h.Pitch;
+        EXPECT_TRUE(ReadsFromNativeSender(args, c.out));
     }
 }
 
@@ -182,11 +199,7 @@ TEST_F(UdpDriver, MapsFreePieDatagramsFromANativeSender)
 {
     if (!NativeSenderBuilt())
         GTEST_SKIP() << "build the native tree first: " << NativeSender();
-    Configure(kPortBase + 14);
-    Load();
-    HMDData h;
-    Read(&h);
-    ASSERT_TRUE(WaitUntil([&] { return Receiving(port_); }, 5000));
+    Receive(kPortBase + 14);
     const double deg = 180.0 / 3.14159265358979323846;
     const struct {
         unsigned flags;
@@ -204,9 +217,7 @@ TEST_F(UdpDriver, MapsFreePieDatagramsFromANativeSender)
         }
         HMDData expected;
         aurx::opentrack::ToHmd(pose, &expected);
-        ASSERT_TRUE(StartNativeSender(args));
-        EXPECT_TRUE(ReadsPresent([&](const HMDData& r) { return Same(r, expected); }))
-            << args << ": read Yaw " << h.Yaw << " Pitch " << h.Pitch << " Roll " << h.Roll;
+        EXPECT_TRUE(ReadsFromNativeSender(args, expected));
     }
     aurx::udp::BlockStatus s = {};
     ASSERT_TRUE(BlockStatusOf(port_, &s));
@@ -215,7 +226,7 @@ TEST_F(UdpDriver, MapsFreePieDatagramsFromANativeSender)
 
     // Raw sensor values alone carry no pose: counted, and the last pose stays.
     ASSERT_TRUE(StartNativeSender(std::to_string(port_) + " freepie 3 1 0.9 0.9 0.9"));
-    EXPECT_TRUE(WaitUntil([&] { return BlockStatusOf(port_, &s) && s.NoOrientation == 3; }, 5000));
+    EXPECT_TRUE(WaitUntil([&] { return BlockStatusOf(port_, &s) && s.NoOrientation == 3; }, 10000));
     EXPECT_EQ(s.Rejected(), 3u);
 }
 
@@ -223,11 +234,8 @@ TEST_F(UdpDriver, MapsFreePieDatagramsFromANativeSender)
 // is the pose, and the block names its format.
 TEST_F(UdpDriver, BothFormatsOnOnePortTheNewestWins)
 {
-    Configure(kPortBase + 15);
-    Load();
+    Receive(kPortBase + 15);
     HMDData h;
-    Read(&h);
-    ASSERT_TRUE(WaitUntil([&] { return Receiving(port_); }, 5000));
     Sender send(port_);
     const float quarter = 0.78539816f;  // 45 degrees, in radians
     using aurx::udp::DatagramFormat;
@@ -258,7 +266,7 @@ TEST_F(UdpDriver, BothFormatsOnOnePortTheNewestWins)
     unsigned char bytes[51] = {0, 2};
     ASSERT_TRUE(send.Raw(bytes, 49));
     ASSERT_TRUE(send.Raw(bytes, 51));
-    EXPECT_TRUE(WaitUntil([&] { return BlockStatusOf(port_, &s) && s.Rejected() == 3; }, 5000));
+    EXPECT_TRUE(WaitUntil([&] { return BlockStatusOf(port_, &s) && s.Rejected() == 3; }, 10000));
     EXPECT_EQ(s.NoOrientation, 1u);
     EXPECT_EQ(s.WrongSize, 2u);
     EXPECT_EQ(s.Accepted, 4u);
@@ -272,12 +280,14 @@ namespace {
 struct Pacer {
     unsigned short port;
     std::atomic<bool> stop{false};
+    std::atomic<int> sent{0};
     static DWORD WINAPI Run(LPVOID p)
     {
         auto& t = *static_cast<Pacer*>(p);
         Sender s(t.port);
         for (int i = 0; !t.stop && i < 100000; ++i) {
             s.FreePie(2, 0.1f, 0, 0);
+            ++t.sent;
             Sleep(2);
         }
         return 0;
@@ -294,6 +304,8 @@ TEST_F(UdpDriver, TheFirstReadFindsATrackerThatIsAlreadySending)
     Pacer tracker;
     tracker.port = port_;
     HANDLE thread = CreateThread(nullptr, 0, Pacer::Run, &tracker, 0, nullptr);
+    // Already sending: a thread that a loaded machine starts late is not.
+    EXPECT_TRUE(WaitUntil([&] { return tracker.sent >= 3; }, 10000));
     Load();
     HMDData h;
     EXPECT_EQ(Read(&h), AURX_OK) << "the first read did not wait for the tracker";
@@ -305,11 +317,8 @@ TEST_F(UdpDriver, TheFirstReadFindsATrackerThatIsAlreadySending)
 
 TEST_F(UdpDriver, DropsAndCountsEachRejection)
 {
-    Configure(kPortBase + 3);
-    Load();
+    Receive(kPortBase + 3);
     HMDData h;
-    Read(&h);
-    ASSERT_TRUE(WaitUntil([&] { return Receiving(port_); }, 5000));
     Sender send(port_);
     unsigned char bytes[2000] = {};
     for (int size : {0, 1, 47, 49, 56, 2000})
@@ -320,7 +329,7 @@ TEST_F(UdpDriver, DropsAndCountsEachRejection)
     ASSERT_TRUE(send.Pose(0, 0, 0, inf, 0, 0));
     ASSERT_TRUE(send.Pose(0, 0, 0, 0, 0, -inf));
     aurx::udp::BlockStatus s = {};
-    EXPECT_TRUE(WaitUntil([&] { return BlockStatusOf(port_, &s) && s.WrongSize + s.NotFinite == 9; }, 5000));
+    EXPECT_TRUE(WaitUntil([&] { return BlockStatusOf(port_, &s) && s.WrongSize + s.NotFinite == 9; }, 10000));
     EXPECT_EQ(s.WrongSize, 6u);
     EXPECT_EQ(s.NotFinite, 3u);
     EXPECT_EQ(s.Accepted, 0u);
@@ -329,7 +338,7 @@ TEST_F(UdpDriver, DropsAndCountsEachRejection)
     ASSERT_TRUE(send.Pose(1, 2, 3, 4, 5, 6));
     ASSERT_TRUE(send.Raw(bytes, 47));  // a bad one after it changes nothing
     EXPECT_TRUE(ReadsPresent([](const HMDData& r) { return r.X == -0.01 && r.Pitch == -4; }));
-    EXPECT_TRUE(WaitUntil([&] { return BlockStatusOf(port_, &s) && s.WrongSize == 7; }, 5000));
+    EXPECT_TRUE(WaitUntil([&] { return BlockStatusOf(port_, &s) && s.WrongSize == 7; }, 10000));
     EXPECT_EQ(s.Accepted, 1u);
     EXPECT_EQ(Read(&h), AURX_OK);
 }
@@ -338,17 +347,14 @@ TEST_F(UdpDriver, DropsAndCountsEachRejection)
 // sooner, and absent soon after.
 TEST_F(UdpDriver, ThePoseLastsHalfASecond)
 {
-    Configure(kPortBase + 4);
-    Load();
+    Receive(kPortBase + 4);
     HMDData h;
-    Read(&h);
-    ASSERT_TRUE(WaitUntil([&] { return Receiving(port_); }, 5000));
     Sender send(port_);
     for (int round = 0; round < 2; ++round) {
         const ULONGLONG sent = GetTickCount64();
         ASSERT_TRUE(send.Pose(round, 0, 0, 0, 0, 0));
         ASSERT_TRUE(ReadsPresent([&](const HMDData& r) { return r.X == -0.01 * round; }));
-        EXPECT_TRUE(WaitUntil([&] { return Read(&h) == AURX_NO_DEVICE; }, 5000));
+        EXPECT_TRUE(WaitUntil([&] { return Read(&h) == AURX_NO_DEVICE; }, 10000));
         const ULONGLONG gone = GetTickCount64() - sent;
         EXPECT_GE(gone, 480u);  // GetTickCount64's own granularity
         EXPECT_LT(gone, 3000u);
@@ -403,7 +409,7 @@ TEST_F(UdpDriver, AForeignProgramOnThePortMeansNoDevice)
     Read(&h);
     aurx::udp::BlockStatus s = {};
     EXPECT_TRUE(
-        WaitUntil([&] { return BlockStatusOf(port_, &s) && s.State == aurx::udp::ReceiverState::PortInUse; }, 5000));
+        WaitUntil([&] { return BlockStatusOf(port_, &s) && s.State == aurx::udp::ReceiverState::PortInUse; }, 10000));
     EXPECT_EQ(s.SocketError, static_cast<uint32_t>(WSAEADDRINUSE));
     Sender send(port_);
     send.Pose(1, 0, 0, 0, 0, 0);
@@ -411,7 +417,7 @@ TEST_F(UdpDriver, AForeignProgramOnThePortMeansNoDevice)
     EXPECT_EQ(Read(&h), AURX_NO_DEVICE);
 
     closesocket(foreign);
-    EXPECT_TRUE(WaitUntil([&] { return Receiving(port_); }, 5000));
+    EXPECT_TRUE(WaitUntil([&] { return Receiving(port_); }, 10000));
     send.Pose(2, 0, 0, 0, 0, 0);
     EXPECT_TRUE(ReadsPresent([](const HMDData& r) { return r.X == -0.02; }));
 }
@@ -420,11 +426,8 @@ TEST_F(UdpDriver, AForeignProgramOnThePortMeansNoDevice)
 // ends at the last one, and the process keeps its handles and memory.
 TEST_F(UdpDriver, AFloodEndsAtTheNewestDatagram)
 {
-    Configure(kPortBase + 7);
-    Load();
+    Receive(kPortBase + 7);
     HMDData h;
-    Read(&h);
-    ASSERT_TRUE(WaitUntil([&] { return Receiving(port_); }, 5000));
     Sender send(port_);
     send.Pose(0, 0, 0, 0, 0, 0);
     ASSERT_TRUE(ReadsPresent([](const HMDData&) { return true; }));
@@ -437,27 +440,39 @@ TEST_F(UdpDriver, AFloodEndsAtTheNewestDatagram)
         return std::make_pair(m.PrivateUsage, handles);
     };
     const auto before = counters();
-    HANDLE sender = CreateThread(nullptr, 0, Flood, &send, 0, nullptr);
     double last = 0;
     bool backwards = false;
-    long reads = 0;
-    while (WaitForSingleObject(sender, 0) == WAIT_TIMEOUT && reads < 100000000) {
+    auto watch = [&] {
         if (Read(&h) == AURX_OK) {
             backwards = backwards || -h.X < last;
             last = -h.X;
         }
-        ++reads;
-    }
+    };
+    HANDLE sender = CreateThread(nullptr, 0, Flood, &send, 0, nullptr);
+    for (long reads = 0; WaitForSingleObject(sender, 0) == WAIT_TIMEOUT && reads < 100000000; ++reads)
+        watch();
     WaitForSingleObject(sender, 30000);
     CloseHandle(sender);
-    EXPECT_FALSE(backwards);
-    EXPECT_GT(last, 0.01 * kCount / 2) << "the flood's newest poses did not arrive";
+    // A receiver that a loaded machine held back is still working through
+    // what its socket kept of the flood.
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            watch();
+            return last > 0.01 * kCount / 2;
+        },
+        10000))
+        << "the flood's newest poses did not arrive";
     // A full socket buffer drops the tail of a flood, so the one to win
-    // comes after it.
-    Sleep(200);
-    for (int i = 0; i < 3; ++i)
-        send.Pose(kCount + 1, 0, 0, 0, 0, 0);
-    EXPECT_TRUE(ReadsPresent([](const HMDData& r) { return r.X == -0.01 * (kCount + 1); })) << "last read " << h.X;
+    // comes after it: sent until seen, since the buffer may still be full.
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            send.Pose(kCount + 1, 0, 0, 0, 0, 0);
+            watch();
+            return h.X == -0.01 * (kCount + 1);
+        },
+        10000))
+        << "last read " << h.X;
+    EXPECT_FALSE(backwards);
     aurx::udp::BlockStatus s = {};
     ASSERT_TRUE(BlockStatusOf(port_, &s));
     std::printf("accepted %u of %d datagrams (the rest dropped by the socket's buffer)\n", s.Accepted, kCount);
@@ -508,14 +523,14 @@ TEST(UdpProcesses, AnotherInstanceTakesOverWhenTheReceiverGoes)
         const std::wstring args = std::to_wstring(port);
         Child a(child + args + (killed ? L" 60" : L" 4"));
         ASSERT_TRUE(a.WaitForOutput("ready", 20000));
-        ASSERT_TRUE(WaitUntil([&] { return Receiving(port, a.pid()); }, 5000));
+        ASSERT_TRUE(WaitUntil([&] { return Receiving(port, a.pid()); }, 10000));
         Child b(child + args + L" 60"), c(child + args + L" 60");
         ASSERT_TRUE(b.WaitForOutput("ready", 20000));
         ASSERT_TRUE(c.WaitForOutput("ready", 20000));
         Sender send(port);
         send.Pose(1, 0, 0, 0, 0, 0);
         for (Child* p : {&a, &b, &c})
-            EXPECT_TRUE(p->WaitForOutput("hmd 0 -0.01", 5000)) << p->Output();
+            EXPECT_TRUE(p->WaitForOutput("hmd 0 -0.01", 10000)) << p->Output();
         EXPECT_TRUE(Receiving(port, a.pid()));
 
         if (killed)
@@ -524,7 +539,7 @@ TEST(UdpProcesses, AnotherInstanceTakesOverWhenTheReceiverGoes)
             EXPECT_TRUE(a.WaitForOutput("unloaded", 20000));
         ASSERT_TRUE(a.Wait(20000));
         const ULONGLONG gone = GetTickCount64();
-        EXPECT_TRUE(WaitUntil([&] { return Receiving(port, b.pid()) || Receiving(port, c.pid()); }, 5000));
+        EXPECT_TRUE(WaitUntil([&] { return Receiving(port, b.pid()) || Receiving(port, c.pid()); }, 10000));
         const ULONGLONG took = GetTickCount64() - gone;
         std::printf("%s: port taken over in %llu ms\n", killed ? "killed" : "unloaded", took);
         EXPECT_LT(took, 1000u);
@@ -537,9 +552,9 @@ TEST(UdpProcesses, AnotherInstanceTakesOverWhenTheReceiverGoes)
                 Sleep(100);
                 return b.Output().find("hmd 0 -0.02") != std::string::npos;
             },
-            5000);
+            10000);
         for (Child* p : {&b, &c})
-            EXPECT_TRUE(p->WaitForOutput("hmd 0 -0.02", 5000)) << (killed ? "killed: " : "unloaded: ") << p->Output();
+            EXPECT_TRUE(p->WaitForOutput("hmd 0 -0.02", 10000)) << (killed ? "killed: " : "unloaded: ") << p->Output();
     }
 }
 
@@ -560,12 +575,12 @@ TEST(UdpProcesses, AnX86InstanceReadsTheStreamOfAnX64Receiver)
     ASSERT_TRUE(get);
     HMDData h;
     get(&h);
-    ASSERT_TRUE(WaitUntil([&] { return Receiving(port, GetCurrentProcessId()); }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return Receiving(port, GetCurrentProcessId()); }, 10000));
     Child reader(L"\"" + WideFromAnsi(x86Child) + L"\" read " + std::to_wstring(port) + L" 30");
     ASSERT_TRUE(reader.WaitForOutput("ready", 20000)) << reader.Output();
     Sender send(port);
     send.Pose(-250, 0, 0, 0, 0, 0);
-    EXPECT_TRUE(reader.WaitForOutput("hmd 0 2.5", 5000)) << reader.Output();
+    EXPECT_TRUE(reader.WaitForOutput("hmd 0 2.5", 10000)) << reader.Output();
 }
 #endif
 

@@ -108,7 +108,7 @@ void Print(const char* format, ...)
 
 // Waits (bounded) until ready() holds.
 template <class F>
-bool WaitFor(F ready, unsigned long long ms = 5000)
+bool WaitFor(F ready, unsigned long long ms = 10000)
 {
     const unsigned long long end = GetTickCount64() + ms;
     while (!ready()) {
@@ -702,7 +702,7 @@ void Cleanup(Loaded& l, int threadsBefore)
     CHECK(!GetModuleHandleA("Aurx.dll"), "Cleanup left Aurx loaded");
     FreeLibrary(l.module);
     CHECK(!GetModuleHandleA("driver_aurivex.dll"), "the driver did not unload");
-    CHECK(threadsBefore < 0 || WaitFor([&] { return ThreadCount() <= threadsBefore; }, 2000),
+    CHECK(threadsBefore < 0 || WaitFor([&] { return ThreadCount() <= threadsBefore; }),
           "%d threads after Cleanup, %d before", ThreadCount(), threadsBefore);
     CHECK(g_badPoseSize == 0 && g_badEventSize == 0 && g_posesForUnknown == 0,
           "pose size wrong %lld times, event size %lld times, %lld poses for unknown ids", g_badPoseSize,

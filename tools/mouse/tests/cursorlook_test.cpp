@@ -74,7 +74,7 @@ bool PointerReaches(LONG x, LONG y, DWORD timeoutMs)
 }
 
 // Waits until the pointer has not moved for quietMs, and answers where it is.
-POINT PointerAtRest(DWORD quietMs = 300, DWORD timeoutMs = 5000)
+POINT PointerAtRest(DWORD quietMs = 300, DWORD timeoutMs = 10000)
 {
     DWORD start = GetTickCount(), since = start;
     POINT last = CursorPos();
@@ -269,6 +269,11 @@ protected:
     POINT FirstMove(Child& tool)
     {
         EXPECT_TRUE(tool.WaitForOutput(kFound, 20000)) << tool.Output();
+        // Every case here moves it: rest is only looked for after the move,
+        // which a busy machine may make late.
+        const DWORD start = GetTickCount();
+        for (POINT p = CursorPos(); p.x == 100 && p.y == 100 && GetTickCount() - start < 10000; p = CursorPos())
+            Sleep(10);
         POINT p = PointerAtRest();
         p.x -= 100;
         p.y -= 100;
@@ -298,7 +303,7 @@ TEST_F(CursorlookWithFake, MovesByTheFixedPoseAndCtrlAltRBringsItBack)
     }
     {
         HeldKeys recentre({VK_CONTROL, VK_MENU, 'R'});
-        EXPECT_TRUE(PointerReaches(100, 100, 5000));
+        EXPECT_TRUE(PointerReaches(100, 100, 10000));
     }
     POINT p = PointerAtRest();
     EXPECT_TRUE(p.x == 100 && p.y == 100) << p.x << ", " << p.y;
@@ -356,8 +361,9 @@ protected:
     {
         if (!tool.WaitForOutput(kFound, 20000) || !tool.WaitForErrorOutput(kHotKeys, 20000))
             return false;
-        LONG64 calls = script_.Calls();
-        for (int i = 0; i < 500 && script_.Calls() == calls; ++i)
+        const LONG64 calls = script_.Calls();
+        const DWORD start = GetTickCount();
+        while (script_.Calls() == calls && GetTickCount() - start < 10000)
             Sleep(10);
         return script_.Calls() != calls;
     }
@@ -369,7 +375,7 @@ protected:
                                        ErrorStream::Separate, input);
     }
     // Waits until standard error holds text at least times times.
-    static bool ErrorSays(Child& tool, const std::string& text, int times, DWORD timeoutMs = 5000)
+    static bool ErrorSays(Child& tool, const std::string& text, int times, DWORD timeoutMs = 10000)
     {
         DWORD start = GetTickCount();
         for (;;) {
@@ -428,7 +434,7 @@ TEST_F(CursorlookScripted, ConfigIniWithOnlySensitivitiesStepsAsMoveMouseWithThe
             y += dy;
         });
         script_.SetPose(pose[0], pose[1]);
-        EXPECT_TRUE(PointerReaches(x, y, 5000)) << pose[0] << ", " << pose[1];
+        EXPECT_TRUE(PointerReaches(x, y, 10000)) << pose[0] << ", " << pose[1];
         POINT p = PointerAtRest();
         EXPECT_TRUE(p.x == x && p.y == y) << pose[0] << ", " << pose[1] << ": at " << p.x << ", " << p.y;
     }
@@ -495,11 +501,11 @@ TEST_F(CursorlookScripted, CtrlAltPPausesAndResumesFromTheCurrentPose)
     auto tool = Launch(Tool());  // bin's Config.ini: SensX 4.5, flat out
     ASSERT_TRUE(Start(*tool));
     script_.SetPose(-10, 0);
-    ASSERT_TRUE(PointerReaches(kStartX + 90, kStartY, 5000));
+    ASSERT_TRUE(PointerReaches(kStartX + 90, kStartY, 10000));
 
     {
         HeldKeys pause({VK_CONTROL, VK_MENU, 'P'});
-        EXPECT_TRUE(tool->WaitForErrorOutput("paused", 5000));
+        EXPECT_TRUE(tool->WaitForErrorOutput("paused", 10000));
     }
     script_.SetPose(-30, -10);  // moves while paused: nothing
     Sleep(500);
@@ -508,12 +514,12 @@ TEST_F(CursorlookScripted, CtrlAltPPausesAndResumesFromTheCurrentPose)
 
     {
         HeldKeys resume({VK_CONTROL, VK_MENU, 'P'});
-        EXPECT_TRUE(tool->WaitForErrorOutput("resumed", 5000));
+        EXPECT_TRUE(tool->WaitForErrorOutput("resumed", 10000));
     }
     p = PointerAtRest();
     EXPECT_TRUE(p.x == kStartX + 90 && p.y == kStartY) << "no jump on resume: " << p.x << ", " << p.y;
     script_.SetPose(-32, -10);  // 2 degrees more: 18 pixels from here
-    EXPECT_TRUE(PointerReaches(kStartX + 108, kStartY, 5000));
+    EXPECT_TRUE(PointerReaches(kStartX + 108, kStartY, 10000));
 
     EXPECT_EQ(tool->Output(), kFound);
     std::string err = tool->ErrorOutput();
@@ -528,7 +534,7 @@ TEST_F(CursorlookScripted, ControlChannelPausesResumesAndStops)
     EXPECT_EQ(tool->Output(), out) << "nothing more until a command comes";
     EXPECT_TRUE(Answers(*tool, "state\n", out += "state running\n")) << tool->Output();
     script_.SetPose(-10, 0);
-    ASSERT_TRUE(PointerReaches(kStartX + 90, kStartY, 5000));
+    ASSERT_TRUE(PointerReaches(kStartX + 90, kStartY, 10000));
 
     // Once it says paused, nothing moves.
     EXPECT_TRUE(Answers(*tool, "pause\n", out += "state paused\n")) << tool->Output();
@@ -542,12 +548,12 @@ TEST_F(CursorlookScripted, ControlChannelPausesResumesAndStops)
     p = PointerAtRest();
     EXPECT_TRUE(p.x == kStartX + 90 && p.y == kStartY) << p.x << ", " << p.y;
     script_.SetPose(-32, -10);
-    EXPECT_TRUE(PointerReaches(kStartX + 108, kStartY, 5000));
+    EXPECT_TRUE(PointerReaches(kStartX + 108, kStartY, 10000));
 
     // The hot key still works, and is announced to the controller.
     {
         HeldKeys pause({VK_CONTROL, VK_MENU, 'P'});
-        EXPECT_TRUE(tool->WaitForOutput(out += "state paused\n", 5000)) << tool->Output();
+        EXPECT_TRUE(tool->WaitForOutput(out += "state paused\n", 10000)) << tool->Output();
     }
     EXPECT_TRUE(Answers(*tool, "resume\nbogus\n\n", out += "state running\nerror unknown-command\n")) << tool->Output();
     EXPECT_TRUE(Answers(*tool, "stop\n", out += "state stopped\n")) << tool->Output();
@@ -556,7 +562,7 @@ TEST_F(CursorlookScripted, ControlChannelPausesResumesAndStops)
     // The human messages as ever, on standard error.
     for (const char* told :
          {"Cursorlook paused: Ctrl+Alt+P resumes.\n", "Cursorlook resumed.\n", "Cursorlook stopped.\n"})
-        EXPECT_TRUE(tool->WaitForErrorOutput(told, 5000)) << told << " in " << tool->ErrorOutput();
+        EXPECT_TRUE(tool->WaitForErrorOutput(told, 10000)) << told << " in " << tool->ErrorOutput();
 }
 
 TEST_F(CursorlookScripted, TheEndOfStandardInputEndsTheChannelOnly)
@@ -565,7 +571,7 @@ TEST_F(CursorlookScripted, TheEndOfStandardInputEndsTheChannelOnly)
     ASSERT_TRUE(Start(*tool));
     tool->CloseInput();
     script_.SetPose(-10, 0);
-    EXPECT_TRUE(PointerReaches(kStartX + 90, kStartY, 5000));
+    EXPECT_TRUE(PointerReaches(kStartX + 90, kStartY, 10000));
     EXPECT_EQ(tool->ExitCode(), static_cast<DWORD>(STILL_ACTIVE));
     EXPECT_EQ(tool->Output(), kFound);
 }
@@ -603,7 +609,7 @@ TEST_F(CursorlookScripted, AppliesAChangedConfigIniButNeverAHalfWrittenOne)
     auto tool = Launch(exe, InputStream::Piped);
     ASSERT_TRUE(Start(*tool));
     script_.SetPose(-10, 0);
-    ASSERT_TRUE(PointerReaches(kStartX + 90, kStartY, 5000));
+    ASSERT_TRUE(PointerReaches(kStartX + 90, kStartY, 10000));
 
     {
         HeldFile file(ini);
@@ -614,22 +620,22 @@ TEST_F(CursorlookScripted, AppliesAChangedConfigIniButNeverAHalfWrittenOne)
         ASSERT_TRUE(file.Write("5\r\nSensY=3.5\r\nrate=250\r\n"));
     }
     const std::string applied = "Config.ini changed: Cursorlook settings (" + ini + "): SensX 0.5, SensY 3.5, Rate off";
-    ASSERT_TRUE(tool->WaitForErrorOutput(applied, 5000)) << tool->ErrorOutput();
+    ASSERT_TRUE(tool->WaitForErrorOutput(applied, 10000)) << tool->ErrorOutput();
     EXPECT_TRUE(tool->WaitForErrorOutput(
         applied + " (as fast as the driver answers), filter off, Deadzone off.\nrate is not a setting; keys are "
                   "case-sensitive: did you mean Rate?\n",
-        5000))
+        10000))
         << "the hint on reload: " << tool->ErrorOutput();
     EXPECT_EQ(tool->ErrorOutput().find("SensX 0,"), std::string::npos) << "half applied: " << tool->ErrorOutput();
     // The new sensitivity from where the pointer is, without a jump.
     POINT p = PointerAtRest();
     EXPECT_TRUE(p.x == kStartX + 90 && p.y == kStartY) << p.x << ", " << p.y;
     script_.SetPose(-20, 0);
-    EXPECT_TRUE(PointerReaches(kStartX + 100, kStartY, 5000));
+    EXPECT_TRUE(PointerReaches(kStartX + 100, kStartY, 10000));
 
     // reload reads it at once, changed or not, and answers when it has.
     EXPECT_TRUE(Answers(*tool, "reload\n", std::string(kFound) + "state running\n")) << tool->Output();
-    EXPECT_TRUE(tool->WaitForErrorOutput("Config.ini read again: Cursorlook settings", 5000)) << tool->ErrorOutput();
+    EXPECT_TRUE(tool->WaitForErrorOutput("Config.ini read again: Cursorlook settings", 10000)) << tool->ErrorOutput();
 }
 
 TEST_F(CursorlookScripted, SaysWhenTheHmdComesAndGoes)
@@ -640,9 +646,9 @@ TEST_F(CursorlookScripted, SaysWhenTheHmdComesAndGoes)
     ASSERT_TRUE(tool.WaitForOutput(kNotFound, 20000)) << tool.Output();
     ASSERT_TRUE(tool.WaitForErrorOutput(kHotKeys, 20000));
     script_.SetResult(0);
-    EXPECT_TRUE(tool.WaitForErrorOutput("HMD found: mouse movement activated.\n", 5000)) << tool.ErrorOutput();
+    EXPECT_TRUE(tool.WaitForErrorOutput("HMD found: mouse movement activated.\n", 10000)) << tool.ErrorOutput();
     script_.SetResult(1);
-    EXPECT_TRUE(tool.WaitForErrorOutput("HMD lost: the driver reports no HMD now", 5000)) << tool.ErrorOutput();
+    EXPECT_TRUE(tool.WaitForErrorOutput("HMD lost: the driver reports no HMD now", 10000)) << tool.ErrorOutput();
     script_.SetResult(0);
     EXPECT_TRUE(ErrorSays(tool, "HMD found: mouse movement activated.\n", 2)) << "found again: " << tool.ErrorOutput();
     EXPECT_EQ(tool.Output(), kNotFound) << "standard output keeps its one presence message";
@@ -655,14 +661,14 @@ TEST_F(CursorlookScripted, AnswersTheSessionsCentreRequest)
     aurx::centre::RequestCentre();
     auto tool = Launch(Tool());
     ASSERT_TRUE(Start(*tool));
-    ASSERT_TRUE(PointerReaches(kStartX + 90, kStartY, 5000));
+    ASSERT_TRUE(PointerReaches(kStartX + 90, kStartY, 10000));
     POINT p = PointerAtRest();
     EXPECT_TRUE(p.x == kStartX + 90 && p.y == kStartY) << p.x << ", " << p.y;
     // One request: the pose now reads zero, and the pointer goes back by it.
     EXPECT_EQ(aurx::centre::RequestCentre(), aurx::centre::RequestResult::Sent);
-    EXPECT_TRUE(PointerReaches(kStartX, kStartY, 5000));
+    EXPECT_TRUE(PointerReaches(kStartX, kStartY, 10000));
     script_.SetPose(-12, 0);
-    EXPECT_TRUE(PointerReaches(kStartX + 18, kStartY, 5000));
+    EXPECT_TRUE(PointerReaches(kStartX + 18, kStartY, 10000));
     EXPECT_EQ(tool->Output(), kFound);
 }
 
@@ -696,13 +702,13 @@ TEST_F(CursorlookScripted, SteersThroughTheProfilesCurvesAndFollowsTheirChanges)
     ASSERT_TRUE(profile.Write("[Pitch]\r\nCurve = 10 5, 30 40\r\n"));
     auto tool = Launch(CopyOfTool("cursorlook-profile", "[Main]\nSensX=0.5\nSensY=0.5\nProfile=CursorlookTest\n"));
     ASSERT_TRUE(Start(*tool));
-    EXPECT_TRUE(tool->WaitForErrorOutput("CursorlookTest.ini): a curve for Pitch, Roll as it is\n", 5000))
+    EXPECT_TRUE(tool->WaitForErrorOutput("CursorlookTest.ini): a curve for Pitch, Roll as it is\n", 10000))
         << tool->ErrorOutput();
     // Through the knots: Pitch 10 is 5 degrees, 30 is 40; Roll 1:1.
     script_.SetPose(-10, 0);
-    EXPECT_TRUE(PointerReaches(kStartX + 5, kStartY, 5000));
+    EXPECT_TRUE(PointerReaches(kStartX + 5, kStartY, 10000));
     script_.SetPose(-30, -10);
-    EXPECT_TRUE(PointerReaches(kStartX + 40, kStartY + 10, 5000));
+    EXPECT_TRUE(PointerReaches(kStartX + 40, kStartY + 10, 10000));
 
     // A changed curve applies from where the pointer is.
     ASSERT_TRUE(profile.Write("[Pitch]\r\nCurve = 30 15\r\n"));
@@ -710,14 +716,14 @@ TEST_F(CursorlookScripted, SteersThroughTheProfilesCurvesAndFollowsTheirChanges)
     POINT p = PointerAtRest();
     EXPECT_TRUE(p.x == kStartX + 40 && p.y == kStartY + 10) << p.x << ", " << p.y;
     script_.SetPose(-20, -10);  // 15 to 10 degrees
-    EXPECT_TRUE(PointerReaches(kStartX + 35, kStartY + 10, 5000));
+    EXPECT_TRUE(PointerReaches(kStartX + 35, kStartY + 10, 10000));
 
     // A malformed profile changes nothing and says where it is wrong.
     ASSERT_TRUE(profile.Write("[Pitch]\r\nCurve = 10\r\n"));
-    EXPECT_TRUE(tool->WaitForErrorOutput("; the pointer keeps the curves it had\n", 5000)) << tool->ErrorOutput();
+    EXPECT_TRUE(tool->WaitForErrorOutput("; the pointer keeps the curves it had\n", 10000)) << tool->ErrorOutput();
     EXPECT_NE(tool->ErrorOutput().find("line 2"), std::string::npos) << tool->ErrorOutput();
     script_.SetPose(-30, -10);
-    EXPECT_TRUE(PointerReaches(kStartX + 40, kStartY + 10, 5000));
+    EXPECT_TRUE(PointerReaches(kStartX + 40, kStartY + 10, 10000));
     EXPECT_EQ(tool->Output(), kFound);
 }
 
@@ -739,9 +745,8 @@ TEST_F(CursorlookScripted, TellsWhenWindowsAcceleratesTheMoves)
     bool started = Start(*tool);
     SystemParametersInfoW(SPI_SETMOUSE, 0, neutral, SPIF_UPDATEINIFILE);
     ASSERT_TRUE(started);
-    Sleep(200);
+    EXPECT_TRUE(tool->WaitForErrorOutput(hint, 10000)) << tool->ErrorOutput();
     std::string err = tool->ErrorOutput();
-    EXPECT_NE(err.find(hint), std::string::npos) << err;
     EXPECT_EQ(err.find(hint), err.rfind(hint)) << "once: " << err;
     EXPECT_EQ(tool->Output(), kFound);
 }

@@ -363,13 +363,11 @@ TEST_F(Window, PicksFakeAppliesItAsSetDriverDoesAndShowsItMove)
         EXPECT_TRUE(WaitUntil([&] { return Differing(before, CaptureClient(view)) > 50; }, 20000))
             << "the sweep did not start";
     }
-    before = CaptureClient(view);
+    // Frame after frame, however late a busy machine draws the next one.
     int changes = 0;
     for (int i = 0; i < 5; ++i) {
-        Sleep(200);
-        Pixels now = CaptureClient(view);
-        changes += Differing(before, now) > 50;
-        before = now;
+        before = CaptureClient(view);
+        changes += WaitUntil([&] { return Differing(before, CaptureClient(view)) > 50; }, 20000);
     }
     EXPECT_EQ(changes, 5) << "the live view did not change from frame to frame";
 }
