@@ -10,6 +10,7 @@
 #       DRIVER: a driver of the one Drivers folder that both builds read: its
 #       x86 file carries the suffix 32 (Sample32.dll beside Sample.dll), and
 #       both builds install it into dist/x64/, the folder Drivers names.
+#       Without SOURCES the DLL is its LIBS' code, exported as the .def says.
 #   aurx_program(NAME SOURCES ... [X64_ONLY] [TEST_ONLY] [LIBS ...])
 #       The same for a Windows executable.
 #   aurx_wine_test(NAME SOURCES ... [LOCKS lock...] [LIBS ...] [DEPENDS target...]
@@ -71,6 +72,9 @@ function(_aurx_windows_target kind name)
   endif()
   if(kind STREQUAL "library")
     add_library(${name} SHARED ${A_SOURCES} ${A_DEF})
+    if(NOT A_SOURCES)
+      set_target_properties(${name} PROPERTIES LINKER_LANGUAGE CXX)
+    endif()
     if(NOT A_OUTPUT_NAME)
       set(A_OUTPUT_NAME ${name})
     endif()

@@ -6,7 +6,8 @@ targets built from one source alone, each with its own definitions or export
 table (a matrix of broken drivers), are variants of one target. Reads the
 compile commands of Ninja build trees, together: a portable core is one
 library in the native tree and the Windows trees alike. Exit code 77, a
-skipped test, for a tree of another generator.
+skipped test, for a tree of another generator. AURX_NINJA names the ninja
+program when it is not on the PATH.
     check_sources.py BUILD_TREE..."""
 import json
 import os
@@ -28,8 +29,8 @@ def main():
             print(f"{tree} is no Ninja build tree: nothing checked")
             return 77
         try:
-            out = subprocess.run(["ninja", "-C", tree, "-t", "compdb"], check=True, capture_output=True,
-                                 text=True).stdout
+            command = [os.environ.get("AURX_NINJA", "ninja"), "-C", tree, "-t", "compdb"]
+            out = subprocess.run(command, check=True, capture_output=True, text=True).stdout
         except (OSError, subprocess.CalledProcessError) as e:
             print(f"ninja -t compdb failed in {tree}: {e}")
             return 77
