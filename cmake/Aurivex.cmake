@@ -10,6 +10,7 @@
 #       DRIVER: a driver of the one Drivers folder that both builds read: its
 #       x86 file carries the suffix 32 (Sample32.dll beside Sample.dll), and
 #       both builds install it into dist/x64/, the folder Drivers names.
+#       Without SOURCES the DLL is its LIBS' code, exported as the .def says.
 #   aurx_program(NAME SOURCES ... [X64_ONLY] [TEST_ONLY] [LIBS ...])
 #       The same for a Windows executable.
 #   aurx_wine_test(NAME SOURCES ... [LOCKS lock...] [LIBS ...] [DEPENDS target...]
@@ -28,13 +29,21 @@
 #                       [INCLUDES dir...] [TSAN])
 #       Shared code as a static library that owns its sources and offers its
 #       folder's headers, and INCLUDES (PUBLIC LIBS are passed on).
-#       WINDOWS_SOURCES only in the Windows trees; in the native tree it is
+#       WINDOWS_SOURCES only in the Windows trees; where no source is left
+#       (a portable header over a Windows binding, in the native tree) it
+#       is an interface library of the headers. In the native tree it is
 #       built with the sanitizers (and, with clang, the fuzzer's coverage),
 #       so tests and fuzz targets that link it check it as if they compiled
 #       it themselves. TSAN: natively also NAME_tsan, built for
 #       ThreadSanitizer, for the TSAN tests (it links LIBS' _tsan variants).
+#
+# Every DLL, program, test and fuzz target made here sees the shared header
+# (the interface library aurx_header, api/); a static library that includes
+# it links aurx_header. A driver's .def is the contract's, AURX_DRIVER_DEF.
 
 include(CMakeParseArguments)
+
+set(AURX_DRIVER_DEF ${PROJECT_SOURCE_DIR}/api/driver.def)
 
 # The build trees of both bitnesses, for the tests that run the other's
 # programs and for the installer, which ships both: the presets name them.
@@ -63,6 +72,9 @@ function(_aurx_windows_target kind name)
   endif()
   if(kind STREQUAL "library")
     add_library(${name} SHARED ${A_SOURCES} ${A_DEF})
+    if(NOT A_SOURCES)
+      set_target_properties(${name} PROPERTIES LINKER_LANGUAGE CXX)
+    endif()
     if(NOT A_OUTPUT_NAME)
       set(A_OUTPUT_NAME ${name})
     endif()
@@ -77,8 +89,7 @@ function(_aurx_windows_target kind name)
   else()
     add_executable(${name} ${A_SOURCES})
   endif()
-  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/api)
-  target_link_libraries(${name} PRIVATE ${A_LIBS})
+  target_link_libraries(${name} PRIVATE aurx_header ${A_LIBS})
   if(kind STREQUAL "library" AND NOT A_OUTSIDE_CONTRACT)
     set_property(GLOBAL APPEND PROPERTY AURX_LIBRARIES ${name})
     set_property(GLOBAL APPEND PROPERTY AURX_LIBRARY_FILES ${A_OUTPUT_NAME}.dll)
@@ -105,7 +116,6 @@ function(aurx_wine_test name)
     return()
   endif()
   add_executable(${name} ${A_SOURCES})
-  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/api)
   target_link_libraries(${name} PRIVATE aurx_test_support GTest::gtest_main ${A_LIBS})
   foreach(dep IN LISTS A_DEPENDS)
     if(TARGET ${dep})
@@ -134,7 +144,6 @@ function(aurx_native_test name)
   endif()
   cmake_parse_arguments(A "TSAN" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
-  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/api)
   if(A_TSAN)
     set(flags -fsanitize=thread -fno-omit-frame-pointer)
   else()
@@ -142,7 +151,7 @@ function(aurx_native_test name)
   endif()
   target_compile_options(${name} PRIVATE ${flags})
   target_link_options(${name} PRIVATE ${flags})
-  target_link_libraries(${name} PRIVATE GTest::gtest_main ${A_LIBS})
+  target_link_libraries(${name} PRIVATE aurx_header GTest::gtest_main ${A_LIBS})
   gtest_discover_tests(${name} TEST_PREFIX "native.")
 endfunction()
 
@@ -155,11 +164,10 @@ function(aurx_fuzz_target name)
     set(A_RUNS 200000)
   endif()
   add_executable(${name} ${A_SOURCES})
-  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/api)
   set(flags -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all)
   target_compile_options(${name} PRIVATE ${flags})
   target_link_options(${name} PRIVATE ${flags})
-  target_link_libraries(${name} PRIVATE ${A_LIBS})
+  target_link_libraries(${name} PRIVATE aurx_header ${A_LIBS})
   set(dict)
   if(A_DICT)
     set(dict -dict=${A_DICT})
@@ -172,6 +180,12 @@ function(aurx_static_library name)
   set(sources ${A_SOURCES})
   if(WIN32)
     list(APPEND sources ${A_WINDOWS_SOURCES})
+  endif()
+  if(NOT sources)
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR} ${A_INCLUDES})
+    target_link_libraries(${name} INTERFACE ${A_LIBS})
+    return()
   endif()
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${A_INCLUDES})

@@ -17,9 +17,9 @@ set(GRAPHVIZ_EXTERNAL_LIBS FALSE)
 set(GRAPHVIZ_GENERATE_PER_TARGET FALSE)
 set(GRAPHVIZ_GENERATE_DEPENDERS FALSE)
 set(GRAPHVIZ_IGNORE_TARGETS "_tests$" "^gtest" "^GTest" "^Test" "^Broken" "^Checker" "^AurxGone$" "^bench_"
-    "^fuzz_" "^aurx_test_support$" "^child_helper$" "^arith_table$" "^pointer_trace$" "^client$" "^read_devices$"
+    "^fuzz_" "_test_support$" "^child_helper$" "^arith_table$" "^pointer_trace$" "^client$" "^read_devices$"
     "^ExampleDriver$" "^XInputStandIn$" "^PSMoveStandIn" "^standin" "_child$" "^window_shot$"
-    "^udp_native_sender$" "^aurx_import_libs$" "^FreeTrackGame$" "StandIn$" "Stand$" "Probe$" "_stand_in$")
+    "^udp_native_sender$" "^aurx_import_libs$" "^FreeTrackGame$" "StandIn$" "Stand$" "Probe$" "_stand_in$" "_standin$")
 OPTIONS
 cmake --graphviz="$work/graph.dot" "$tree" >/dev/null
 # CMake writes node names that hold the build tree's paths for some files;

@@ -11,30 +11,23 @@
 #include <string>
 #include <vector>
 
+#include "encoding.h"
 #include "proc_address.h"
+#include "user_folders.h"
 #include "wine_test.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using winetest::FileBytes;
+using winetest::HostDrivePath;
+using winetest::InstallDir;
+using winetest::KeyExists;
+using winetest::KnownFolder;
+using winetest::OpenVrPaths;
 
 const wchar_t kConfigKey[] = L"Software\\Aurivex";
 const wchar_t kRecordKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Aurivex";
-
-std::wstring KnownFolder(REFKNOWNFOLDERID id)
-{
-    PWSTR path = nullptr;
-    std::wstring result;
-    if (SUCCEEDED(SHGetKnownFolderPath(id, 0, nullptr, &path)))
-        result = path;
-    CoTaskMemFree(path);
-    return result;
-}
-
-std::wstring InstallDir()
-{
-    return KnownFolder(FOLDERID_LocalAppData) + L"\\Programs\\Aurivex";
-}
 
 // A folder whose name the ANSI code page (1252 here) cannot spell.
 std::wstring NonAnsiInstallDir()
@@ -45,15 +38,6 @@ std::wstring NonAnsiInstallDir()
 std::wstring MenuFolder()
 {
     return KnownFolder(FOLDERID_Programs) + L"\\Aurivex";
-}
-
-bool KeyExists(const wchar_t* subkey)
-{
-    HKEY key;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, subkey, 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return false;
-    RegCloseKey(key);
-    return true;
 }
 
 // A REG_SZ value of the configuration key; nullopt when missing or of another type.
@@ -100,51 +84,6 @@ void SetFreeTrackPath(const std::optional<std::wstring>& value)
 std::wstring Quoted(const std::wstring& path)
 {
     return L"\"" + path + L"\"";
-}
-
-std::string Utf8(const std::wstring& w)
-{
-    if (w.empty())
-        return {};
-    const int n = WideCharToMultiByte(CP_UTF8, 0, w.c_str(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
-    std::string s(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, w.c_str(), static_cast<int>(w.size()), &s[0], n, nullptr, nullptr);
-    return s;
-}
-
-std::string FileBytes(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// SteamVR's driver list of this user, where SteamVR and Aurxconf read it.
-fs::path OpenVrPaths()
-{
-    return KnownFolder(FOLDERID_LocalAppData) + L"\\openvr\\openvrpaths.vrpath";
-}
-
-// The same folder through Wine's Z: drive (the host's root), as a program
-// started by its host path sees it; empty outside Wine.
-std::wstring HostDrivePath(const std::wstring& path)
-{
-    using ToUnix = char*(__cdecl*)(LPCWSTR);
-    const auto toUnix = reinterpret_cast<ToUnix>(
-        reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-    char* unix = toUnix ? toUnix(path.c_str()) : nullptr;
-    if (!unix)
-        return {};
-    // Wine answers through dosdevices\c:, a link to drive_c; a name with a
-    // colon is no Windows path, so the link's target stands for it.
-    std::string host = unix;
-    HeapFree(GetProcessHeap(), 0, unix);
-    const std::size_t link = host.find("/dosdevices/c:/");
-    if (link != std::string::npos)
-        host.replace(link, 15, "/drive_c/");
-    std::wstring out = L"Z:";
-    for (const char* c = host.c_str(); *c; ++c)
-        out += *c == '/' ? L'\\' : static_cast<wchar_t>(static_cast<unsigned char>(*c));
-    return out;
 }
 
 // Result 0 from the installed Aurx means it found and loaded a driver that
@@ -433,7 +372,7 @@ TEST_F(Installer, SteamVRDriverIsRegisteredOnRequestAndTakenOutOnUninstall)
     EXPECT_EQ(FileBytes(OpenVrPaths()), vrpath);
 
     std::string entry;
-    for (char c : Utf8(folder))
+    for (char c : aurx::win32::Utf8FromWide(folder))
         entry += c == '\\' ? std::string("\\\\") : std::string(1, c);
     const std::string registered =
         "{\r\n\t\"config\" : \r\n\t[\r\n\t\t\"C:\\\\Steam\\\\config\"\r\n\t],\r\n"

@@ -12,31 +12,16 @@
 #include <string>
 #include <vector>
 
+#include "user_folders.h"
 #include "wine_test.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::wstring KnownFolder(REFKNOWNFOLDERID id)
-{
-    PWSTR path = nullptr;
-    std::wstring result;
-    if (SUCCEEDED(SHGetKnownFolderPath(id, 0, nullptr, &path)))
-        result = path;
-    CoTaskMemFree(path);
-    return result;
-}
-
-std::wstring InstallDir()
-{
-    return KnownFolder(FOLDERID_LocalAppData) + L"\\Programs\\Aurivex";
-}
-
-fs::path OpenVrPaths()
-{
-    return KnownFolder(FOLDERID_LocalAppData) + L"\\openvr\\openvrpaths.vrpath";
-}
+using winetest::FileBytes;
+using winetest::InstallDir;
+using winetest::KnownFolder;
+using winetest::OpenVrPaths;
 
 std::wstring Text(HWND w)
 {
@@ -229,8 +214,7 @@ TEST_F(InstallerPages, DriverPageListsTheDriversAndTheLastPageLaunchesAurivex)
     }
     EXPECT_NE(WaitFor(InstalledWindowProcess), 0u) << "Aurivex.exe did not start";
 
-    std::ifstream in(OpenVrPaths(), std::ios::binary);
-    const std::string after(std::istreambuf_iterator<char>(in), {});
+    const std::string after = FileBytes(OpenVrPaths());
     EXPECT_EQ(after.find("SteamVR\\\\aurivex") != std::string::npos, shipsDriver) << after;
 }
 

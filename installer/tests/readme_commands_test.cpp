@@ -20,11 +20,18 @@
 #include <vector>
 
 #include "child_process.h"
+#include "encoding.h"
+#include "user_folders.h"
 #include "wine_test.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using aurx::win32::Utf8FromWide;
+using aurx::win32::WideFromUtf8;
+using winetest::InstallDir;
+using winetest::KeyExists;
+using winetest::KnownFolder;
 
 const wchar_t kConfigKey[] = L"Software\\Aurivex";
 const wchar_t kRecordKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Aurivex";
@@ -33,53 +40,9 @@ const wchar_t kNaturalPointKey[] = L"Software\\NaturalPoint";
 const wchar_t kNpClientKey[] = L"Software\\NaturalPoint\\NATURALPOINT\\NPClient Location";
 const wchar_t kRunKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 
-std::wstring KnownFolder(REFKNOWNFOLDERID id)
-{
-    PWSTR path = nullptr;
-    std::wstring result;
-    if (SUCCEEDED(SHGetKnownFolderPath(id, 0, nullptr, &path)))
-        result = path;
-    CoTaskMemFree(path);
-    return result;
-}
-
-std::wstring InstallDir()
-{
-    return KnownFolder(FOLDERID_LocalAppData) + L"\\Programs\\Aurivex";
-}
-
 fs::path OpenVrFolder()
 {
-    return KnownFolder(FOLDERID_LocalAppData) + L"\\openvr";
-}
-
-bool KeyExists(const wchar_t* subkey)
-{
-    HKEY key;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, subkey, 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return false;
-    RegCloseKey(key);
-    return true;
-}
-
-std::string Utf8(const std::wstring& w)
-{
-    if (w.empty())
-        return {};
-    const int n = WideCharToMultiByte(CP_UTF8, 0, w.c_str(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
-    std::string s(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, w.c_str(), static_cast<int>(w.size()), &s[0], n, nullptr, nullptr);
-    return s;
-}
-
-std::wstring Wide(const std::string& s)
-{
-    if (s.empty())
-        return {};
-    const int n = MultiByteToWideChar(CP_UTF8, 0, s.c_str(), static_cast<int>(s.size()), nullptr, 0);
-    std::wstring w(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, s.c_str(), static_cast<int>(s.size()), &w[0], n);
-    return w;
+    return winetest::OpenVrPaths().parent_path();
 }
 
 std::string Trim(const std::string& s)
@@ -276,7 +239,7 @@ Verdict ChangeFolder(const std::string& line, std::wstring* folder)
 {
     aurx::win32::ChildOptions o;
     o.program = CmdPath();
-    o.arguments = L"/d /s /c \"" + Wide(line) + L" && cd\"";
+    o.arguments = L"/d /s /c \"" + WideFromUtf8(line) + L" && cd\"";
     o.folder = *folder;
     const aurx::win32::ChildRun run = aurx::win32::RunChild(o, 30000);
     Verdict v;
@@ -295,11 +258,11 @@ Verdict ChangeFolder(const std::string& line, std::wstring* folder)
             last = t;
         at = end + 1;
     }
-    if (last.empty() || !fs::is_directory(Wide(last))) {
+    if (last.empty() || !fs::is_directory(WideFromUtf8(last))) {
         v.why = "no such folder";
         return v;
     }
-    *folder = Wide(last);
+    *folder = WideFromUtf8(last);
     v.ok = true;
     return v;
 }
@@ -308,7 +271,7 @@ Verdict RunLine(const std::string& line, const std::wstring& folder)
 {
     aurx::win32::ChildOptions o;
     o.program = CmdPath();
-    o.arguments = L"/d /s /c \"" + Wide(line) + L"\"";
+    o.arguments = L"/d /s /c \"" + WideFromUtf8(line) + L"\"";
     o.folder = folder;
     aurx::win32::ChildProcess cmd;
     Verdict v;
@@ -407,7 +370,7 @@ TEST_F(ReadmeCommands, EveryUserCommandWorksOnAnInstalledCopy)
     fs::create_directories(runtime);
     {
         std::string folder;
-        for (char c : Utf8(runtime.wstring()))
+        for (char c : Utf8FromWide(runtime.wstring()))
             folder += c == '\\' ? std::string("\\\\") : std::string(1, c);
         std::ofstream(OpenVrFolder() / "openvrpaths.vrpath", std::ios::binary)
             << "{\r\n\t\"external_drivers\" : null,\r\n\t\"runtime\" : \r\n\t[\r\n\t\t\"" << folder

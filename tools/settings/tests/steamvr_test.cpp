@@ -9,36 +9,23 @@
 #include <iterator>
 
 #include "aurxconf_run.h"
+#include "encoding.h"
+#include "user_folders.h"
 
+using aurx::win32::Utf8FromWide;
 using namespace winetest;
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Utf8(const std::wstring& w)
-{
-    if (w.empty())
-        return {};
-    const int n = WideCharToMultiByte(CP_UTF8, 0, w.c_str(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
-    std::string s(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, w.c_str(), static_cast<int>(w.size()), &s[0], n, nullptr, nullptr);
-    return s;
-}
-
 // A path as a JSON string's text: backslashes escaped, the rest UTF-8.
 std::string JsonPath(const fs::path& p)
 {
     std::string out = "\"";
-    for (char c : Utf8(p.wstring()))
+    for (char c : Utf8FromWide(p.wstring()))
         out += c == '\\' ? std::string("\\\\") : std::string(1, c);
     return out + "\"";
-}
-
-std::string ReadBytes(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 void WriteBytes(const fs::path& p, const std::string& bytes)
@@ -50,31 +37,6 @@ void WriteBytes(const fs::path& p, const std::string& bytes)
 std::wstring Quoted(const std::wstring& s)
 {
     return L"\"" + s + L"\"";
-}
-
-// The same file reached through Wine's Z: drive (the host's root), as a
-// program started by its host path sees it; empty outside Wine.
-std::wstring HostDrivePath(const fs::path& p)
-{
-    using ToUnix = char*(__cdecl*)(LPCWSTR);
-    const auto toUnix = reinterpret_cast<ToUnix>(
-        reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-    if (!toUnix)
-        return {};
-    char* unix = toUnix(p.wstring().c_str());
-    if (!unix)
-        return {};
-    // Wine answers through dosdevices\c:, a link to drive_c; a name with a
-    // colon is no Windows path, so the link's target stands for it.
-    std::string host = unix;
-    HeapFree(GetProcessHeap(), 0, unix);
-    const std::size_t link = host.find("/dosdevices/c:/");
-    if (link != std::string::npos)
-        host.replace(link, 15, "/drive_c/");
-    std::wstring out = L"Z:";
-    for (const char* c = host.c_str(); *c; ++c)
-        out += *c == '/' ? L'\\' : static_cast<wchar_t>(static_cast<unsigned char>(*c));
-    return out;
 }
 
 struct SteamVR : ::testing::Test {
@@ -133,11 +95,11 @@ TEST_F(SteamVR, RegisterAddsOneEntryAndUnregisterGivesTheFileBack)
 
     auto reg = Conf(L"steamvr register " + Quoted(folder.wstring()));
     ASSERT_EQ(reg.exitCode, 0u) << reg.out;
-    EXPECT_NE(reg.out.find("Registered the SteamVR driver folder " + Utf8(folder.wstring())), std::string::npos)
+    EXPECT_NE(reg.out.find("Registered the SteamVR driver folder " + Utf8FromWide(folder.wstring())), std::string::npos)
         << reg.out;
     const std::string registered =
         SteamVRFile("\r\n\t[\r\n\t\t\"D:\\\\Trackers\\\\other\",\r\n\t\t" + JsonPath(folder) + "\r\n\t]", true);
-    EXPECT_EQ(ReadBytes(File()), registered);
+    EXPECT_EQ(FileBytes(File()), registered);
 
     // The same folder written otherwise is the same entry.
     std::wstring otherwise = folder.wstring() + L"\\";
@@ -146,11 +108,11 @@ TEST_F(SteamVR, RegisterAddsOneEntryAndUnregisterGivesTheFileBack)
     auto again = Conf(L"steamvr register " + Quoted(otherwise));
     EXPECT_EQ(again.exitCode, 0u) << again.out;
     EXPECT_NE(again.out.find("is registered already"), std::string::npos) << again.out;
-    EXPECT_EQ(ReadBytes(File()), registered);
+    EXPECT_EQ(FileBytes(File()), registered);
 
     auto unreg = Conf(L"steamvr unregister " + Quoted(folder.wstring()));
     ASSERT_EQ(unreg.exitCode, 0u) << unreg.out;
-    EXPECT_EQ(ReadBytes(File()), before);
+    EXPECT_EQ(FileBytes(File()), before);
     auto none = Conf(L"steamvr unregister " + Quoted(folder.wstring()));
     EXPECT_EQ(none.exitCode, 0u);
     EXPECT_NE(none.out.find("is not registered"), std::string::npos) << none.out;
@@ -181,15 +143,16 @@ TEST_F(SteamVR, DefaultIsThisInstallsFolderAndStatusTellsItsState)
 
     auto reg = Conf(L"steamvr register", program);
     ASSERT_EQ(reg.exitCode, 0u) << reg.out;
-    EXPECT_NE(ReadBytes(File()).find("\"external_drivers\" : \n\t[\n\t\t" + JsonPath(folder) + "\n\t],"),
+    EXPECT_NE(FileBytes(File()).find("\"external_drivers\" : \n\t[\n\t\t" + JsonPath(folder) + "\n\t],"),
               std::string::npos)
-        << ReadBytes(File());
+        << FileBytes(File());
 
     auto status = Conf(L"steamvr status", program);
     EXPECT_EQ(status.exitCode, 0u) << status.out;
-    for (const std::string& text : {"SteamVR: installed in " + Utf8((root / L"SteamVR").wstring()),
-                                    "Aurivex driver: registered, " + Utf8(folder.wstring()) + ", driver \"aurivex\".",
-                                    std::string("Aurivex: line 3\n"), std::string("Aurivex: line 12\n")})
+    for (const std::string& text :
+         {"SteamVR: installed in " + Utf8FromWide((root / L"SteamVR").wstring()),
+          "Aurivex driver: registered, " + Utf8FromWide(folder.wstring()) + ", driver \"aurivex\".",
+          std::string("Aurivex: line 3\n"), std::string("Aurivex: line 12\n")})
         EXPECT_NE(status.out.find(text), std::string::npos) << text << "\n" << status.out;
     EXPECT_EQ(status.out.find("line 2\n"), std::string::npos) << "the last ten lines only";
     EXPECT_EQ(status.out.find("unrelated"), std::string::npos);
@@ -198,7 +161,7 @@ TEST_F(SteamVR, DefaultIsThisInstallsFolderAndStatusTellsItsState)
     if (!hostProgram.empty()) {
         auto unreg = Conf(L"steamvr unregister", hostProgram);
         EXPECT_EQ(unreg.exitCode, 0u) << unreg.out;
-        EXPECT_EQ(ReadBytes(File()), SteamVRFile("null")) << unreg.out;
+        EXPECT_EQ(FileBytes(File()), SteamVRFile("null")) << unreg.out;
         ASSERT_EQ(Conf(L"steamvr register", program).exitCode, 0u);
     }
 
@@ -246,7 +209,7 @@ TEST_F(SteamVR, RefusalsWriteNothing)
         EXPECT_EQ(run.exitCode, 2u) << run.out;
         EXPECT_NE(run.out.find(c.message), std::string::npos) << run.out;
         if (c.file)
-            EXPECT_EQ(ReadBytes(File()), c.file);
+            EXPECT_EQ(FileBytes(File()), c.file);
         else
             EXPECT_FALSE(fs::exists(File()));
     }
@@ -273,7 +236,7 @@ TEST_F(SteamVR, AFailedWriteLeavesTheFileAsItWas)
     CloseHandle(held);
     EXPECT_EQ(run.exitCode, 1u) << run.out;
     EXPECT_NE(run.out.find("Error: cannot write"), std::string::npos) << run.out;
-    EXPECT_EQ(ReadBytes(File()), before);
+    EXPECT_EQ(FileBytes(File()), before);
     std::vector<fs::path> files;
     for (const auto& entry : fs::directory_iterator(root / L"openvr"))
         files.push_back(entry.path().filename());
