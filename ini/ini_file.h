@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace cursorlook {
+namespace aurx::cursorlook {
 
 class IniFile {
 public:
@@ -74,4 +74,4 @@ std::string ResolveIniPath(const std::string& modulePath, const std::string& fil
 // (Windows binding).
 std::string ThisModulePath();
 
-}  // namespace cursorlook
+}  // namespace aurx::cursorlook

@@ -172,7 +172,7 @@ protected:
     // A failed earlier run must not decide this one.
     static void Clean()
     {
-        winetest::DeleteConfig();
+        aurx::test::DeleteConfig();
         SetFreeTrackPath(std::nullopt);
         RegDeleteTreeW(HKEY_CURRENT_USER, kRecordKey);
         RegDeleteKeyW(HKEY_CURRENT_USER, kRecordKey);
@@ -185,9 +185,9 @@ protected:
         RegDeleteKeyValueW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Run", L"Aurivex");
     }
 
-    static winetest::RunResult Install(const std::wstring& options = L"")
+    static aurx::test::RunResult Install(const std::wstring& options = L"")
     {
-        return winetest::Run(Quoted(L"" AURX_INSTALLER_PATH) + L" /S" + options, 120000);
+        return aurx::test::Run(Quoted(L"" AURX_INSTALLER_PATH) + L" /S" + options, 120000);
     }
 
     // With _?= the uninstaller runs in place and returns when it is done;
@@ -198,7 +198,7 @@ protected:
     // name of the install folder dir.
     static void Uninstall(const std::wstring& dir, const std::wstring& started)
     {
-        auto run = winetest::Run(Quoted(started + L"\\Uninstall.exe") + L" /S _?=" + started, 60000);
+        auto run = aurx::test::Run(Quoted(started + L"\\Uninstall.exe") + L" /S _?=" + started, 60000);
         ASSERT_TRUE(run.finished);
         ASSERT_EQ(run.exitCode, 0u);
         ASSERT_FALSE(KeyExists(kRecordKey)) << "returned before it finished";
@@ -217,7 +217,7 @@ protected:
 #ifdef AURX_SETTINGS_PROGRAM
         for (const wchar_t* arch : {L"x64", L"x86"}) {
             auto status =
-                winetest::Run(Quoted(InstallDir() + L"\\" + arch + L"\\" AURX_SETTINGS_PROGRAM) + L" status", 30000);
+                aurx::test::Run(Quoted(InstallDir() + L"\\" + arch + L"\\" AURX_SETTINGS_PROGRAM) + L" status", 30000);
             ASSERT_TRUE(status.finished);
             EXPECT_EQ(status.exitCode, 0u) << fs::path(arch).string() << "\n" << status.out;
         }

@@ -281,7 +281,7 @@ Verdict ChangeFolder(const std::string& line, std::wstring* folder)
     const aurx::win32::ChildRun run = aurx::win32::RunChild(o, 30000);
     Verdict v;
     v.output = run.output;
-    if (run.outcome != aurx::win32::ChildRun::Finished || run.exitCode != 0) {
+    if (run.outcome != aurx::win32::ChildRun::Outcome::Finished || run.exitCode != 0) {
         v.why = "exit code " + std::to_string(run.exitCode);
         return v;
     }
@@ -376,7 +376,7 @@ protected:
 
     void Clean()
     {
-        winetest::DeleteConfig();
+        aurx::test::DeleteConfig();
         RegDeleteTreeW(HKEY_CURRENT_USER, kFreeTrackKey);
         RegDeleteTreeW(HKEY_CURRENT_USER, kRecordKey);
         if (!npClientWasThere_)
@@ -398,7 +398,7 @@ TEST_F(ReadmeCommands, EveryUserCommandWorksOnAnInstalledCopy)
     const std::vector<std::string> lines = BatLines(AURX_README);
     ASSERT_GE(lines.size(), 5u) << "no ```bat blocks in " << AURX_README;
 
-    auto install = winetest::Run(L"\"" AURX_INSTALLER_PATH L"\" /S /DRIVER=Fake", 120000);
+    auto install = aurx::test::Run(L"\"" AURX_INSTALLER_PATH L"\" /S /DRIVER=Fake", 120000);
     ASSERT_TRUE(install.finished);
     ASSERT_EQ(install.exitCode, 0u) << install.out;
 
@@ -439,7 +439,7 @@ TEST_F(ReadmeCommands, EveryUserCommandWorksOnAnInstalledCopy)
 
     WaitUntilPortIsQuiet();
     const std::wstring dir = InstallDir();
-    auto uninstall = winetest::Run(L"\"" + dir + L"\\Uninstall.exe\" /S _?=" + dir, 60000);
+    auto uninstall = aurx::test::Run(L"\"" + dir + L"\\Uninstall.exe\" /S _?=" + dir, 60000);
     EXPECT_TRUE(uninstall.finished);
     EXPECT_EQ(uninstall.exitCode, 0u);
     EXPECT_FALSE(KeyExists(kRecordKey)) << "the uninstaller returned before it finished";

@@ -7,7 +7,7 @@
 
 #include "ini_file.h"
 
-namespace cursorlook {
+namespace aurx::cursorlook {
 
 namespace {
 
@@ -259,4 +259,4 @@ std::string DescribeConfig(const CursorlookConfig& config, const std::string& in
     return text;
 }
 
-}  // namespace cursorlook
+}  // namespace aurx::cursorlook

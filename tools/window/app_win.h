@@ -12,7 +12,7 @@
 #include "drivers_win.h"
 #include "view_win.h"
 
-namespace aurivex {
+namespace aurx::window {
 
 enum : UINT {
     kCheckDone = WM_APP + 10,  // lParam: CheckDone*
@@ -60,4 +60,4 @@ void RunAsync(std::function<void()> work);
 // Adds a child's words to the end of its output box.
 void AppendOutput(std::wstring& kept, int id, const std::string& text);
 
-}  // namespace aurivex
+}  // namespace aurx::window

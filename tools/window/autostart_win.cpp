@@ -6,7 +6,7 @@
 
 #include "window_ids.h"
 
-namespace aurivex {
+namespace aurx::window {
 
 namespace {
 
@@ -45,4 +45,4 @@ void SetStartWithWindows(bool on)
     RegCloseKey(key);
 }
 
-}  // namespace aurivex
+}  // namespace aurx::window

@@ -15,7 +15,7 @@
 #include "profile_folder_win.h"
 #include "window_ids.h"
 
-namespace aurivex {
+namespace aurx::window {
 
 namespace pl = aurx::pipeline;
 
@@ -511,4 +511,4 @@ bool CommitProfileBox(int focus)
     return true;
 }
 
-}  // namespace aurivex
+}  // namespace aurx::window

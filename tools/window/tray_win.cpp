@@ -6,7 +6,7 @@
 #include "app_win.h"
 #include "window_ids.h"
 
-namespace aurivex {
+namespace aurx::window {
 
 void AddTray()
 {
@@ -66,4 +66,4 @@ void ShowTrayMenu()
     DestroyMenu(menu);
 }
 
-}  // namespace aurivex
+}  // namespace aurx::window

@@ -10,7 +10,7 @@
 #include "aurx.h"
 #include "live_view.h"
 
-namespace aurivex {
+namespace aurx::window {
 
 class LiveView {
 public:
@@ -82,4 +82,4 @@ private:
     double nextFrame_ = 0;
 };
 
-}  // namespace aurivex
+}  // namespace aurx::window

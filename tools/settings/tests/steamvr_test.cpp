@@ -10,7 +10,7 @@
 
 #include "aurxconf_run.h"
 
-using namespace winetest;
+using namespace aurx::test;
 
 namespace {
 
@@ -118,7 +118,7 @@ struct SteamVR : ::testing::Test {
 
     RunResult Conf(const std::wstring& args, const std::wstring& program = WideFromAnsi(BinPath("Aurxconf.exe"))) const
     {
-        return winetest::Run(Quoted(program) + L" " + args, 30000, {L"VR_PATHREG_OVERRIDE=" + File().wstring()});
+        return aurx::test::Run(Quoted(program) + L" " + args, 30000, {L"VR_PATHREG_OVERRIDE=" + File().wstring()});
     }
 };
 
