@@ -22,8 +22,8 @@ struct DriverEntries {
 static_assert(offsetof(DriverEntries, SetControllerData) == 3 * sizeof(void*), "hand-over reads this offset");
 
 struct Centering {
-    Angles HMDOffset, Controller1Offset, Controller2Offset;
-    Angles HMDLastAngles, Controller1LastAngles, Controller2LastAngles;
+    Angles hmdOffset, controller1Offset, controller2Offset;
+    Angles hmdLastAngles, controller1LastAngles, controller2LastAngles;
 };
 
 // One correction of 360 towards [-180, 180]; exactly +-180 and NaN pass.
@@ -57,7 +57,7 @@ inline int32_t ReadHMD(const DriverEntries& d, Centering& c, HMDData* hmd)
     }
     int32_t result = d.GetHMDData(hmd);
     // Also on result 1: the client then sees the negated offsets.
-    RecenterRecord(hmd, c.HMDLastAngles, c.HMDOffset);
+    RecenterRecord(hmd, c.hmdLastAngles, c.hmdOffset);
     return result;
 }
 
@@ -69,8 +69,8 @@ inline int32_t ReadControllers(const DriverEntries& d, Centering& c, ControllerD
         return AURX_NO_DEVICE;
     }
     int32_t result = d.GetControllersData(first, second);
-    RecenterRecord(first, c.Controller1LastAngles, c.Controller1Offset);
-    RecenterRecord(second, c.Controller2LastAngles, c.Controller2Offset);
+    RecenterRecord(first, c.controller1LastAngles, c.controller1Offset);
+    RecenterRecord(second, c.controller2LastAngles, c.controller2Offset);
     return result;
 }
 
@@ -86,13 +86,13 @@ inline int32_t Center(const DriverEntries& d, Centering& c, int32_t device)
         return AURX_NO_DEVICE;
     switch (device) {
     case AURX_HMD:
-        c.HMDOffset = c.HMDLastAngles;
+        c.hmdOffset = c.hmdLastAngles;
         break;
     case AURX_CONTROLLER1:
-        c.Controller1Offset = c.Controller1LastAngles;
+        c.controller1Offset = c.controller1LastAngles;
         break;
     case AURX_CONTROLLER2:
-        c.Controller2Offset = c.Controller2LastAngles;
+        c.controller2Offset = c.controller2LastAngles;
         break;
     default:
         break;

@@ -30,8 +30,8 @@ namespace aurx::centre {
 // The shared block: one cache line, zeroed by the system when the first
 // program of the session makes it. A different layout gets a different name.
 struct RequestBlock {
-    std::atomic<std::uint32_t> Requests;  // raised once per request; wraps
-    std::uint32_t Reserved[15];
+    std::atomic<std::uint32_t> requests;  // raised once per request; wraps
+    std::uint32_t reserved[15];
 };
 static_assert(sizeof(RequestBlock) == 64, "one cache line, the same in every build");
 static_assert(std::atomic<std::uint32_t>::is_always_lock_free, "shared between processes");
@@ -40,7 +40,7 @@ static_assert(std::atomic<std::uint32_t>::is_always_lock_free, "shared between p
 // ordering: a listener only has to see that it moved.
 inline void Raise(RequestBlock& block)
 {
-    block.Requests.fetch_add(1, std::memory_order_relaxed);
+    block.requests.fetch_add(1, std::memory_order_relaxed);
 }
 
 // What one program has answered. Starts at the count it found, so earlier
@@ -56,7 +56,7 @@ public:
     {
         if (!block_)
             return false;
-        const std::uint32_t now = block_->Requests.load(std::memory_order_relaxed);
+        const std::uint32_t now = block_->requests.load(std::memory_order_relaxed);
         if (now == seen_)
             return false;
         seen_ = now;
@@ -66,7 +66,7 @@ public:
 private:
     static std::uint32_t Count(const RequestBlock* block)
     {
-        return block ? block->Requests.load(std::memory_order_relaxed) : 0;
+        return block ? block->requests.load(std::memory_order_relaxed) : 0;
     }
     const RequestBlock* block_ = nullptr;
     std::uint32_t seen_ = 0;

@@ -32,7 +32,7 @@ FTHeap* Heap()
     AcquireSRWLockExclusive(&g_openLock);
     heap = g_heap.load(std::memory_order_acquire);
     if (!heap && OpenSharedHeap(OpenMode::Existing, &g_shared) == ERROR_SUCCESS) {
-        heap = g_shared.Heap;
+        heap = g_shared.heap;
         // The game number stands alone: nothing is ordered by it.
         if (const int32_t id = g_gameId.load())
             heap->GameID.store(id, std::memory_order_relaxed);
@@ -63,7 +63,7 @@ BOOL __stdcall FTGetData(FTData* data)
     case ReadResult::Contended:
         break;
     }
-    MutexHold hold(g_shared.Mutex, kMutexWaitMs);
+    MutexHold hold(g_shared.mutex, kMutexWaitMs);
     if (!hold.held())
         return FALSE;
     FTData frame;

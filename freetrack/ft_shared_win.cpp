@@ -24,21 +24,21 @@ DWORD OpenSharedHeap(OpenMode mode, SharedHeap* shared)
         CloseHandle(mapping);
         return error;
     }
-    shared->Mapping = mapping;
-    shared->Mutex = mutex;
-    shared->Heap = static_cast<FTHeap*>(view);
-    shared->Existed = existed;
+    shared->mapping = mapping;
+    shared->mutex = mutex;
+    shared->heap = static_cast<FTHeap*>(view);
+    shared->existed = existed;
     return ERROR_SUCCESS;
 }
 
 void CloseSharedHeap(SharedHeap* shared)
 {
-    if (shared->Heap)
-        UnmapViewOfFile(shared->Heap);
-    if (shared->Mutex)
-        CloseHandle(shared->Mutex);
-    if (shared->Mapping)
-        CloseHandle(shared->Mapping);
+    if (shared->heap)
+        UnmapViewOfFile(shared->heap);
+    if (shared->mutex)
+        CloseHandle(shared->mutex);
+    if (shared->mapping)
+        CloseHandle(shared->mapping);
     *shared = SharedHeap();
 }
 

@@ -8,10 +8,10 @@
 namespace aurx::freetrack {
 
 struct SharedHeap {
-    HANDLE Mapping = nullptr;
-    HANDLE Mutex = nullptr;
-    FTHeap* Heap = nullptr;
-    bool Existed = false;  // the mapping was there before this process opened it
+    HANDLE mapping = nullptr;
+    HANDLE mutex = nullptr;
+    FTHeap* heap = nullptr;
+    bool existed = false;  // the mapping was there before this process opened it
 };
 
 enum class OpenMode {

@@ -20,7 +20,7 @@
 #include "cursorlook_loop.h"
 #include "wine_test.h"
 
-using namespace winetest;
+using namespace aurx::test;
 
 namespace {
 
@@ -141,19 +141,19 @@ void PrintPointerSteps(const Scripted& s)
     };
     int i = 0;
     for (const MouseRun& run : runs) {
-        cursorlook::MouseAxes axes;
+        aurx::cursorlook::MouseAxes axes;
         axes.sensX = run.sensX;
         axes.sensY = run.sensY;
-        cursorlook::Steering steering(axes, cursorlook::ComfortSettings());
-        cursorlook::HotKeys keys;
-        cursorlook::AurxEntries entries = {s.aurx.GetHMDData, s.aurx.SetCentering};
+        aurx::cursorlook::Steering steering(axes, aurx::cursorlook::ComfortSettings());
+        aurx::cursorlook::HotKeys keys;
+        aurx::cursorlook::AurxEntries entries = {s.aurx.GetHMDData, s.aurx.SetCentering};
         HMDData hmd = {};
         for (const MouseRun::Pass& pass : run.passes) {
             HMDData pose = {0, 0, 0, 0, pass.pitch, pass.roll};
             ControllerData c = {};
             s.script(&pose, &c, &c, AURX_OK, AURX_OK);
             int32_t dx = 0, dy = 0, sends = 0;
-            cursorlook::LoopPass(entries, hmd, steering, keys, [&](int32_t x, int32_t y) {
+            aurx::cursorlook::LoopPass(entries, hmd, steering, keys, [&](int32_t x, int32_t y) {
                 dx = x;
                 dy = y;
                 ++sends;
@@ -169,14 +169,14 @@ void PrintPointerSteps(const Scripted& s)
 // pass, from the angles Aurx returns.
 void PrintShapedSteps(const Scripted& s)
 {
-    cursorlook::MouseAxes axes;
+    aurx::cursorlook::MouseAxes axes;
     axes.sensX = 4.5f;
     axes.sensY = 3.5f;
-    cursorlook::ComfortSettings settings;
+    aurx::cursorlook::ComfortSettings settings;
     settings.minCutoff = 1.0;
     settings.beta = 0.007;
     settings.deadzone = 0.5;
-    cursorlook::Steering steering(axes, settings);
+    aurx::cursorlook::Steering steering(axes, settings);
     const double pitches[] = {170, 172.5, 175.1, 177.9, 179.9, -179.7, -177.3, -174.9, -174.8, -174.9};
     for (int i = 0; i < 10; ++i) {
         HMDData pose = {0, 0, 0, 0, pitches[i], pitches[i] / 3};
@@ -296,13 +296,13 @@ void PrintCurvedSteps(const Scripted& s)
     rollDown.count = 2;
     rollDown.points[0] = {1.7, 0};
     rollDown.points[1] = {45, 20};
-    cursorlook::PointerCurves curves;
+    aurx::cursorlook::PointerCurves curves;
     curves.pitch = aurx::pipeline::AxisCurve(pitch, aurx::pipeline::CurvePoints());
     curves.roll = aurx::pipeline::AxisCurve(roll, rollDown);
-    cursorlook::MouseAxes axes;
+    aurx::cursorlook::MouseAxes axes;
     axes.sensX = 4.4f;
     axes.sensY = 1.7f;
-    cursorlook::Steering steering(axes, cursorlook::ComfortSettings(), curves);
+    aurx::cursorlook::Steering steering(axes, aurx::cursorlook::ComfortSettings(), curves);
     const double angles[] = {3.3, 17.7, 29.9, 61.1, 179.9, -179.9, -45.5, -2.2, 0.7};
     for (int i = 0; i < 9; ++i) {
         HMDData pose = {0, 0, 0, 0, angles[i], -angles[i] / 2};

@@ -63,11 +63,11 @@ private:
 };
 
 struct ChildRun {
-    enum Outcome {
+    enum class Outcome {
         Finished,
         TimedOut,
         NotStarted
-    } outcome = NotStarted;
+    } outcome = Outcome::NotStarted;
     DWORD exitCode = 0;  // Finished: the child's
     DWORD error = 0;     // NotStarted: the system's
     std::string output;  // standard output and error, as bytes

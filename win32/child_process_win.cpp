@@ -173,10 +173,10 @@ ChildRun RunChild(const ChildOptions& options, DWORD timeoutMs)
     if (run.error)
         return run;
     if (child.Wait(timeoutMs, &run.output)) {
-        run.outcome = ChildRun::Finished;
+        run.outcome = ChildRun::Outcome::Finished;
         run.exitCode = child.ExitCode();
     } else {
-        run.outcome = ChildRun::TimedOut;
+        run.outcome = ChildRun::Outcome::TimedOut;
         child.Terminate();
     }
     return run;

@@ -6,7 +6,7 @@
 
 #include "wine_test.h"
 
-using namespace winetest;
+using namespace aurx::test;
 
 namespace {
 
@@ -82,7 +82,7 @@ TEST(Registry, DecidesWhetherADriverLoads)
         // clang-format off
         {"file name empty", [&] { SetString("Drivers", bin); SetString(kOwnValue, ""); }, false},
         {"Drivers empty, file name absolute", [&] { SetString("Drivers", ""); SetString(kOwnValue, bin + kAtRest); },
-        // clang-format on
+         // clang-format on
          true},
         {"folder without trailing backslash", [&] { ConfigureDriver(dirNoSlash, kAtRest); }, false},
         {"259 characters", [&] { ConfigureDriver("", PaddedPath(bin, kAtRest, 259)); }, true},

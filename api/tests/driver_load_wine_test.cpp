@@ -10,7 +10,7 @@
 #include "registry_rules.h"
 #include "wine_test.h"
 
-using namespace winetest;
+using namespace aurx::test;
 using aurx::LoadOutcome;
 
 namespace {

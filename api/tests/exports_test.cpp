@@ -7,7 +7,7 @@
 
 #include "wine_test.h"
 
-using namespace winetest;
+using namespace aurx::test;
 
 namespace {
 

@@ -80,7 +80,7 @@ TEST(Runtime, CentringFlows)
     EXPECT_EQ(h.Yaw, -30) << "negated offset beside the result 1";
 
     EXPECT_EQ(Center(kDriver, c, 7), 0);
-    EXPECT_EQ(c.Controller1Offset.Pitch, 0);
+    EXPECT_EQ(c.controller1Offset.Pitch, 0);
 }
 
 TEST(Runtime, ControllersCentreIndependently)

@@ -7,9 +7,9 @@
 #include "stack_thunks_x86.h"
 #include "wine_test.h"
 
-using namespace winetest;
-using aurxconf::ChangedRegisters;
-using aurxconf::StackLeft;
+using namespace aurx::test;
+using aurx::aurxconf::ChangedRegisters;
+using aurx::aurxconf::StackLeft;
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "bench_clock.h"
 #include "wine_test.h"
 
-using namespace winetest;
+using namespace aurx::test;
 
 namespace {
 

@@ -29,8 +29,8 @@
 #include "wine_test.h"
 
 using namespace aurx::freetrack;
-using winetest::BestNs;
-using winetest::Now;
+using aurx::test::BestNs;
+using aurx::test::Now;
 
 namespace {
 
@@ -76,8 +76,8 @@ double MutexReadNs(const SharedHeap& shared)
 {
     FTData out;
     return BestNs(20000, 5, [&](int) {
-        MutexHold hold(shared.Mutex, 16);
-        CopyFrame(shared.Heap, &out);
+        MutexHold hold(shared.mutex, 16);
+        CopyFrame(shared.heap, &out);
         g_sink = out.DataID;
     });
 }
@@ -92,7 +92,7 @@ Latency PublishToRead(const SharedHeap& shared, GetDataFn getData, DWORD pollSle
     const int frames = static_cast<int>(seconds * 250);
     std::vector<double> written(static_cast<size_t>(kDataIdLimit > 100000 ? 100000 : kDataIdLimit), 0.0);
     std::atomic<bool> done{false};
-    uint32_t first = LoadDataId(shared.Heap);
+    uint32_t first = LoadDataId(shared.heap);
     std::thread publisher([&] {
         uint32_t id = first;
         double due = Now();
@@ -100,10 +100,10 @@ Latency PublishToRead(const SharedHeap& shared, GetDataFn getData, DWORD pollSle
             due += 1.0 / 250;
             while (Now() < due)
                 Sleep(due - Now() > 0.002 ? 1 : 0);
-            MutexHold hold(shared.Mutex, 5);
+            MutexHold hold(shared.mutex, 5);
             id = NextDataId(id);
             written[id % written.size()] = Now();
-            WriteFrame(shared.Heap, FramePose{1, 2, 3, 4, 5, 6}, FramePose{1, 2, 3, 4, 5, 6}, id);
+            WriteFrame(shared.heap, FramePose{1, 2, 3, 4, 5, 6}, FramePose{1, 2, 3, 4, 5, 6}, id);
         }
         done = true;
     });
@@ -156,23 +156,23 @@ struct EndToEnd {
 
 // Under Wine from Linux's figures (GetProcessTimes of another process
 // answers wrongly there), else from Windows.
-double PublisherSeconds(winetest::Child& publisher, bool* fromWindows)
+double PublisherSeconds(aurx::test::Child& publisher, bool* fromWindows)
 {
     // Its command line, as Linux keeps it: the arguments end in zeros.
-    const double host = winetest::LinuxProcessSeconds(
-        "cmdline", winetest::BinPath("Aurxconf.exe") + std::string(1, '\0') + "freetrack", "Aurxconf");
+    const double host = aurx::test::LinuxProcessSeconds(
+        "cmdline", aurx::test::BinPath("Aurxconf.exe") + std::string(1, '\0') + "freetrack", "Aurxconf");
     *fromWindows = host < 0;
     bool perThread = false;
-    return host >= 0 ? host : winetest::CpuSeconds(publisher.process(), publisher.pid(), &perThread);
+    return host >= 0 ? host : aurx::test::CpuSeconds(publisher.process(), publisher.pid(), &perThread);
 }
 
 // CPU share of the publisher and of Wine's server over seconds, with the
 // driver's pose changing rate times a second (0: at rest).
-void MeasureCpu(winetest::Child& publisher, Feed& feed, double rate, double seconds, bool* perThread, double* cpu,
+void MeasureCpu(aurx::test::Child& publisher, Feed& feed, double rate, double seconds, bool* perThread, double* cpu,
                 double* server)
 {
     HMDData hmd = {};
-    const double server0 = winetest::WineServerSeconds();
+    const double server0 = aurx::test::WineServerSeconds();
     const double cpu0 = PublisherSeconds(publisher, perThread), start = Now();
     double due = start;
     for (int i = 0; Now() - start < seconds && i < 1000000; ++i) {
@@ -188,7 +188,7 @@ void MeasureCpu(winetest::Child& publisher, Feed& feed, double rate, double seco
     }
     const double wall = Now() - start;
     const double cpu1 = PublisherSeconds(publisher, perThread);
-    const double server1 = winetest::WineServerSeconds();
+    const double server1 = aurx::test::WineServerSeconds();
     *cpu = (cpu1 - cpu0) / wall;
     *server = server0 >= 0 && server1 >= 0 ? (server1 - server0) / wall : -1;
 }
@@ -200,8 +200,8 @@ EndToEnd MeasurePublisher(GetDataFn getData, Feed& feed, const char* options)
 {
     EndToEnd e;
     feed.Set(HMDData{});
-    winetest::Child publisher(L"\"" + winetest::WideFromAnsi(winetest::BinPath("Aurxconf.exe")) + L"\" freetrack " +
-                              winetest::WideFromAnsi(options));
+    aurx::test::Child publisher(L"\"" + aurx::test::WideFromAnsi(aurx::test::BinPath("Aurxconf.exe")) +
+                                L"\" freetrack " + aurx::test::WideFromAnsi(options));
     if (!publisher.WaitForOutput("Publishing", 20000))
         return e;
     std::vector<double> delays;
@@ -251,7 +251,7 @@ void PrintEndToEnd(GetDataFn getData)
         std::printf("end to end: left out, HKCU\\Software\\Aurivex is in use in this prefix\n");
         return;
     }
-    winetest::ConfigureBuiltDriver("TestFeed.dll");
+    aurx::test::ConfigureBuiltDriver("TestFeed.dll");
     {
         Feed feed;
         struct Run {
@@ -281,7 +281,7 @@ void PrintEndToEnd(GetDataFn getData)
                     runs[1].figures.fromWindows ? "GetProcessTimes"
                                                 : "Linux's /proc: Wine's own figures for another process are wrong");
     }
-    winetest::DeleteConfig();
+    aurx::test::DeleteConfig();
 }
 
 }  // namespace
@@ -293,19 +293,19 @@ int main()
         std::printf("bench_freetrack: cannot create the FreeTrack mapping\n");
         return 1;
     }
-    winetest::Module client(winetest::BinPath(kClient));
+    aurx::test::Module client(aurx::test::BinPath(kClient));
     auto getData = client.Get<GetDataFn>("FTGetData");
     FTData probe;
-    WriteFrame(shared.Heap, FramePose{1, 2, 3, 4, 5, 6}, FramePose{1, 2, 3, 4, 5, 6}, 1);
+    WriteFrame(shared.heap, FramePose{1, 2, 3, 4, 5, 6}, FramePose{1, 2, 3, 4, 5, 6}, 1);
     if (!getData || !getData(&probe)) {
         std::printf("bench_freetrack: %s does not read the mapping\n", kClient);
         return 1;
     }
     timeBeginPeriod(1);
-    double plain = PlainCopyNs(shared.Heap);
-    const double fresh = GetDataNs(shared.Heap, getData, true);
-    plain = std::min(plain, PlainCopyNs(shared.Heap));
-    const double same = GetDataNs(shared.Heap, getData, false);
+    double plain = PlainCopyNs(shared.heap);
+    const double fresh = GetDataNs(shared.heap, getData, true);
+    plain = std::min(plain, PlainCopyNs(shared.heap));
+    const double same = GetDataNs(shared.heap, getData, false);
     const double mutex = MutexReadNs(shared);
     std::printf("plain copy of the 92-byte frame:      %8.2f ns\n", plain);
     std::printf("FTGetData, a new frame each call:     %8.2f ns\n", fresh);

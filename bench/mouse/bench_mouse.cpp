@@ -23,8 +23,8 @@
 #include "shared_script.h"
 #include "wine_test.h"
 
-using namespace winetest;
-using namespace cursorlook;
+using namespace aurx::test;
+using namespace aurx::cursorlook;
 
 namespace {
 

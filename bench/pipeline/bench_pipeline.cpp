@@ -142,7 +142,7 @@ int main()
     volatile double sink = 0;
     auto run = [&](Pipeline& p) {
         double t = 0;  // on across rounds: a pose that is not later would skip the filter
-        return winetest::BestNs(200000, 5, [&](int i) {
+        return aurx::test::BestNs(200000, 5, [&](int i) {
             t += kDt;
             sink = sink + p.Process(poses[i & 1023], t).Yaw;
         });

@@ -27,7 +27,7 @@ std::mutex g_lock;
 std::vector<double> g_latencies, g_intervals;
 double g_lastPoseAt;
 bool g_recording;
-winetest::SharedScript* g_shared;
+aurx::test::SharedScript* g_shared;
 LONGLONG g_frequency;
 
 class Host : public ovr::ServerDriverHost {
@@ -44,7 +44,7 @@ public:
             return;
         LARGE_INTEGER now;
         QueryPerformanceCounter(&now);
-        const LONGLONG read = winetest::Load(&g_shared->lastCallTicks);
+        const LONGLONG read = aurx::test::Load(&g_shared->lastCallTicks);
         std::lock_guard<std::mutex> hold(g_lock);
         if (!g_recording)
             return;
@@ -214,20 +214,20 @@ int main()
     LARGE_INTEGER f;
     QueryPerformanceFrequency(&f);
     g_frequency = f.QuadPart;
-    winetest::PrivateHKCU hkcu;
-    winetest::SetString("Library64", winetest::BinPath("Aurx.dll"));
-    winetest::ConfigureBuiltDriver("TestScripted.dll");
+    aurx::test::PrivateHKCU hkcu;
+    aurx::test::SetString("Library64", aurx::test::BinPath("Aurx.dll"));
+    aurx::test::ConfigureBuiltDriver("TestScripted.dll");
     // TestScripted then answers the HMD from this block and stamps each read.
-    winetest::ScriptBlock script;
+    aurx::test::ScriptBlock script;
     const std::wstring variable = script.Variable();
     const size_t eq = variable.find(L'=');
     SetEnvironmentVariableW(variable.substr(0, eq).c_str(), variable.substr(eq + 1).c_str());
     HANDLE mapping = OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, variable.substr(eq + 1).c_str());
-    g_shared = static_cast<winetest::SharedScript*>(MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0));
+    g_shared = static_cast<aurx::test::SharedScript*>(MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0));
     script.SetPose(10.0, 5.0);
 
     const std::vector<DWORD> before = Threads();
-    HMODULE driver = LoadLibraryA(winetest::BinPath("driver_aurivex.dll").c_str());
+    HMODULE driver = LoadLibraryA(aurx::test::BinPath("driver_aurivex.dll").c_str());
     auto factory = reinterpret_cast<void* (*)(const char*, int*)>(
         reinterpret_cast<void (*)()>(GetProcAddress(driver, "HmdDriverFactory")));
     if (!factory) {
@@ -260,15 +260,15 @@ int main()
             g_recording = true;
         }
         const double cpu0 = poseThread ? CpuSeconds(poseThread) : 0.0;
-        const double start = winetest::Now();
+        const double start = aurx::test::Now();
         int step = 0;
-        while (winetest::Now() - start < seconds) {
+        while (aurx::test::Now() - start < seconds) {
             if (moving)
                 script.SetPose(std::fmod(step * 0.1, 90.0), std::fmod(step * 0.05, 45.0));
             ++step;
             Sleep(1);
         }
-        const double elapsed = winetest::Now() - start;
+        const double elapsed = aurx::test::Now() - start;
         const double cpu = poseThread ? CpuSeconds(poseThread) - cpu0 : 0.0;
         std::lock_guard<std::mutex> hold(g_lock);
         g_recording = false;

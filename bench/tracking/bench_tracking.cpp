@@ -22,7 +22,7 @@
 #include "bench_clock.h"
 #include "standin_module.h"
 
-using namespace winetest;
+using namespace aurx::test;
 
 namespace {
 
@@ -70,17 +70,17 @@ struct SecondAurx {
 // Puts the polling thread to sleep inside PSM_Update (or wakes it).
 void Idle(const StandInModule& standin, bool idle)
 {
-    standin.SetUpdateDelay(idle ? 60000 : 0);
+    standin.setUpdateDelay(idle ? 60000 : 0);
     standin.WaitCycles(1);  // the cycle that has begun finishes; the next one sleeps
     Sleep(20);
 }
 
 double CyclesPerSecond(const StandInModule& standin, DWORD ms)
 {
-    const int64_t before = standin.Count(StandIn_Update, -1);
+    const int64_t before = standin.count(StandIn_Update, -1);
     const double start = Now();
     Sleep(ms);
-    return static_cast<double>(standin.Count(StandIn_Update, -1) - before) / (Now() - start);
+    return static_cast<double>(standin.count(StandIn_Update, -1) - before) / (Now() - start);
 }
 
 // The time-stamp counter, for timing single reads (the performance
@@ -133,7 +133,7 @@ int main()
         std::printf("bench_tracking: the stand-in PSMoveClient_CAPI.dll is not in %s\n", BinDir().c_str());
         return 1;
     }
-    standin.Reset();
+    standin.reset();
     standin.Devices({7}, {1, 2});
     SecondAurx emulation("Emulation.dll");
     ConfigureBuiltDriver("Orbsense.dll");
@@ -166,7 +166,7 @@ int main()
         {"flat out, a new sample every cycle", false, true},
     };
     for (const auto& m : modes) {
-        standin.SetAnimate(m.animate ? 1 : 0);
+        standin.setAnimate(m.animate ? 1 : 0);
         Idle(standin, m.idle);
         double best[4] = {1e30, 1e30, 1e30, 1e30};
         for (int round = 0; round < rounds; ++round) {
@@ -180,7 +180,7 @@ int main()
     }
     std::printf("polling cycles per second, flat out, a new sample every cycle: %.0f\n",
                 CyclesPerSecond(standin, 1000));
-    standin.SetAnimate(0);
+    standin.setAnimate(0);
     std::printf("polling cycles per second, flat out, samples unchanged: %.0f\n", CyclesPerSecond(standin, 1000));
 
     // A read that finds a new sample brings the lines the polling thread
@@ -191,11 +191,11 @@ int main()
     const double pauseNs = 4e9 / CyclesPerSecond(standin, 200);  // four cycles, samples unchanged
     // The floor, timed the same way: one load of a cache line that the
     // polling thread itself writes on every animated cycle.
-    const auto* cycleLine = static_cast<const std::atomic<uint32_t>*>(standin.CycleLine());
+    const auto* cycleLine = static_cast<const std::atomic<uint32_t>*>(standin.cycleLine());
     double fresh[3] = {1e30, 1e30, 1e30}, stale[3] = {1e30, 1e30, 1e30};
     for (int round = 0; round < 6; ++round) {
         const int animate = round % 2;
-        standin.SetAnimate(animate);
+        standin.setAnimate(animate);
         standin.WaitCycles(2);
         double* out = animate ? fresh : stale;
         out[0] = std::min(out[0], MeanSingleNs(pauseNs, 20000, [&] { orbsense.hmd(&probe); }));
@@ -216,8 +216,8 @@ int main()
         (fresh[1] - stale[1]) / floor);
 
     // Single reads, each timed, while the service takes 20 ms per update.
-    standin.SetAnimate(1);
-    standin.SetUpdateDelay(20);
+    standin.setAnimate(1);
+    standin.setUpdateDelay(20);
     standin.WaitCycles(2);
     std::vector<double> us;
     const double end = Now() + 1.0;
@@ -235,6 +235,6 @@ int main()
         "max %.2f us (clock step %.2f us; target p99 far below 1000 us)\n",
         us.size(), us[us.size() / 2], us[us.size() * 99 / 100], us.back(), 1e6 / freq.QuadPart);
     std::printf("polling cycles per second, PSM_Update at 20 ms: %.1f\n", CyclesPerSecond(standin, 1000));
-    standin.SetUpdateDelay(0);  // unload without waiting out a long update
+    standin.setUpdateDelay(0);  // unload without waiting out a long update
     return 0;
 }

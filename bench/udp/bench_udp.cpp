@@ -11,8 +11,8 @@
 
 #include "bench_clock.h"
 
-using namespace winetest;
-using namespace udptest;
+using namespace aurx::test;
+using namespace aurx::udp::test;
 
 namespace {
 
@@ -163,7 +163,7 @@ int main()
     for (int round = 0; round < 2; ++round) {
         ConfigureBuiltDriver(kUdpFile);
         {
-            winetest::Aurx aurx;
+            aurx::test::Aurx aurx;
             HMDData h;
             if (!aurx.GetHMDData || !WaitUntil([&] { return aurx.GetHMDData(&h) == AURX_OK; }, 5000)) {
                 std::printf("bench_udp: no fresh pose through Aurx\n");
@@ -173,7 +173,7 @@ int main()
         }
         ConfigureBuiltDriver(DriverFile("Emulation"));
         {
-            winetest::Aurx aurx;
+            aurx::test::Aurx aurx;
             viaEmulation = std::min(viaEmulation, NsPerRead(aurx.GetHMDData));
         }
     }

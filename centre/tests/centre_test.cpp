@@ -35,10 +35,10 @@ TEST(CentreRequest, EachListenerAnswersOnlyTheRequestsMadeAfterItStarted)
 TEST(CentreRequest, TheCountWrapsWithoutLosingARequest)
 {
     RequestBlock block{};
-    block.Requests.store(0xFFFFFFFFu);
+    block.requests.store(0xFFFFFFFFu);
     Follower f(&block);
     Raise(block);
-    EXPECT_EQ(block.Requests.load(), 0u);
+    EXPECT_EQ(block.requests.load(), 0u);
     EXPECT_TRUE(f.Pending());
     EXPECT_FALSE(f.Pending());
 }
@@ -77,7 +77,7 @@ TEST(CentreRequest, RequestsFromOtherThreadsReachAPollingListener)
     b.join();
     done = true;
     poller.join();
-    EXPECT_EQ(block.Requests.load(), 2u * kEach);
+    EXPECT_EQ(block.requests.load(), 2u * kEach);
     answered += f.Pending();  // the last one, if the poller stopped first
     EXPECT_GE(answered, 1);
     EXPECT_LE(answered, 2 * kEach);

@@ -42,27 +42,27 @@ void Sweep(State& s, HMDData* hmd)
 {
     // One step of one accumulator per call; the strict tests and repeated
     // additions decide where each run ends (just above 0.1 and 20).
-    if (s.SweepX < 0.1)
-        s.SweepX += 0.001;
-    else if (s.SweepY < 0.1)
-        s.SweepY += 0.001;
-    else if (s.SweepZ < 0.1)
-        s.SweepZ += 0.001;
-    else if (s.SweepYaw < 20.0)
-        s.SweepYaw += 0.1;
-    else if (s.SweepPitch < 20.0)
-        s.SweepPitch += 0.1;
-    else if (s.SweepRoll < 20.0)
-        s.SweepRoll += 0.1;
+    if (s.sweepX < 0.1)
+        s.sweepX += 0.001;
+    else if (s.sweepY < 0.1)
+        s.sweepY += 0.001;
+    else if (s.sweepZ < 0.1)
+        s.sweepZ += 0.001;
+    else if (s.sweepYaw < 20.0)
+        s.sweepYaw += 0.1;
+    else if (s.sweepPitch < 20.0)
+        s.sweepPitch += 0.1;
+    else if (s.sweepRoll < 20.0)
+        s.sweepRoll += 0.1;
     else
-        s.SweepX = s.SweepY = s.SweepZ = s.SweepYaw = s.SweepPitch = s.SweepRoll = 0.0;
+        s.sweepX = s.sweepY = s.sweepZ = s.sweepYaw = s.sweepPitch = s.sweepRoll = 0.0;
 
-    hmd->X = s.SweepX;
-    hmd->Y = s.SweepY;
-    hmd->Z = s.SweepZ;
-    hmd->Yaw = s.SweepYaw;
-    hmd->Pitch = s.SweepPitch - 25.0;
-    hmd->Roll = s.SweepRoll - 10.0;
+    hmd->X = s.sweepX;
+    hmd->Y = s.sweepY;
+    hmd->Z = s.sweepZ;
+    hmd->Yaw = s.sweepYaw;
+    hmd->Pitch = s.sweepPitch - 25.0;
+    hmd->Roll = s.sweepRoll - 10.0;
 }
 
 void RandomController(const Sources& src, ControllerData* c)
@@ -101,13 +101,13 @@ int32_t ReadHMD(State& s, const Sources& src, HMDData* hmd)
 {
     // Every test runs on every call; a later one overrides an earlier one.
     if (HotKey(src, 1))
-        s.HMDMode = kHMDSweep;
+        s.hmdMode = kHMDSweep;
     if (HotKey(src, 2))
-        s.HMDMode = kHMDRandom;
+        s.hmdMode = kHMDRandom;
     if (HotKey(src, 3))
-        s.HMDMode = kHMDFixed;
+        s.hmdMode = kHMDFixed;
 
-    switch (s.HMDMode) {
+    switch (s.hmdMode) {
     case kHMDSweep:
         Sweep(s, hmd);
         break;
@@ -134,11 +134,11 @@ int32_t ReadHMD(State& s, const Sources& src, HMDData* hmd)
 int32_t ReadControllers(State& s, const Sources& src, ControllerData* first, ControllerData* second)
 {
     if (HotKey(src, 4))
-        s.ControllerMode = kControllersRandom;
+        s.controllerMode = kControllersRandom;
     if (HotKey(src, 5))
-        s.ControllerMode = kControllersFixed;
+        s.controllerMode = kControllersFixed;
 
-    if (s.ControllerMode == kControllersRandom) {
+    if (s.controllerMode == kControllersRandom) {
         RandomController(src, first);
         RandomController(src, second);
     } else {

@@ -29,11 +29,11 @@ enum : int {
 
 // Process-wide state; all zero at load.
 struct State {
-    int32_t HMDMode;
-    int32_t ControllerMode;
+    int32_t hmdMode;
+    int32_t controllerMode;
     // Sweep accumulators: advanced only by sweep-mode HMD calls and kept
     // while another mode is active.
-    double SweepX, SweepY, SweepZ, SweepYaw, SweepPitch, SweepRoll;
+    double sweepX, sweepY, sweepZ, sweepYaw, sweepPitch, sweepRoll;
 };
 
 struct Sources {

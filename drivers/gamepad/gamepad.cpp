@@ -78,29 +78,29 @@ XInputVibration VibrationFor(int32_t index, uint8_t speed)
 
 void Connect(Pad& pad)
 {
-    if (pad.GetState && pad.SetState && pad.GetState(0, &pad.State) == kXInputSuccess)
-        pad.Connected = true;
+    if (pad.getState && pad.setState && pad.getState(0, &pad.state) == kXInputSuccess)
+        pad.connected = true;
 }
 
 int32_t ReadControllers(Pad& pad, ControllerData* first, ControllerData* second)
 {
     ZeroController(first);
     ZeroController(second);
-    if (!pad.Connected)
+    if (!pad.connected)
         return AURX_NO_DEVICE;
     // A pad that stops answering leaves the state as XInput leaves it; the
     // decision made at the first read stands.
-    pad.GetState(0, &pad.State);
-    MapPad(pad.State.Gamepad, first, second);
+    pad.getState(0, &pad.state);
+    MapPad(pad.state.Gamepad, first, second);
     return AURX_OK;
 }
 
 int32_t Rumble(Pad& pad, int32_t index, uint8_t speed)
 {
-    if (!pad.Connected)
+    if (!pad.connected)
         return AURX_NO_DEVICE;
     XInputVibration v = VibrationFor(index, speed);
-    pad.SetState(0, &v);  // a failure changes nothing for the caller
+    pad.setState(0, &v);  // a failure changes nothing for the caller
     return AURX_OK;
 }
 

@@ -67,12 +67,12 @@ typedef uint32_t(GAMEPAD_XINPUT_CALL* XInputSetStateFn)(uint32_t userIndex, XInp
 // Process-wide driver state, zero at load. The connected/not-connected
 // decision is made once, at the first read, and never revisited.
 struct Pad {
-    bool LoadAttempted;
-    void* Module;  // the XInput library; null if it did not load
-    XInputGetStateFn GetState;
-    XInputSetStateFn SetState;
-    bool Connected;
-    XInputState State;  // the last state read
+    bool loadAttempted;
+    void* module;  // the XInput library; null if it did not load
+    XInputGetStateFn getState;
+    XInputSetStateFn setState;
+    bool connected;
+    XInputState state;  // the last state read
 };
 
 // Fills both records from the left and the right half of the pad. The pose

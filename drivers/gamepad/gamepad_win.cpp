@@ -19,12 +19,12 @@ static const char kXInputPath[] = "C:\\Windows\\System32\\xinput1_3.dll";
 
 static void FirstCallSetUp()
 {
-    g_pad.LoadAttempted = true;
+    g_pad.loadAttempted = true;
     HMODULE module = LoadLibraryA(kXInputPath);
-    g_pad.Module = module;
+    g_pad.module = module;
     if (module) {
-        g_pad.GetState = aurx::win32::ProcAddress<XInputGetStateFn>(module, "XInputGetState");
-        g_pad.SetState = aurx::win32::ProcAddress<XInputSetStateFn>(module, "XInputSetState");
+        g_pad.getState = aurx::win32::ProcAddress<XInputGetStateFn>(module, "XInputGetState");
+        g_pad.setState = aurx::win32::ProcAddress<XInputSetStateFn>(module, "XInputSetState");
     }
     // A library missing a function stays loaded until detach, unused.
     Connect(g_pad);
@@ -34,9 +34,9 @@ BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved)
 {
     // At process exit (reserved non-null) the system reclaims the library;
     // calling into the loader then is unsafe, so only an unload frees it.
-    if (reason == DLL_PROCESS_DETACH && g_pad.Module && !reserved) {
-        FreeLibrary(static_cast<HMODULE>(g_pad.Module));
-        g_pad.Module = nullptr;
+    if (reason == DLL_PROCESS_DETACH && g_pad.module && !reserved) {
+        FreeLibrary(static_cast<HMODULE>(g_pad.module));
+        g_pad.module = nullptr;
     }
     return TRUE;
 }
@@ -51,7 +51,7 @@ int32_t AURX_CALL GetHMDData(HMDData* hmd)
 
 int32_t AURX_CALL GetControllersData(ControllerData* first, ControllerData* second)
 {
-    if (!g_pad.LoadAttempted)
+    if (!g_pad.loadAttempted)
         FirstCallSetUp();
     return ReadControllers(g_pad, first, second);
 }

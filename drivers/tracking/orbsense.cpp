@@ -25,17 +25,17 @@ const uint32_t kStreamFlags = kStreamPosition | kStreamPhysics | kStreamCalibrat
 
 int32_t HmdCount(const Service& s)
 {
-    return s.HMDList.Count;
+    return s.hmdList.Count;
 }
 
 int32_t ControllerCount(const Service& s)
 {
-    return s.ControllerList.Count;
+    return s.controllerList.Count;
 }
 
 int32_t ControllerId(const Service& s, int index)
 {
-    return s.ControllerList.Ids[index];
+    return s.controllerList.Ids[index];
 }
 
 void Connect(Service& s, StartPollingFn startPolling)
@@ -43,13 +43,13 @@ void Connect(Service& s, StartPollingFn startPolling)
     bool started = false;
     if (PSM_Initialize(kHost, kPort, kTimeout) == PSM_SUCCESS) {
         // Whatever the library leaves in the cleared lists decides the devices.
-        std::memset(&s.ControllerList, 0, sizeof s.ControllerList);
-        PSM_GetControllerList(&s.ControllerList, kTimeout);
-        std::memset(&s.HMDList, 0, sizeof s.HMDList);
-        PSM_GetHmdList(&s.HMDList, kTimeout);
+        std::memset(&s.controllerList, 0, sizeof s.controllerList);
+        PSM_GetControllerList(&s.controllerList, kTimeout);
+        std::memset(&s.hmdList, 0, sizeof s.hmdList);
+        PSM_GetHmdList(&s.hmdList, kTimeout);
     }
-    if (HmdCount(s) >= 1 && PSM_AllocateHmdListener(s.HMDList.FirstId) == PSM_SUCCESS &&
-        PSM_StartHmdDataStream(s.HMDList.FirstId, kStreamFlags, kTimeout) == PSM_SUCCESS)
+    if (HmdCount(s) >= 1 && PSM_AllocateHmdListener(s.hmdList.FirstId) == PSM_SUCCESS &&
+        PSM_StartHmdDataStream(s.hmdList.FirstId, kStreamFlags, kTimeout) == PSM_SUCCESS)
         started = true;
     for (int i = 0; i < 2 && i < ControllerCount(s); ++i) {
         const int32_t id = ControllerId(s, i);
@@ -59,30 +59,30 @@ void Connect(Service& s, StartPollingFn startPolling)
     }
     if (!started)
         return;  // idle for the rest of the load
-    s.StreamsStarted = true;
-    s.Running.store(true, std::memory_order_release);
-    s.ThreadStarted = startPolling(s);
+    s.streamsStarted = true;
+    s.running.store(true, std::memory_order_release);
+    s.threadStarted = startPolling(s);
     // Without a thread there are no samples: report no device, but still
     // stop the streams at unload.
-    if (!s.ThreadStarted)
-        s.Running.store(false, std::memory_order_release);
+    if (!s.threadStarted)
+        s.running.store(false, std::memory_order_release);
 }
 
 void PollDevice(bool hmd, int32_t id, DevicePose& pose)
 {
     if (hmd) {
-        PSM_GetHmdPosition(id, pose.Position);
-        PSM_GetHmdOrientation(id, pose.Orientation);
+        PSM_GetHmdPosition(id, pose.position);
+        PSM_GetHmdOrientation(id, pose.orientation);
     } else {
-        PSM_GetControllerPosition(id, pose.Position);
-        PSM_GetControllerOrientation(id, pose.Orientation);
+        PSM_GetControllerPosition(id, pose.position);
+        PSM_GetControllerOrientation(id, pose.orientation);
     }
 }
 
 // The raw values of one cycle, as the client library left them.
 struct RawControllers {
-    DevicePose Pose[2];
-    ControllerInput Input[2];
+    DevicePose pose[2];
+    ControllerInput input[2];
 };
 
 // The pose converted, and re-based when the base is known.
@@ -91,7 +91,7 @@ ConvertedPose Publishable(const DevicePose& raw, const float* base)
     ConvertedPose p = ConvertPose(raw);
     if (base)
         for (int i = 0; i < 3; ++i)
-            p.Angles[i] = WrapSingle(p.Angles[i], base[i]);
+            p.angles[i] = WrapSingle(p.angles[i], base[i]);
     return p;
 }
 
@@ -104,10 +104,10 @@ ControllersSample Convert(const RawControllers& raw, const float* base)
 {
     ControllersSample c;
     for (int i = 0; i < 2; ++i) {
-        c.Controller[i].Pose = Publishable(raw.Pose[i], base ? base + 3 * i : nullptr);
-        c.Controller[i].Input = raw.Input[i];
+        c.controller[i].pose = Publishable(raw.pose[i], base ? base + 3 * i : nullptr);
+        c.controller[i].input = raw.input[i];
     }
-    c.Rebased = base ? 1u : 0u;
+    c.rebased = base ? 1u : 0u;
     return c;
 }
 
@@ -120,8 +120,8 @@ using ControllerWords = SampleRing<ControllersSample>::Words;
 template <size_t At, class Words, class Record>
 void LoadPose(const Words& w, bool rebased, Record* r, float* angles)
 {
-    const size_t position = At + offsetof(ConvertedPose, Position);
-    const size_t angle = At + offsetof(ConvertedPose, Angles);
+    const size_t position = At + offsetof(ConvertedPose, position);
+    const size_t angle = At + offsetof(ConvertedPose, angles);
     r->X = w.template Get<float>(position);
     r->Y = w.template Get<float>(position + 4);
     r->Z = w.template Get<float>(position + 8);
@@ -139,9 +139,9 @@ void LoadPose(const Words& w, bool rebased, Record* r, float* angles)
 template <int Index>
 void LoadController(const ControllerWords& w, bool rebased, ControllerData* r, float* angles)
 {
-    constexpr size_t at = offsetof(ControllersSample, Controller) + Index * sizeof(ControllerSample);
-    LoadPose<at + offsetof(ControllerSample, Pose)>(w, rebased, r, angles);
-    const size_t input = at + offsetof(ControllerSample, Input);
+    constexpr size_t at = offsetof(ControllersSample, controller) + Index * sizeof(ControllerSample);
+    LoadPose<at + offsetof(ControllerSample, pose)>(w, rebased, r, angles);
+    const size_t input = at + offsetof(ControllerSample, input);
     r->Buttons = static_cast<uint16_t>(w.Get<uint32_t>(input + offsetof(ControllerInput, Buttons)));
     r->Trigger = w.Get<float>(input + offsetof(ControllerInput, Trigger));
     r->AxisX = w.Get<float>(input + offsetof(ControllerInput, AxisX));
@@ -152,7 +152,7 @@ void LoadController(const ControllerWords& w, bool rebased, ControllerData* r, f
 
 void ConnectOnce(Service& s, StartPollingFn startPolling)
 {
-    s.Connection.Run([&] { Connect(s, startPolling); });
+    s.connection.Run([&] { Connect(s, startPolling); });
 }
 
 void PollService(Service& s)
@@ -163,29 +163,29 @@ void PollService(Service& s)
     DevicePose hmd = {}, publishedHmd = {};
     RawControllers controllers = {}, publishedControllers = {};
     const float *hmdBase = nullptr, *controllersBase = nullptr;  // as last published
-    while (s.Running.load(std::memory_order_acquire)) {
+    while (s.running.load(std::memory_order_acquire)) {
         PSM_Update();
         if (HmdCount(s) >= 1)
-            PollDevice(true, s.HMDList.FirstId, hmd);
+            PollDevice(true, s.hmdList.FirstId, hmd);
         for (int i = 0; i < 2 && i < ControllerCount(s); ++i) {
             const int32_t id = ControllerId(s, i);
-            PollDevice(false, id, controllers.Pose[i]);
+            PollDevice(false, id, controllers.pose[i]);
             state[i] = PSM_GetController(id);
-            controllers.Input[i] = ReadControllerInput(reinterpret_cast<const unsigned char*>(state[i]), i + 1);
+            controllers.input[i] = ReadControllerInput(reinterpret_cast<const unsigned char*>(state[i]), i + 1);
         }
         // The loop spins far faster than the service sends: only a change,
         // or a base just taken, is converted and published, which also
         // keeps the readers' cache lines quiet. Until then the rings hold
         // zeros, which is what an all-zero sample converts to.
-        const float* base = s.HMDBase.Taken();
+        const float* base = s.hmdBase.Taken();
         if (std::memcmp(&hmd, &publishedHmd, sizeof hmd) != 0 || base != hmdBase) {
-            s.HMDSamples.Publish(Convert(hmd, base));
+            s.hmdSamples.Publish(Convert(hmd, base));
             publishedHmd = hmd;
             hmdBase = base;
         }
-        base = s.ControllersBase.Taken();
+        base = s.controllersBase.Taken();
         if (std::memcmp(&controllers, &publishedControllers, sizeof controllers) != 0 || base != controllersBase) {
-            s.ControllerSamples.Publish(Convert(controllers, base));
+            s.controllerSamples.Publish(Convert(controllers, base));
             publishedControllers = controllers;
             controllersBase = base;
         }
@@ -194,15 +194,15 @@ void PollService(Service& s)
 
 void StopService(Service& s, WaitPollingFn waitPolling)
 {
-    if (!s.StreamsStarted)
+    if (!s.streamsStarted)
         return;
-    s.Running.store(false, std::memory_order_release);
+    s.running.store(false, std::memory_order_release);
     // No polling call may overlap the stop, free and shutdown calls.
-    if (s.ThreadStarted)
+    if (s.threadStarted)
         waitPolling(s);
     if (HmdCount(s) >= 1) {
-        PSM_StopHmdDataStream(s.HMDList.FirstId, kTimeout);
-        PSM_FreeHmdListener(s.HMDList.FirstId);
+        PSM_StopHmdDataStream(s.hmdList.FirstId, kTimeout);
+        PSM_FreeHmdListener(s.hmdList.FirstId);
     }
     for (int i = 0; i < 2 && i < ControllerCount(s); ++i) {
         PSM_StopControllerDataStream(ControllerId(s, i), kTimeout);
@@ -213,24 +213,24 @@ void StopService(Service& s, WaitPollingFn waitPolling)
 
 int32_t ReadHMD(Service& s, HMDData* hmd)
 {
-    if (!s.Running.load(std::memory_order_acquire) || HmdCount(s) < 1) {
+    if (!s.running.load(std::memory_order_acquire) || HmdCount(s) < 1) {
         ZeroHMD(hmd);
         return AURX_NO_DEVICE;
     }
     bool rebased = false;
     float angles[3] = {};
-    s.HMDSamples.Read([&](const HMDWords& w) {
-        rebased = w.Get<uint32_t>(offsetof(HMDSample, Rebased)) != 0;
-        LoadPose<offsetof(HMDSample, Hmd)>(w, rebased, hmd, angles);
+    s.hmdSamples.Read([&](const HMDWords& w) {
+        rebased = w.Get<uint32_t>(offsetof(HMDSample, rebased)) != 0;
+        LoadPose<offsetof(HMDSample, hmd)>(w, rebased, hmd, angles);
     });
     if (!rebased)
-        ReportAngles(angles, s.HMDBase.Take(angles), hmd);
+        ReportAngles(angles, s.hmdBase.Take(angles), hmd);
     return AURX_OK;
 }
 
 int32_t ReadControllers(Service& s, ControllerData* first, ControllerData* second)
 {
-    if (!s.Running.load(std::memory_order_acquire)) {
+    if (!s.running.load(std::memory_order_acquire)) {
         ZeroController(first);
         ZeroController(second);
         return AURX_NO_DEVICE;
@@ -246,8 +246,8 @@ int32_t ReadControllers(Service& s, ControllerData* first, ControllerData* secon
         return AURX_OK;
     bool rebased = false;
     float angles[6] = {};  // the second three stay 0 with one controller listed
-    s.ControllerSamples.Read([&](const ControllerWords& w) {
-        rebased = w.Get<uint32_t>(offsetof(ControllersSample, Rebased)) != 0;
+    s.controllerSamples.Read([&](const ControllerWords& w) {
+        rebased = w.Get<uint32_t>(offsetof(ControllersSample, rebased)) != 0;
         LoadController<0>(w, rebased, first, angles);
         if (count >= 2)
             LoadController<1>(w, rebased, second, angles + 3);
@@ -255,7 +255,7 @@ int32_t ReadControllers(Service& s, ControllerData* first, ControllerData* secon
     if (rebased)
         return AURX_OK;
     // Both controllers take their bases in the same call, from one sample.
-    const float* base = s.ControllersBase.Take(angles);
+    const float* base = s.controllersBase.Take(angles);
     ReportAngles(angles, base, first);
     if (count >= 2)
         ReportAngles(angles + 3, base + 3, second);

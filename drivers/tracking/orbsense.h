@@ -26,16 +26,16 @@ namespace aurx::orbsense {
 // sample converted before that carries the angles as converted, and the
 // reader re-bases them itself.
 struct HMDSample {
-    ConvertedPose Hmd;
-    uint32_t Rebased;
+    ConvertedPose hmd;
+    uint32_t rebased;
 };
 struct ControllerSample {
-    ConvertedPose Pose;
-    ControllerInput Input;  // from the state record, on the polling thread
+    ConvertedPose pose;
+    ControllerInput input;  // from the state record, on the polling thread
 };
 struct ControllersSample {
-    ControllerSample Controller[2];
-    uint32_t Rebased;
+    ControllerSample controller[2];
+    uint32_t rebased;
 };
 
 // The angles of the first reported pose: of the HMD (N = 3) or of both
@@ -61,16 +61,16 @@ private:
 
 // One per loaded driver; all zero at load.
 struct Service {
-    aurx::lazy::RunOnce Connection;    // the connection step
-    std::atomic<bool> Running{false};  // the polling loop runs while set
-    bool StreamsStarted = false;       // the unload steps are due
-    bool ThreadStarted = false;
-    PsmHmdList HMDList = {};
-    PsmControllerList ControllerList = {};
-    SampleRing<HMDSample> HMDSamples;
-    SampleRing<ControllersSample> ControllerSamples;
-    AngleBase<3> HMDBase;
-    AngleBase<6> ControllersBase;  // both controllers, from one read
+    aurx::lazy::RunOnce connection;    // the connection step
+    std::atomic<bool> running{false};  // the polling loop runs while set
+    bool streamsStarted = false;       // the unload steps are due
+    bool threadStarted = false;
+    PsmHmdList hmdList = {};
+    PsmControllerList controllerList = {};
+    SampleRing<HMDSample> hmdSamples;
+    SampleRing<ControllersSample> controllerSamples;
+    AngleBase<3> hmdBase;
+    AngleBase<6> controllersBase;  // both controllers, from one read
 };
 
 // Starts a thread that runs PollService(service); returns once it runs,
@@ -85,7 +85,7 @@ void ConnectOnce(Service& service, StartPollingFn startPolling);
 // Every read: one load once connected.
 inline void EnsureConnected(Service& service, StartPollingFn startPolling)
 {
-    if (!service.Connection.Done())
+    if (!service.connection.Done())
         ConnectOnce(service, startPolling);
 }
 

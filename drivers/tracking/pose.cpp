@@ -48,14 +48,14 @@ ConvertedPose ConvertPose(const DevicePose& pose)
 {
     ConvertedPose c;
     for (int i = 0; i < 3; ++i)
-        c.Position[i] = static_cast<float>(ScalePosition(pose.Position[i]));
-    const float* q = pose.Orientation;
+        c.position[i] = static_cast<float>(ScalePosition(pose.position[i]));
+    const float* q = pose.orientation;
     const EulerAngles a = QuaternionToEuler(q[0], q[1], q[2], q[3]);
     // WrapAngle rounds angle and base to single precision first; rounding
     // here gives the same floats.
-    c.Angles[0] = static_cast<float>(a.Yaw);
-    c.Angles[1] = static_cast<float>(a.Pitch);
-    c.Angles[2] = static_cast<float>(a.Roll);
+    c.angles[0] = static_cast<float>(a.Yaw);
+    c.angles[1] = static_cast<float>(a.Pitch);
+    c.angles[2] = static_cast<float>(a.Roll);
     return c;
 }
 

@@ -13,8 +13,8 @@ namespace aurx::orbsense {
 
 // One device's pose as the client library gives it.
 struct DevicePose {
-    float Position[3];     // x, y, z, the service's centimetres
-    float Orientation[4];  // w, x, y, z
+    float position[3];     // x, y, z, the service's centimetres
+    float orientation[4];  // w, x, y, z
 };
 
 struct EulerAngles {
@@ -43,8 +43,8 @@ double ScalePosition(float centimetres);
 // A pose ready to report: position in metres, angles in degrees, both as
 // the single-precision values the record receives (angles before re-basing).
 struct ConvertedPose {
-    float Position[3];
-    float Angles[3];  // yaw, pitch, roll
+    float position[3];
+    float angles[3];  // yaw, pitch, roll
 };
 
 // Position scale and QuaternionToEuler, done once per sample.

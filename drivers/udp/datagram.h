@@ -44,8 +44,8 @@ enum class DatagramVerdict {
 };
 
 struct ParsedDatagram {
-    DatagramVerdict Verdict;
-    DatagramFormat Format;  // by the size; None for WrongSize
+    DatagramVerdict verdict;
+    DatagramFormat format;  // by the size; None for WrongSize
 };
 
 // An opentrack pose (centimetres, degrees) from either kind of datagram,

@@ -7,9 +7,9 @@ namespace aurx::udp {
 ReceiverReading ReadReceiverStatus()
 {
     ReceiverReading r;
-    r.Settings = ReadSettings();
-    if (r.Settings.Ok())
-        r.Source = ReadReceiverStatus(r.Settings.Values, &r.Status);
+    r.settings = ReadSettings();
+    if (r.settings.Ok())
+        r.source = ReadReceiverStatus(r.settings.values, &r.status);
     return r;
 }
 

@@ -25,7 +25,7 @@ StatusSource ReadReceiverStatus(const Settings& s, BlockStatus* status)
         const auto& block = *static_cast<const SharedBlock*>(view);
         if (ReadStatus(block, ReceiverClockMs(), status))
             source = StatusSource::Block;
-        else if (!block.Magic.load(std::memory_order_acquire))
+        else if (!block.magic.load(std::memory_order_acquire))
             source = StatusSource::NoBlock;  // made, but no receiver has started in it yet
         UnmapViewOfFile(view);
     }

@@ -23,9 +23,9 @@ std::uint32_t ReceiverClockMs();
 StatusSource ReadReceiverStatus(const Settings& s, BlockStatus* status);
 
 struct ReceiverReading {
-    SettingsReading Settings;  // the registry values; the block is read only when they are Ok()
-    StatusSource Source = StatusSource::NoBlock;
-    BlockStatus Status = {};  // for StatusSource::Block
+    SettingsReading settings;  // the registry values; the block is read only when they are Ok()
+    StatusSource source = StatusSource::NoBlock;
+    BlockStatus status = {};  // for StatusSource::Block
 };
 
 // The registry values as the driver reads them, then their block.

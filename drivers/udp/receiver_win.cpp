@@ -39,7 +39,7 @@ void Take(SharedBlock& b, const unsigned char* data, DWORD size, bool* fresh, UL
     double pose[opentrack::kPoseValues];
     const ParsedDatagram d = ParseDatagram(data, size, pose);
     const ULONGLONG now = GetTickCount64();
-    if (d.Verdict == DatagramVerdict::Accepted) {
+    if (d.verdict == DatagramVerdict::Accepted) {
         HMDData hmd;
         opentrack::ToHmd(pose, &hmd);
         Publish(b, hmd, true);
@@ -56,14 +56,14 @@ void Take(SharedBlock& b, const unsigned char* data, DWORD size, bool* fresh, UL
 // already in the buffer, and the stop event wakes it as well.
 bool Receive(const ReceiverContext& c, SOCKET sock)
 {
-    SharedBlock& b = *c.Block;
+    SharedBlock& b = *c.block;
     WSAEVENT done = WSACreateEvent();
     if (done == WSA_INVALID_EVENT) {
         SetState(b, ReceiverState::NoSocket, WSAGetLastError());
         return false;
     }
     SetState(b, ReceiverState::Receiving, 0);
-    const HANDLE handles[2] = {c.Stop, done};
+    const HANDLE handles[2] = {c.stop, done};
     // One byte more than the longest datagram, so a longer one is seen as such.
     unsigned char data[kLongestDatagram + 1];
     WSABUF buf = {sizeof data, reinterpret_cast<char*>(data)};
@@ -76,7 +76,7 @@ bool Receive(const ReceiverContext& c, SOCKET sock)
         int error = 0;
         if (!pending) {
             // A flood completes every receive at once: look at stop now and then.
-            if (burst % 256 == 255 && WaitForSingleObject(c.Stop, 0) != WAIT_TIMEOUT)
+            if (burst % 256 == 255 && WaitForSingleObject(c.stop, 0) != WAIT_TIMEOUT)
                 break;
             WSAResetEvent(done);
             if (WSARecv(sock, &buf, 1, &got, &flags, &ov, nullptr) != 0) {
@@ -160,8 +160,8 @@ SOCKET BindReceiver(const Settings& s, int* error)
     setsockopt(sock, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&exclusive), sizeof exclusive);
     sockaddr_in addr = {};
     addr.sin_family = AF_INET;
-    addr.sin_port = htons(s.Port);
-    addr.sin_addr.s_addr = htonl(s.Address);
+    addr.sin_port = htons(s.port);
+    addr.sin_addr.s_addr = htonl(s.address);
     if (bind(sock, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
         *error = WSAGetLastError();
         closesocket(sock);
@@ -173,16 +173,16 @@ SOCKET BindReceiver(const Settings& s, int* error)
 
 void RunReceiver(const ReceiverContext& c)
 {
-    const HANDLE handles[2] = {c.Stop, c.Mutex};
+    const HANDLE handles[2] = {c.stop, c.mutex};
     const DWORD r = WaitForMultipleObjects(2, handles, FALSE, INFINITE);
     if (r != WAIT_OBJECT_0 + 1 && r != WAIT_ABANDONED_0 + 1)
         return;  // stop, or no mutex to wait on
-    SharedBlock& b = *c.Block;
+    SharedBlock& b = *c.block;
     InitBlock(b, GetCurrentProcessId());
     Publish(b, HMDData{}, false);  // whatever the last receiver left is old
     for (bool stopped = false; !stopped;) {
         int error = 0;
-        SOCKET sock = BindReceiver(c.Values, &error);
+        SOCKET sock = BindReceiver(c.values, &error);
         if (sock != INVALID_SOCKET) {
             stopped = Receive(c, sock);
             closesocket(sock);  // before the mutex, so the next receiver can bind
@@ -192,11 +192,11 @@ void RunReceiver(const ReceiverContext& c)
             const bool inUse = error == WSAEADDRINUSE || error == WSAEACCES;
             SetState(b, inUse ? ReceiverState::PortInUse : ReceiverState::NoSocket, static_cast<DWORD>(error));
         }
-        stopped = WaitForSingleObject(c.Stop, kRetryMs) != WAIT_TIMEOUT;
+        stopped = WaitForSingleObject(c.stop, kRetryMs) != WAIT_TIMEOUT;
     }
     Publish(b, HMDData{}, false);
     SetState(b, ReceiverState::None, 0);
-    ReleaseMutex(c.Mutex);
+    ReleaseMutex(c.mutex);
 }
 
 }  // namespace aurx::udp

@@ -25,10 +25,10 @@ SOCKET BindReceiver(const Settings& s, int* error);
 // session's mutex), then binds and receives until stop is set. Runs on a
 // thread of its own; every handle stays valid until it returns.
 struct ReceiverContext {
-    Settings Values;
-    SharedBlock* Block;
-    HANDLE Mutex;  // the receiver's mutex of these settings
-    HANDLE Stop;   // manual-reset; set to end the thread
+    Settings values;
+    SharedBlock* block;
+    HANDLE mutex;  // the receiver's mutex of these settings
+    HANDLE stop;   // manual-reset; set to end the thread
 };
 void RunReceiver(const ReceiverContext& c);
 

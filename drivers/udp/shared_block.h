@@ -50,34 +50,34 @@ enum class ReceiverState : std::uint32_t {
 
 struct SharedBlock {
     struct alignas(64) Slot {
-        std::atomic<std::uint32_t> Sequence;
-        std::atomic<std::uint32_t> Fresh;  // 1: newest valid datagram at most 500 ms old
+        std::atomic<std::uint32_t> sequence;
+        std::atomic<std::uint32_t> fresh;  // 1: newest valid datagram at most 500 ms old
         // The HMDData record's six doubles: whole 8-byte loads and stores,
         // so a reader's copy forwards to the caller's 8-byte loads.
-        std::atomic<double> Fields[6];
+        std::atomic<double> fields[6];
     };
-    std::atomic<std::uint32_t> Magic;  // written last by InitBlock
-    std::atomic<std::uint32_t> Version;
-    std::atomic<std::uint32_t> Size;
-    std::atomic<std::uint32_t> ReceiverProcess;                 // process id
-    std::atomic<std::uint32_t> State;                           // ReceiverState
-    std::atomic<std::uint32_t> SocketError;                     // of the last failed bind, else 0
-    std::atomic<std::uint32_t> Latest;                          // count of publications; slot Latest % 4
-    std::atomic<std::uint32_t> Accepted, WrongSize, NotFinite;  // datagrams, wrapping
-    Slot Slots[4];
+    std::atomic<std::uint32_t> magic;  // written last by InitBlock
+    std::atomic<std::uint32_t> version;
+    std::atomic<std::uint32_t> size;
+    std::atomic<std::uint32_t> receiverProcess;                 // process id
+    std::atomic<std::uint32_t> state;                           // ReceiverState
+    std::atomic<std::uint32_t> socketError;                     // of the last failed bind, else 0
+    std::atomic<std::uint32_t> latest;                          // count of publications; slot latest % 4
+    std::atomic<std::uint32_t> accepted, wrongSize, notFinite;  // datagrams, wrapping
+    Slot slots[4];
     // Version 2. Times are the receiver's millisecond clock, which every
     // process of the machine shares (GetTickCount), wrapping.
-    std::atomic<std::uint32_t> NoOrientation;   // FreePIE datagrams without orientation
-    std::atomic<std::uint32_t> LastFormat;      // DatagramFormat of the newest accepted datagram
-    std::atomic<std::uint32_t> LastAcceptedMs;  // valid once Accepted is not 0
-    std::atomic<std::uint32_t> LastRejectedMs;  // valid once a drop counter is not 0
-    std::atomic<std::uint32_t> StateSinceMs;    // when State last changed
-    std::atomic<std::uint32_t> RateMilli;       // accepted per 1000 s over the last whole window, 0 after a gap
-    std::atomic<std::uint32_t> WindowStartMs;   // the writer's own: the window being counted
-    std::atomic<std::uint32_t> WindowCount;
+    std::atomic<std::uint32_t> noOrientation;   // FreePIE datagrams without orientation
+    std::atomic<std::uint32_t> lastFormat;      // DatagramFormat of the newest accepted datagram
+    std::atomic<std::uint32_t> lastAcceptedMs;  // valid once Accepted is not 0
+    std::atomic<std::uint32_t> lastRejectedMs;  // valid once a drop counter is not 0
+    std::atomic<std::uint32_t> stateSinceMs;    // when State last changed
+    std::atomic<std::uint32_t> rateMilli;       // accepted per 1000 s over the last whole window, 0 after a gap
+    std::atomic<std::uint32_t> windowStartMs;   // the writer's own: the window being counted
+    std::atomic<std::uint32_t> windowCount;
 };
 static_assert(sizeof(SharedBlock) == 384, "the layout is shared by every build");
-static_assert(offsetof(SharedBlock, Slots) == 64, "version 1's slots stay where they were");
+static_assert(offsetof(SharedBlock, slots) == 64, "version 1's slots stay where they were");
 
 // Writer side, by the receiver only.
 void InitBlock(SharedBlock& b, std::uint32_t processId);
@@ -101,9 +101,9 @@ constexpr int kReadTries = 64;
 
 inline bool Known(const SharedBlock& b)
 {
-    return b.Magic.load(std::memory_order_acquire) == kBlockMagic &&
-           b.Version.load(std::memory_order_relaxed) == kBlockVersion &&
-           b.Size.load(std::memory_order_relaxed) == sizeof(SharedBlock);
+    return b.magic.load(std::memory_order_acquire) == kBlockMagic &&
+           b.version.load(std::memory_order_relaxed) == kBlockVersion &&
+           b.size.load(std::memory_order_relaxed) == sizeof(SharedBlock);
 }
 
 // One field from the slot into the record, as one 8-byte load and one
@@ -115,9 +115,9 @@ inline void CopyField(const SharedBlock::Slot& slot, int i, double* to)
 #if defined(__i386__) || defined(_M_IX86)
     static_assert(alignof(std::atomic<double>) == 8, "one aligned quadword");
     _mm_storel_epi64(reinterpret_cast<__m128i*>(to),
-                     _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&slot.Fields[i])));
+                     _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&slot.fields[i])));
 #else
-    *to = slot.Fields[i].load(std::memory_order_relaxed);
+    *to = slot.fields[i].load(std::memory_order_relaxed);
 #endif
 }
 
@@ -130,12 +130,12 @@ inline BlockRead ReadPose(const SharedBlock& b, HMDData* hmd)
     if (!detail::Known(b))
         return BlockRead::Unknown;
     for (int tries = 0; tries < detail::kReadTries; ++tries) {
-        const std::uint32_t latest = b.Latest.load(std::memory_order_acquire);
-        const SharedBlock::Slot& slot = b.Slots[latest % 4];
-        const std::uint32_t before = slot.Sequence.load(std::memory_order_acquire);
+        const std::uint32_t latest = b.latest.load(std::memory_order_acquire);
+        const SharedBlock::Slot& slot = b.slots[latest % 4];
+        const std::uint32_t before = slot.sequence.load(std::memory_order_acquire);
         if (before & 1u)
             continue;
-        const std::uint32_t fresh = slot.Fresh.load(std::memory_order_relaxed);
+        const std::uint32_t fresh = slot.fresh.load(std::memory_order_relaxed);
         // Straight into the record, one 8-byte store per field.
         detail::CopyField(slot, 0, &hmd->X);
         detail::CopyField(slot, 1, &hmd->Y);
@@ -144,14 +144,14 @@ inline BlockRead ReadPose(const SharedBlock& b, HMDData* hmd)
         detail::CopyField(slot, 4, &hmd->Pitch);
         detail::CopyField(slot, 5, &hmd->Roll);
         // Orders the loads above before the second looks at the sequence
-        // and at Latest.
+        // and at latest.
         std::atomic_thread_fence(std::memory_order_acquire);
-        if (slot.Sequence.load(std::memory_order_relaxed) != before)
+        if (slot.sequence.load(std::memory_order_relaxed) != before)
             continue;
         // A reader held up for three publications may have copied the
-        // slot's next publication, whole but not yet named by Latest; the
-        // next read would then go back to the one Latest names.
-        if (b.Latest.load(std::memory_order_relaxed) - latest >= 3)
+        // slot's next publication, whole but not yet named by latest; the
+        // next read would then go back to the one latest names.
+        if (b.latest.load(std::memory_order_relaxed) - latest >= 3)
             continue;
         return fresh == 1u ? BlockRead::Fresh : BlockRead::Stale;
     }
@@ -161,15 +161,15 @@ inline BlockRead ReadPose(const SharedBlock& b, HMDData* hmd)
 // What a status reader learns from the block, at the reader's clock.
 struct BlockStatus {
     static constexpr std::uint32_t kNever = 0xFFFFFFFFu;
-    ReceiverState State;
-    std::uint32_t ReceiverProcess, SocketError;
-    std::uint32_t Accepted, WrongSize, NotFinite, NoOrientation;  // datagrams, wrapping
-    DatagramFormat LastFormat;  // of the newest accepted datagram; None before the first
+    ReceiverState state;
+    std::uint32_t receiverProcess, socketError;
+    std::uint32_t accepted, wrongSize, notFinite, noOrientation;  // datagrams, wrapping
+    DatagramFormat lastFormat;  // of the newest accepted datagram; None before the first
     // Milliseconds since then, or kNever.
-    std::uint32_t AcceptedAgeMs, RejectedAgeMs, StateAgeMs;
-    double PosesPerSecond;  // accepted, over the last whole second; 0 once none came for two
-    std::uint32_t Rejected() const { return WrongSize + NotFinite + NoOrientation; }
-    std::uint32_t Received() const { return Accepted + Rejected(); }
+    std::uint32_t acceptedAgeMs, rejectedAgeMs, stateAgeMs;
+    double posesPerSecond;  // accepted, over the last whole second; 0 once none came for two
+    std::uint32_t Rejected() const { return wrongSize + notFinite + noOrientation; }
+    std::uint32_t Received() const { return accepted + Rejected(); }
     // Since the newest datagram of any kind, or since the receiver bound
     // its socket when none has come since; kNever when neither is known.
     std::uint32_t QuietMs() const;

@@ -67,7 +67,7 @@ std::string FormatIPv4(std::uint32_t a)
 
 std::string BlockName(const Settings& s)
 {
-    return "Local\\Aurivex.Udp." + FormatIPv4(s.Address) + "." + std::to_string(s.Port);
+    return "Local\\Aurivex.Udp." + FormatIPv4(s.address) + "." + std::to_string(s.port);
 }
 
 std::string ReceiverMutexName(const Settings& s)

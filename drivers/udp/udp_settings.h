@@ -21,8 +21,8 @@ enum class SettingsStatus {
 };
 
 struct Settings {
-    std::uint32_t Address = kDefaultAddress;  // host byte order
-    std::uint16_t Port = kDefaultPort;
+    std::uint32_t address = kDefaultAddress;  // host byte order
+    std::uint16_t port = kDefaultPort;
 };
 
 // UdpPort, given the query's result (0 found, 2 missing, else an error), the

@@ -12,12 +12,12 @@ SettingsReading ReadSettings()
         return r;
     DWORD type = 0, size = 0, value = 0;
     LONG status = QueryDword(key, kPortValue, &type, &size, &value);
-    r.PortStored = status != ERROR_FILE_NOT_FOUND;
-    r.Port = DecidePort(status, type, size, value, &r.Values.Port);
+    r.portStored = status != ERROR_FILE_NOT_FOUND;
+    r.port = DecidePort(status, type, size, value, &r.values.port);
     char text[kNarrowBufferBytes];
     LONG verdict = QueryNarrow(key, kAddressValue, text);
-    r.AddressStored = verdict != ERROR_FILE_NOT_FOUND;
-    r.Address = DecideAddress(verdict, text, &r.Values.Address);
+    r.addressStored = verdict != ERROR_FILE_NOT_FOUND;
+    r.address = DecideAddress(verdict, text, &r.values.address);
     RegCloseKey(key);
     return r;
 }

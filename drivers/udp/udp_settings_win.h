@@ -6,11 +6,11 @@
 namespace aurx::udp {
 
 struct SettingsReading {
-    Settings Values;
-    SettingsStatus Port = SettingsStatus::Ok;  // Ok also when missing
-    SettingsStatus Address = SettingsStatus::Ok;
-    bool PortStored = false, AddressStored = false;
-    bool Ok() const { return Port == SettingsStatus::Ok && Address == SettingsStatus::Ok; }
+    Settings values;
+    SettingsStatus port = SettingsStatus::Ok;  // Ok also when missing
+    SettingsStatus address = SettingsStatus::Ok;
+    bool portStored = false, addressStored = false;
+    bool Ok() const { return port == SettingsStatus::Ok && address == SettingsStatus::Ok; }
 };
 
 // Reads UdpPort and UdpAddress from HKCU\Software\Aurivex; a missing key or

@@ -64,7 +64,7 @@ void AwaitFirstPose(const SharedBlock& b)
     HMDData h;
     while (ReadPose(b, &h) != BlockRead::Fresh && GetTickCount64() < end) {
         // A port another program holds, or no socket at all: no pose will come.
-        const auto state = static_cast<ReceiverState>(b.State.load(std::memory_order_acquire));
+        const auto state = static_cast<ReceiverState>(b.state.load(std::memory_order_acquire));
         if (IsKnown(b) && (state == ReceiverState::PortInUse || state == ReceiverState::NoSocket))
             return;
         Sleep(1);
@@ -78,15 +78,15 @@ void SetUp()
         return;  // a malformed value: no device; Aurxconf status says which
     if (!StartWinsock())
         return;
-    g_context.Values = settings.Values;
-    SharedBlock* block = OpenBlock(settings.Values, &g_mapping, true);
+    g_context.values = settings.values;
+    SharedBlock* block = OpenBlock(settings.values, &g_mapping, true);
     if (!block)
         return;
-    const std::string mutexName = ReceiverMutexName(settings.Values);
-    g_context.Mutex = CreateMutexA(nullptr, FALSE, mutexName.c_str());
-    g_context.Stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    g_context.Block = block;
-    if (g_context.Mutex && g_context.Stop && StartReceiver()) {
+    const std::string mutexName = ReceiverMutexName(settings.values);
+    g_context.mutex = CreateMutexA(nullptr, FALSE, mutexName.c_str());
+    g_context.stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    g_context.block = block;
+    if (g_context.mutex && g_context.stop && StartReceiver()) {
         AwaitFirstPose(*block);
         g_block = block;
     }
@@ -113,15 +113,15 @@ inline void EnsureSetUp()
 void TearDown()
 {
     if (g_receiver.Started()) {
-        SetEvent(g_context.Stop);
+        SetEvent(g_context.stop);
         g_receiver.Wait();
     }
     g_receiver.Close();
-    for (HANDLE h : {g_context.Stop, g_context.Mutex})
+    for (HANDLE h : {g_context.stop, g_context.mutex})
         if (h)
             CloseHandle(h);
-    if (g_context.Block)
-        UnmapViewOfFile(g_context.Block);
+    if (g_context.block)
+        UnmapViewOfFile(g_context.block);
     if (g_mapping)
         CloseHandle(g_mapping);
 }

@@ -19,15 +19,15 @@ class ExampleClient : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        winetest::DeleteConfig();
-        winetest::ConfigureBuiltDriver(winetest::DriverFile("ExampleDriver"));
-        winetest::SetString(kLibraryValue, winetest::BinPath("Aurx.dll"));
+        aurx::test::DeleteConfig();
+        aurx::test::ConfigureBuiltDriver(aurx::test::DriverFile("ExampleDriver"));
+        aurx::test::SetString(kLibraryValue, aurx::test::BinPath("Aurx.dll"));
     }
-    void TearDown() override { winetest::DeleteConfig(); }
+    void TearDown() override { aurx::test::DeleteConfig(); }
 
     static std::wstring Command(const char* args)
     {
-        return winetest::WideFromAnsi("\"" + winetest::BinPath("client.exe") + "\" " + args);
+        return aurx::test::WideFromAnsi("\"" + aurx::test::BinPath("client.exe") + "\" " + args);
     }
 };
 
@@ -41,7 +41,7 @@ size_t Count(const std::string& text, const std::string& what)
 
 TEST_F(ExampleClient, PrintsTheGivenNumberOfReadingsAndEnds)
 {
-    auto run = winetest::Run(Command("3"));
+    auto run = aurx::test::Run(Command("3"));
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 0u) << run.out;
     EXPECT_EQ(Count(run.out, "HMD  yaw"), 3u) << run.out;
@@ -57,14 +57,14 @@ TEST_F(ExampleClient, SaysWhatIsMissing)
         const char* expected;
     };
     const Case cases[] = {
-        {"no key", [] { winetest::DeleteConfig(); }, "1", "the key HKEY_CURRENT_USER\\Software\\Aurivex is missing"},
-        {"path of the wrong type", [] { winetest::SetDword(kLibraryValue, 1); }, "1", "is missing or not a path"},
+        {"no key", [] { aurx::test::DeleteConfig(); }, "1", "the key HKEY_CURRENT_USER\\Software\\Aurivex is missing"},
+        {"path of the wrong type", [] { aurx::test::SetDword(kLibraryValue, 1); }, "1", "is missing or not a path"},
         {"bad count", [] {}, "x", "usage: client [COUNT]"},
     };
     for (const Case& c : cases) {
         SetUp();
         c.prepare();
-        auto run = winetest::Run(Command(c.args));
+        auto run = aurx::test::Run(Command(c.args));
         ASSERT_TRUE(run.finished) << c.what;
         EXPECT_NE(run.exitCode, 0u) << c.what;
         EXPECT_NE(run.out.find(c.expected), std::string::npos) << c.what << ": " << run.out;
@@ -73,12 +73,12 @@ TEST_F(ExampleClient, SaysWhatIsMissing)
 
 TEST_F(ExampleClient, CtrlAltRReCentresTheTurningHMD)
 {
-    winetest::Child client(Command("100"));
+    aurx::test::Child client(Command("100"));
     ASSERT_TRUE(client.started());
     // Let it turn past 10 degrees first, so that centring shows.
     ASSERT_TRUE(client.WaitForOutput("HMD  yaw   1", 10000)) << client.Output();
     {
-        winetest::HeldKeys keys({VK_CONTROL, VK_MENU, 'R'});
+        aurx::test::HeldKeys keys({VK_CONTROL, VK_MENU, 'R'});
         ASSERT_TRUE(client.WaitForOutput("re-centred", 10000)) << client.Output();
     }
     // The reading just before the key, and the one after it.

@@ -7,9 +7,9 @@ namespace {
 
 TEST(ExampleDriver, HMDTurnsSlowlyAndThereAreNoControllers)
 {
-    winetest::PrivateHKCU hkcu;
-    winetest::ConfigureBuiltDriver(winetest::DriverFile("ExampleDriver"));
-    winetest::Aurx aurx;
+    aurx::test::PrivateHKCU hkcu;
+    aurx::test::ConfigureBuiltDriver(aurx::test::DriverFile("ExampleDriver"));
+    aurx::test::Aurx aurx;
     ASSERT_TRUE(aurx.GetHMDData);
 
     HMDData first, later;
@@ -28,20 +28,21 @@ TEST(ExampleDriver, HMDTurnsSlowlyAndThereAreNoControllers)
     EXPECT_LT(turned, 30.0 * halfSeconds);
 
     ControllerData c1, c2;
-    winetest::Fill(&c1, sizeof c1);
-    winetest::Fill(&c2, sizeof c2);
+    aurx::test::Fill(&c1, sizeof c1);
+    aurx::test::Fill(&c2, sizeof c2);
     EXPECT_EQ(aurx.GetControllersData(&c1, &c2), AURX_NO_DEVICE);
-    EXPECT_TRUE(winetest::IsZeroed(c1) && winetest::IsZeroed(c2));
-    EXPECT_TRUE(winetest::GapIs(c1, 0xAB) && winetest::GapIs(c2, 0xAB));
+    EXPECT_TRUE(aurx::test::IsZeroed(c1) && aurx::test::IsZeroed(c2));
+    EXPECT_TRUE(aurx::test::GapIs(c1, 0xAB) && aurx::test::GapIs(c2, 0xAB));
     EXPECT_EQ(aurx.SetControllerData(1, 255), AURX_NO_DEVICE);
 }
 
 #ifdef AURX_CHECKER
 TEST(ExampleDriver, PassesTheDriverChecker)
 {
-    auto run = winetest::Run(winetest::WideFromAnsi("\"" + winetest::BinPath(AURX_CHECKER) + "\" check \"" +
-                                                    winetest::BinPath(winetest::DriverFile("ExampleDriver")) + "\""),
-                             60000);
+    auto run =
+        aurx::test::Run(aurx::test::WideFromAnsi("\"" + aurx::test::BinPath(AURX_CHECKER) + "\" check \"" +
+                                                 aurx::test::BinPath(aurx::test::DriverFile("ExampleDriver")) + "\""),
+                        60000);
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 0u) << run.out;
     EXPECT_NE(run.out.find("Result: PASSED"), std::string::npos) << run.out;

@@ -21,7 +21,7 @@
 #include "ft_shared_win.h"
 #include "wine_test.h"
 
-namespace wt = winetest;
+namespace wt = aurx::test;
 using namespace aurx::freetrack;
 
 namespace {
@@ -130,7 +130,7 @@ public:
     {
         thread_ = std::thread([this] {
             for (int i = 0; i < 5000 && !stop_; ++i) {
-                shared_.Heap->Data.DataID.fetch_add(1);
+                shared_.heap->Data.DataID.fetch_add(1);
                 Sleep(4);
             }
         });
@@ -141,7 +141,7 @@ public:
         if (thread_.joinable())
             thread_.join();
     }
-    FTHeap* heap() const { return shared_.Heap; }
+    FTHeap* heap() const { return shared_.heap; }
 
 private:
     SharedHeap shared_;
@@ -273,7 +273,7 @@ uint32_t SharedDataId()
     SharedHeap s;
     if (OpenSharedHeap(OpenMode::Existing, &s) != 0)
         return 0;
-    const uint32_t id = LoadDataId(s.Heap);
+    const uint32_t id = LoadDataId(s.heap);
     CloseSharedHeap(&s);
     return id;
 }

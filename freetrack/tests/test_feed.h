@@ -8,38 +8,38 @@
 constexpr const char* kFeedName = "AurivexTestHmdFeed";
 
 struct FeedRecord {
-    int32_t Result;  // what GetHMDData answers; anything but 0 is "no HMD"
-    LONG Sequence;   // odd while the writer changes the record
-    HMDData Hmd;
+    int32_t result;  // what GetHMDData answers; anything but 0 is "no HMD"
+    LONG sequence;   // odd while the writer changes the record
+    HMDData hmd;
 };
 
 // The writer's side: the driver never keeps half of a change.
 inline void SetFeed(FeedRecord* feed, int32_t result, const HMDData& hmd)
 {
-    InterlockedIncrement(&feed->Sequence);
-    volatile double* to = &feed->Hmd.X;
+    InterlockedIncrement(&feed->sequence);
+    volatile double* to = &feed->hmd.X;
     const double from[6] = {hmd.X, hmd.Y, hmd.Z, hmd.Yaw, hmd.Pitch, hmd.Roll};
     for (int i = 0; i < 6; ++i)
         to[i] = from[i];
-    *static_cast<volatile int32_t*>(&feed->Result) = result;
-    InterlockedIncrement(&feed->Sequence);
+    *static_cast<volatile int32_t*>(&feed->result) = result;
+    InterlockedIncrement(&feed->sequence);
 }
 
 // The driver's side, through a read-only view: false when the writer kept
 // overtaking it.
 inline bool ReadFeed(const FeedRecord* feed, int32_t* result, HMDData* hmd)
 {
-    const volatile LONG* sequence = &feed->Sequence;
+    const volatile LONG* sequence = &feed->sequence;
     for (int tries = 0; tries < 1000; ++tries) {
         const LONG before = *sequence;
         if (before & 1)
             continue;
         MemoryBarrier();
-        const volatile double* from = &feed->Hmd.X;
+        const volatile double* from = &feed->hmd.X;
         double* to[6] = {&hmd->X, &hmd->Y, &hmd->Z, &hmd->Yaw, &hmd->Pitch, &hmd->Roll};
         for (int i = 0; i < 6; ++i)
             *to[i] = from[i];
-        *result = *static_cast<const volatile int32_t*>(&feed->Result);
+        *result = *static_cast<const volatile int32_t*>(&feed->result);
         MemoryBarrier();
         if (*sequence == before)
             return true;

@@ -19,12 +19,12 @@
 namespace {
 
 namespace fs = std::filesystem;
-using winetest::FileBytes;
-using winetest::HostDrivePath;
-using winetest::InstallDir;
-using winetest::KeyExists;
-using winetest::KnownFolder;
-using winetest::OpenVrPaths;
+using aurx::test::FileBytes;
+using aurx::test::HostDrivePath;
+using aurx::test::InstallDir;
+using aurx::test::KeyExists;
+using aurx::test::KnownFolder;
+using aurx::test::OpenVrPaths;
 
 const wchar_t kConfigKey[] = L"Software\\Aurivex";
 const wchar_t kRecordKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Aurivex";
@@ -111,7 +111,7 @@ protected:
     // A failed earlier run must not decide this one.
     static void Clean()
     {
-        winetest::DeleteConfig();
+        aurx::test::DeleteConfig();
         SetFreeTrackPath(std::nullopt);
         RegDeleteTreeW(HKEY_CURRENT_USER, kRecordKey);
         RegDeleteKeyW(HKEY_CURRENT_USER, kRecordKey);
@@ -124,9 +124,9 @@ protected:
         RegDeleteKeyValueW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Run", L"Aurivex");
     }
 
-    static winetest::RunResult Install(const std::wstring& options = L"")
+    static aurx::test::RunResult Install(const std::wstring& options = L"")
     {
-        return winetest::Run(Quoted(L"" AURX_INSTALLER_PATH) + L" /S" + options, 120000);
+        return aurx::test::Run(Quoted(L"" AURX_INSTALLER_PATH) + L" /S" + options, 120000);
     }
 
     // With _?= the uninstaller runs in place and returns when it is done;
@@ -137,7 +137,7 @@ protected:
     // name of the install folder dir.
     static void Uninstall(const std::wstring& dir, const std::wstring& started)
     {
-        auto run = winetest::Run(Quoted(started + L"\\Uninstall.exe") + L" /S _?=" + started, 60000);
+        auto run = aurx::test::Run(Quoted(started + L"\\Uninstall.exe") + L" /S _?=" + started, 60000);
         ASSERT_TRUE(run.finished);
         ASSERT_EQ(run.exitCode, 0u);
         ASSERT_FALSE(KeyExists(kRecordKey)) << "returned before it finished";
@@ -156,7 +156,7 @@ protected:
 #ifdef AURX_SETTINGS_PROGRAM
         for (const wchar_t* arch : {L"x64", L"x86"}) {
             auto status =
-                winetest::Run(Quoted(InstallDir() + L"\\" + arch + L"\\" AURX_SETTINGS_PROGRAM) + L" status", 30000);
+                aurx::test::Run(Quoted(InstallDir() + L"\\" + arch + L"\\" AURX_SETTINGS_PROGRAM) + L" status", 30000);
             ASSERT_TRUE(status.finished);
             EXPECT_EQ(status.exitCode, 0u) << fs::path(arch).string() << "\n" << status.out;
         }

@@ -18,10 +18,10 @@
 namespace {
 
 namespace fs = std::filesystem;
-using winetest::FileBytes;
-using winetest::InstallDir;
-using winetest::KnownFolder;
-using winetest::OpenVrPaths;
+using aurx::test::FileBytes;
+using aurx::test::InstallDir;
+using aurx::test::KnownFolder;
+using aurx::test::OpenVrPaths;
 
 std::wstring Text(HWND w)
 {
@@ -115,7 +115,7 @@ DWORD InstalledWindowProcess()
 
 void Clean()
 {
-    winetest::DeleteConfig();
+    aurx::test::DeleteConfig();
     RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Aurivex");
     RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Aurivex");
     RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Freetrack");
@@ -141,7 +141,7 @@ struct InstallerPages : ::testing::Test {
         }
         const std::wstring dir = InstallDir();
         if (fs::exists(dir + L"\\Uninstall.exe"))
-            winetest::Run(L"\"" + dir + L"\\Uninstall.exe\" /S _?=" + dir, 60000);
+            aurx::test::Run(L"\"" + dir + L"\\Uninstall.exe\" /S _?=" + dir, 60000);
         Clean();
     }
 };
@@ -152,7 +152,7 @@ TEST_F(InstallerPages, DriverPageListsTheDriversAndTheLastPageLaunchesAurivex)
     const std::string vrpath = "{\n\t\"external_drivers\" : null,\n\t\"version\" : 1\n}\n";
     std::ofstream(OpenVrPaths(), std::ios::binary) << vrpath;
 
-    winetest::Child setup(L"\"" AURX_INSTALLER_PATH L"\"");
+    aurx::test::Child setup(L"\"" AURX_INSTALLER_PATH L"\"");
     ASSERT_TRUE(setup.started());
     const HWND wizard = WaitFor(SetupWindow);
     ASSERT_TRUE(wizard) << "no setup window";

@@ -29,9 +29,9 @@ namespace {
 namespace fs = std::filesystem;
 using aurx::win32::Utf8FromWide;
 using aurx::win32::WideFromUtf8;
-using winetest::InstallDir;
-using winetest::KeyExists;
-using winetest::KnownFolder;
+using aurx::test::InstallDir;
+using aurx::test::KeyExists;
+using aurx::test::KnownFolder;
 
 const wchar_t kConfigKey[] = L"Software\\Aurivex";
 const wchar_t kRecordKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Aurivex";
@@ -42,7 +42,7 @@ const wchar_t kRunKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 
 fs::path OpenVrFolder()
 {
-    return winetest::OpenVrPaths().parent_path();
+    return aurx::test::OpenVrPaths().parent_path();
 }
 
 std::string Trim(const std::string& s)
@@ -244,7 +244,7 @@ Verdict ChangeFolder(const std::string& line, std::wstring* folder)
     const aurx::win32::ChildRun run = aurx::win32::RunChild(o, 30000);
     Verdict v;
     v.output = run.output;
-    if (run.outcome != aurx::win32::ChildRun::Finished || run.exitCode != 0) {
+    if (run.outcome != aurx::win32::ChildRun::Outcome::Finished || run.exitCode != 0) {
         v.why = "exit code " + std::to_string(run.exitCode);
         return v;
     }
@@ -339,7 +339,7 @@ protected:
 
     void Clean()
     {
-        winetest::DeleteConfig();
+        aurx::test::DeleteConfig();
         RegDeleteTreeW(HKEY_CURRENT_USER, kFreeTrackKey);
         RegDeleteTreeW(HKEY_CURRENT_USER, kRecordKey);
         if (!npClientWasThere_)
@@ -361,7 +361,7 @@ TEST_F(ReadmeCommands, EveryUserCommandWorksOnAnInstalledCopy)
     const std::vector<std::string> lines = BatLines(AURX_README);
     ASSERT_GE(lines.size(), 5u) << "no ```bat blocks in " << AURX_README;
 
-    auto install = winetest::Run(L"\"" AURX_INSTALLER_PATH L"\" /S /DRIVER=Fake", 120000);
+    auto install = aurx::test::Run(L"\"" AURX_INSTALLER_PATH L"\" /S /DRIVER=Fake", 120000);
     ASSERT_TRUE(install.finished);
     ASSERT_EQ(install.exitCode, 0u) << install.out;
 
@@ -402,7 +402,7 @@ TEST_F(ReadmeCommands, EveryUserCommandWorksOnAnInstalledCopy)
 
     WaitUntilPortIsQuiet();
     const std::wstring dir = InstallDir();
-    auto uninstall = winetest::Run(L"\"" + dir + L"\\Uninstall.exe\" /S _?=" + dir, 60000);
+    auto uninstall = aurx::test::Run(L"\"" + dir + L"\\Uninstall.exe\" /S _?=" + dir, 60000);
     EXPECT_TRUE(uninstall.finished);
     EXPECT_EQ(uninstall.exitCode, 0u);
     EXPECT_FALSE(KeyExists(kRecordKey)) << "the uninstaller returned before it finished";

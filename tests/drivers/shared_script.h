@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-namespace winetest {
+namespace aurx::test {
 
 const wchar_t kScriptVariable[] = L"AURX_TEST_SCRIPT";
 
@@ -85,4 +85,4 @@ private:
     SharedScript* script_ = nullptr;
 };
 
-}  // namespace winetest
+}  // namespace aurx::test

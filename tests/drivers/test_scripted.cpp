@@ -32,32 +32,32 @@ int32_t AURX_CALL TestRumbleLog(int32_t* index, int32_t* speed)
 
 // The block named by the environment, looked up on the first read.
 static bool g_sharedLooked;
-static winetest::SharedScript* g_shared;
+static aurx::test::SharedScript* g_shared;
 
-static winetest::SharedScript* SharedBlock()
+static aurx::test::SharedScript* SharedBlock()
 {
     if (!g_sharedLooked) {
         g_sharedLooked = true;
         wchar_t name[128];
-        DWORD n = GetEnvironmentVariableW(winetest::kScriptVariable, name, 128);
+        DWORD n = GetEnvironmentVariableW(aurx::test::kScriptVariable, name, 128);
         HANDLE mapping = n > 0 && n < 128 ? OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, name) : nullptr;
         if (mapping)  // kept open for the life of the process
-            g_shared = static_cast<winetest::SharedScript*>(MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0));
+            g_shared = static_cast<aurx::test::SharedScript*>(MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0));
     }
     return g_shared;
 }
 
 int32_t AURX_CALL GetHMDData(HMDData* hmd)
 {
-    if (winetest::SharedScript* shared = SharedBlock()) {
+    if (aurx::test::SharedScript* shared = SharedBlock()) {
         *hmd = HMDData();
-        hmd->Pitch = winetest::DoubleOf(winetest::Load(&shared->pitchBits));
-        hmd->Roll = winetest::DoubleOf(winetest::Load(&shared->rollBits));
+        hmd->Pitch = aurx::test::DoubleOf(aurx::test::Load(&shared->pitchBits));
+        hmd->Roll = aurx::test::DoubleOf(aurx::test::Load(&shared->rollBits));
         LARGE_INTEGER now;
         QueryPerformanceCounter(&now);
         InterlockedExchange64(&shared->lastCallTicks, now.QuadPart);
         InterlockedIncrement64(&shared->calls);
-        return static_cast<int32_t>(winetest::Load(&shared->readResult));
+        return static_cast<int32_t>(aurx::test::Load(&shared->readResult));
     }
     *hmd = g_hmd;
     return g_readResult;

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace winetest {
+namespace aurx::test {
 
 // Seconds on the performance counter.
 inline double Now()
@@ -34,4 +34,4 @@ double BestNs(int n, int rounds, Body body)
     return best;
 }
 
-}  // namespace winetest
+}  // namespace aurx::test

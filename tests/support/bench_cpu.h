@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-namespace winetest {
+namespace aurx::test {
 
 inline double Seconds(const FILETIME& t)
 {
@@ -104,4 +104,4 @@ inline double WineServerSeconds()
     return LinuxProcessSeconds("environ", std::string("WINEPREFIX=") + prefix + '\0', "wineserver");
 }
 
-}  // namespace winetest
+}  // namespace aurx::test

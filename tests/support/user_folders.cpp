@@ -5,7 +5,7 @@
 
 #include "proc_address.h"
 
-namespace winetest {
+namespace aurx::test {
 
 std::wstring KnownFolder(REFKNOWNFOLDERID id)
 {
@@ -62,4 +62,4 @@ std::wstring HostDrivePath(const std::wstring& path)
     return out;
 }
 
-}  // namespace winetest
+}  // namespace aurx::test

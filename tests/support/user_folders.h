@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-namespace winetest {
+namespace aurx::test {
 
 // A known folder of this user; empty when Windows has none.
 std::wstring KnownFolder(REFKNOWNFOLDERID id);
@@ -23,4 +23,4 @@ std::string FileBytes(const std::filesystem::path& file);
 // started by its host path sees it; empty outside Wine.
 std::wstring HostDrivePath(const std::wstring& path);
 
-}  // namespace winetest
+}  // namespace aurx::test

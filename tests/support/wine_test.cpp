@@ -3,7 +3,7 @@
 #include <cstring>
 #include <memory>
 
-namespace winetest {
+namespace aurx::test {
 
 std::string BinDir()
 {
@@ -363,4 +363,4 @@ HeldKeys::~HeldKeys()
         SendKey(*it, false);
 }
 
-}  // namespace winetest
+}  // namespace aurx::test

@@ -10,7 +10,7 @@
 
 #include "aurx.h"
 
-namespace winetest {
+namespace aurx::test {
 
 // The folder of the running test program, with its trailing backslash; every
 // deliverable and test binary of the build tree lies there.
@@ -172,4 +172,4 @@ private:
 };
 void SendKey(WORD vk, bool down);
 
-}  // namespace winetest
+}  // namespace aurx::test

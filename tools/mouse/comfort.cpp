@@ -5,7 +5,7 @@
 
 #include "ini_file.h"
 
-namespace cursorlook {
+namespace aurx::cursorlook {
 
 namespace {
 
@@ -167,4 +167,4 @@ bool Steering::TogglePause()
     return paused_;
 }
 
-}  // namespace cursorlook
+}  // namespace aurx::cursorlook

@@ -11,7 +11,7 @@
 #include "filters.h"
 #include "mouse_move.h"
 
-namespace cursorlook {
+namespace aurx::cursorlook {
 
 class IniFile;
 
@@ -118,4 +118,4 @@ private:
     bool paused_ = false, resuming_ = false;
 };
 
-}  // namespace cursorlook
+}  // namespace aurx::cursorlook

@@ -7,7 +7,7 @@
 
 #include "ini_file.h"
 
-namespace cursorlook {
+namespace aurx::cursorlook {
 
 namespace {
 
@@ -249,4 +249,4 @@ std::string DescribeConfig(const CursorlookConfig& config, const std::string& in
     return text;
 }
 
-}  // namespace cursorlook
+}  // namespace aurx::cursorlook

@@ -7,7 +7,7 @@
 
 #include "comfort.h"
 
-namespace cursorlook {
+namespace aurx::cursorlook {
 
 class IniFile;
 
@@ -54,4 +54,4 @@ std::string HintText(const ConfigHint& hint);
 // file they came from; iniEmpty says it held nothing (or was not there).
 std::string DescribeConfig(const CursorlookConfig& config, const std::string& iniPath, bool iniEmpty);
 
-}  // namespace cursorlook
+}  // namespace aurx::cursorlook

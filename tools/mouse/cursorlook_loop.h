@@ -8,7 +8,7 @@
 #include "comfort.h"
 #include "pass_timer_win.h"
 
-namespace cursorlook {
+namespace aurx::cursorlook {
 
 struct AurxEntries {
     AurxGetHMDData getHMDData;
@@ -59,4 +59,4 @@ inline PassResult LoopPass(const AurxEntries& aurx, HMDData& hmd, Steering& stee
     return {event, present};
 }
 
-}  // namespace cursorlook
+}  // namespace aurx::cursorlook

@@ -24,7 +24,7 @@
 #include "profile_folder_win.h"
 #include "registry_win.h"
 
-using namespace cursorlook;
+using namespace aurx::cursorlook;
 
 namespace {
 
@@ -287,7 +287,7 @@ private:
         if (!changed && !requested)
             return;
         sections_ = fresh.Sections();
-        CursorlookConfig config = cursorlook::ReadConfig(fresh);
+        CursorlookConfig config = aurx::cursorlook::ReadConfig(fresh);
         std::string said = changed ? "Config.ini changed: " : "Config.ini read again: ";
         Tell((said + DescribeConfig(config, iniPath_, sections_.empty())).c_str());
         TellHints(fresh);

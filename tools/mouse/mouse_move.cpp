@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace cursorlook {
+namespace aurx::cursorlook {
 
 namespace {
 
@@ -97,4 +97,4 @@ MouseStep NextStep(MouseAxes& axes, double x, double y)
     return step;
 }
 
-}  // namespace cursorlook
+}  // namespace aurx::cursorlook

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-namespace cursorlook {
+namespace aurx::cursorlook {
 
 struct MouseAxes {
     double sensX = 0, sensY = 0;
@@ -53,4 +53,4 @@ inline void MoveMouse(MouseAxes& axes, double x, double y, Send&& send)
         send(step.dx, step.dy);
 }
 
-}  // namespace cursorlook
+}  // namespace aurx::cursorlook

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <mutex>
 
-namespace cursorlook {
+namespace aurx::cursorlook {
 
 namespace {
 
@@ -82,4 +82,4 @@ ReadOutcome ReadSettingsText(const std::string& path, std::string* text)
     return ReadOutcome::Read;
 }
 
-}  // namespace cursorlook
+}  // namespace aurx::cursorlook

@@ -9,7 +9,7 @@
 
 #include "cursorlook_control.h"
 
-namespace cursorlook {
+namespace aurx::cursorlook {
 
 // Starts the reader of standard input, if there is one. Once; the thread
 // runs for the life of the process.
@@ -32,4 +32,4 @@ enum class ReadOutcome {
 // writing, so a file being written is never read.
 ReadOutcome ReadSettingsText(const std::string& path, std::string* text);
 
-}  // namespace cursorlook
+}  // namespace aurx::cursorlook

@@ -6,7 +6,7 @@
 #define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
 #endif
 
-namespace cursorlook {
+namespace aurx::cursorlook {
 
 int64_t Ticks()
 {
@@ -75,4 +75,4 @@ void PassTimer::WaitForNextPass()
     }
 }
 
-}  // namespace cursorlook
+}  // namespace aurx::cursorlook

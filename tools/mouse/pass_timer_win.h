@@ -6,7 +6,7 @@
 
 #include "comfort.h"
 
-namespace cursorlook {
+namespace aurx::cursorlook {
 
 // The performance counter: the loop's steady clock.
 int64_t Ticks();
@@ -41,4 +41,4 @@ private:
     HANDLE timer_;
 };
 
-}  // namespace cursorlook
+}  // namespace aurx::cursorlook

@@ -4,7 +4,7 @@
 #include "driver_load_win.h"
 #include "settings_win.h"
 
-namespace aurxconf {
+namespace aurx::aurxconf {
 
 Candidate ExamineCandidate(const std::wstring& path, const std::wstring& probeProgram, Probe* probe)
 {
@@ -64,4 +64,4 @@ bool SayIfConfiguredDriverIsStuck()
     return true;
 }
 
-}  // namespace aurxconf
+}  // namespace aurx::aurxconf

@@ -20,7 +20,7 @@
 #include "pe_image.h"
 #include "probe_win.h"
 
-namespace aurxconf {
+namespace aurx::aurxconf {
 
 struct Candidate {
     aurx::LoadVerdict verdict;              // outcome: NoFile, Damaged, NotADll, WrongBitness,
@@ -45,4 +45,4 @@ Candidate ExamineCandidate(const std::wstring& path, const std::wstring& probePr
 // start-up hangs or crashes, so the command stops instead of hanging with it.
 bool SayIfConfiguredDriverIsStuck();
 
-}  // namespace aurxconf
+}  // namespace aurx::aurxconf

@@ -6,7 +6,7 @@
 #include "centre_request_win.h"
 #include "settings_win.h"
 
-namespace aurxconf {
+namespace aurx::aurxconf {
 
 namespace {
 
@@ -59,4 +59,4 @@ extern const CommandInfo kCentreCommand = {"centre",
                                            "                        current pose, as Ctrl+Alt+R does",
                                            Centre};
 
-}  // namespace aurxconf
+}  // namespace aurx::aurxconf

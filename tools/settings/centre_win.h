@@ -3,7 +3,7 @@
 #include "centre_request_win.h"
 #include "cli.h"
 
-namespace aurxconf {
+namespace aurx::aurxconf {
 
 // Exit codes: 0 the request went out, 1 it could not be made.
 extern const CommandInfo kCentreCommand;
@@ -16,4 +16,4 @@ extern const char* const kCentreHint;
 // says so once per request or press.
 bool CentreNow(aurx::centre::Listener& requests, aurx::centre::CentreKey& key);
 
-}  // namespace aurxconf
+}  // namespace aurx::aurxconf

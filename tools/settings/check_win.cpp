@@ -14,7 +14,7 @@
 #include "probe_win.h"
 #include "settings_win.h"
 
-namespace aurxconf {
+namespace aurx::aurxconf {
 
 namespace {
 
@@ -509,4 +509,4 @@ extern const CommandInfo kCheckCommand = {"check",
                                           false,
                                           true};
 
-}  // namespace aurxconf
+}  // namespace aurx::aurxconf

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-namespace aurxconf {
+namespace aurx::aurxconf {
 
 struct CheckOutcome {
     bool loaded = false;                // its start-up returned and Aurx would use it
@@ -17,4 +17,4 @@ struct CheckOutcome {
 // PASS/FAIL/INFO line each and the result.
 CheckOutcome CheckDriver(const std::wstring& path, bool print);
 
-}  // namespace aurxconf
+}  // namespace aurx::aurxconf

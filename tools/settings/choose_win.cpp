@@ -9,7 +9,7 @@
 #include "settings_win.h"
 #include "owners.h"
 
-namespace aurxconf {
+namespace aurx::aurxconf {
 
 namespace {
 
@@ -282,4 +282,4 @@ extern const CommandInfo kSetLibraryCommand = {
     "set-library PATH        where Cursorlook finds Aurx.dll",
     SetLibrary};
 
-}  // namespace aurxconf
+}  // namespace aurx::aurxconf

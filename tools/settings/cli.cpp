@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-namespace aurxconf {
+namespace aurx::aurxconf {
 
 namespace {
 
@@ -216,4 +216,4 @@ std::string ValueProblem(const char* name, long verdict, std::uint32_t type, std
     }
 }
 
-}  // namespace aurxconf
+}  // namespace aurx::aurxconf

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace aurxconf {
+namespace aurx::aurxconf {
 
 struct Command;
 
@@ -72,4 +72,4 @@ std::string RegistryTypeName(std::uint32_t type);
 std::string ValueProblem(const char* name, long verdict, std::uint32_t type, std::uint32_t storedChars,
                          const char* reader, const std::string& fix);
 
-}  // namespace aurxconf
+}  // namespace aurx::aurxconf

@@ -7,7 +7,7 @@
 
 #include "names.h"
 
-namespace aurxconf {
+namespace aurx::aurxconf {
 
 namespace {
 
@@ -288,4 +288,4 @@ std::string ExceptionText(std::uint32_t code)
     return text;
 }
 
-}  // namespace aurxconf
+}  // namespace aurx::aurxconf

@@ -11,7 +11,7 @@
 #include "names.h"
 #include "pe_image.h"
 
-namespace aurxconf {
+namespace aurx::aurxconf {
 
 // The driver exports, in the order of their ordinals 1, 2, 3.
 using aurx::kDriverExportNames;
@@ -87,4 +87,4 @@ std::string ExceptionText(std::uint32_t code);
 // True for the codes a crash ends a process with (the error severity).
 bool IsCrashCode(std::uint32_t code);
 
-}  // namespace aurxconf
+}  // namespace aurx::aurxconf

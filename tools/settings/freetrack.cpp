@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-namespace aurxconf {
+namespace aurx::aurxconf {
 
 namespace {
 
@@ -85,4 +85,4 @@ void CentreMirror::Centred()
         offset_[i] = last_[i];
 }
 
-}  // namespace aurxconf
+}  // namespace aurx::aurxconf

@@ -6,7 +6,7 @@
 
 #include "aurx.h"
 
-namespace aurxconf {
+namespace aurx::aurxconf {
 
 struct FreeTrackOptions {
     long rate = 1000;     // reads a second at most; a frame goes out when the pose changed
@@ -33,4 +33,4 @@ private:
     double last_[3] = {0, 0, 0};
 };
 
-}  // namespace aurxconf
+}  // namespace aurx::aurxconf

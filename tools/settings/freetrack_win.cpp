@@ -30,7 +30,7 @@
 
 using namespace aurx::freetrack;
 
-namespace aurxconf {
+namespace aurx::aurxconf {
 
 namespace {
 
@@ -178,17 +178,17 @@ int RunFreeTrack(const Command& command)
                   SystemMessage(opened) + ").");
         return 3;
     }
-    FTHeap* heap = owned.Shared.Heap;
+    FTHeap* heap = owned.Shared.heap;
     // A game's client library may have made the mapping already; a tracker
     // that owns it writes frames all the time.
-    if (owned.Shared.Existed && SomeoneWrites(heap, 300)) {
+    if (owned.Shared.existed && SomeoneWrites(heap, 300)) {
         PrintLine(std::string("Error: ") + kForeign +
                   ". Stop its tracking (or its FreeTrack output), then run Aurxconf freetrack again.");
         return 3;
     }
     uint32_t written;
     {
-        MutexHold hold(owned.Shared.Mutex, 1000);
+        MutexHold hold(owned.Shared.mutex, 1000);
         written = StartPublishing(heap);
     }
 
@@ -255,7 +255,7 @@ int RunFreeTrack(const Command& command)
             // An unchanged pose is no new frame: games' FTGetData answers
             // false, as for a tracker between two camera frames.
             if (!wroteAny || !SamePose(pose, lastPose) || !SamePose(rawFrame, lastRaw)) {
-                MutexHold hold(owned.Shared.Mutex, kMutexWaitMs);
+                MutexHold hold(owned.Shared.mutex, kMutexWaitMs);
                 if (hold.held() && LoadDataId(heap) == written) {
                     written = NextDataId(written);
                     WriteFrame(heap, pose, rawFrame, written);
@@ -333,7 +333,7 @@ std::string FreeTrackStatusLine()
         line += " publisher: Aurxconf freetrack runs";
     } else {
         OwnedHeap owned;
-        if (OpenSharedHeap(OpenMode::Existing, &owned.Shared) == ERROR_SUCCESS && SomeoneWrites(owned.Shared.Heap, 100))
+        if (OpenSharedHeap(OpenMode::Existing, &owned.Shared) == ERROR_SUCCESS && SomeoneWrites(owned.Shared.heap, 100))
             line += " publisher: another program runs";
         else
             line += " publisher: none runs (start Aurxconf freetrack)";
@@ -355,4 +355,4 @@ extern const CommandInfo kFreeTrackCommand = {"freetrack",
                                               RunFreeTrack,
                                               true};
 
-}  // namespace aurxconf
+}  // namespace aurx::aurxconf

@@ -5,7 +5,7 @@
 
 #include "cli.h"
 
-namespace aurxconf {
+namespace aurx::aurxconf {
 
 // Exit codes: 0 stopped, 1 no usable Aurx, 2 bad options, 3 another
 // publisher owns the mapping.
@@ -14,4 +14,4 @@ extern const CommandInfo kFreeTrackCommand;
 // Which client library games would load and whether a publisher runs.
 std::string FreeTrackStatusLine();
 
-}  // namespace aurxconf
+}  // namespace aurx::aurxconf

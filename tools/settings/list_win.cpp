@@ -7,7 +7,7 @@
 #include "settings_win.h"
 #include "owners.h"
 
-namespace aurxconf {
+namespace aurx::aurxconf {
 
 namespace {
 
@@ -102,4 +102,4 @@ extern const CommandInfo kListCommand = {"list",
                                          false,
                                          true};
 
-}  // namespace aurxconf
+}  // namespace aurx::aurxconf

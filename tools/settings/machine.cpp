@@ -1,6 +1,6 @@
 #include "machine.h"
 
-namespace aurxconf {
+namespace aurx::aurxconf {
 
 namespace {
 
@@ -111,4 +111,4 @@ bool ParseMachineLine(const std::string& line, MachineLine* parsed)
     return true;
 }
 
-}  // namespace aurxconf
+}  // namespace aurx::aurxconf

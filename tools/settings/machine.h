@@ -14,7 +14,7 @@
 
 #include "driver_load.h"
 
-namespace aurxconf {
+namespace aurx::aurxconf {
 
 // The outcomes of the commands' own findings.
 enum class Mark {
@@ -49,4 +49,4 @@ std::string FormatMachineLine(const MachineLine& line);
 // False for a line that does not hold exactly four fields.
 bool ParseMachineLine(const std::string& line, MachineLine* parsed);
 
-}  // namespace aurxconf
+}  // namespace aurx::aurxconf

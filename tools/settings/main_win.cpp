@@ -14,7 +14,7 @@
 #include "settings_win.h"
 #include "steamvr_win.h"
 
-using namespace aurxconf;
+using namespace aurx::aurxconf;
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace aurxconf {
+namespace aurx::aurxconf {
 
 namespace {
 
@@ -185,4 +185,4 @@ const PeExport* FindExport(const PeImage& image, const std::string& name)
     return nullptr;
 }
 
-}  // namespace aurxconf
+}  // namespace aurx::aurxconf

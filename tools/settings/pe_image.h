@@ -10,7 +10,7 @@
 
 #include "driver_load.h"
 
-namespace aurxconf {
+namespace aurx::aurxconf {
 
 using aurx::kMachineX64;
 using aurx::kMachineX86;
@@ -39,4 +39,4 @@ std::string MachineName(std::uint16_t machine);
 // The export named exactly so, or nullptr.
 const PeExport* FindExport(const PeImage& image, const std::string& name);
 
-}  // namespace aurxconf
+}  // namespace aurx::aurxconf

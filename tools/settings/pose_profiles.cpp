@@ -1,6 +1,6 @@
 #include "pose_profiles.h"
 
-namespace aurxconf {
+namespace aurx::aurxconf {
 
 using aurx::pipeline::kNoProfile;
 using aurx::pipeline::NamedProfile;
@@ -122,4 +122,4 @@ std::vector<std::string> ChangedProfiles(const std::vector<NamedProfile>& before
     return changed;
 }
 
-}  // namespace aurxconf
+}  // namespace aurx::aurxconf

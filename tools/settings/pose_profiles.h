@@ -9,7 +9,7 @@
 
 #include "profile.h"
 
-namespace aurxconf {
+namespace aurx::aurxconf {
 
 enum class ProfileReason {
     Forced,   // --profile NAME
@@ -48,4 +48,4 @@ std::vector<aurx::pipeline::NamedProfile> KeepWhatFailed(const std::vector<aurx:
 std::vector<std::string> ChangedProfiles(const std::vector<aurx::pipeline::NamedProfile>& before,
                                          const std::vector<aurx::pipeline::NamedProfile>& after);
 
-}  // namespace aurxconf
+}  // namespace aurx::aurxconf

@@ -4,7 +4,7 @@
 
 #include "settings_win.h"
 
-namespace aurxconf {
+namespace aurx::aurxconf {
 
 using aurx::pipeline::kNoProfile;
 using aurx::pipeline::LoadProblem;
@@ -158,4 +158,4 @@ const std::string& ForegroundProgram::Name(double now)
     return name_;
 }
 
-}  // namespace aurxconf
+}  // namespace aurx::aurxconf

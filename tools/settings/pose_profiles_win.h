@@ -13,7 +13,7 @@
 #include "pose_profiles.h"
 #include "profile_folder_win.h"
 
-namespace aurxconf {
+namespace aurx::aurxconf {
 
 class PoseProfiles {
 public:
@@ -70,4 +70,4 @@ private:
     std::string name_;
 };
 
-}  // namespace aurxconf
+}  // namespace aurx::aurxconf

@@ -13,7 +13,7 @@
 #include "settings_win.h"
 #include "stack_thunks_x86.h"
 
-namespace aurxconf {
+namespace aurx::aurxconf {
 
 namespace {
 
@@ -257,4 +257,4 @@ int RunProbeChild(const std::vector<std::string>& args)
     return 0;
 }
 
-}  // namespace aurxconf
+}  // namespace aurx::aurxconf

@@ -21,7 +21,7 @@
 #include "driver_load.h"
 #include "child_process.h"
 
-namespace aurxconf {
+namespace aurx::aurxconf {
 
 // About how long a DLL's start-up code or one call may take.
 constexpr DWORD kProbeTimeoutMs = 5000;
@@ -79,4 +79,4 @@ private:
 int RunProbeChild(const std::vector<std::string>& args);
 constexpr const char* kProbeCommand = "--probe";
 
-}  // namespace aurxconf
+}  // namespace aurx::aurxconf

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-namespace aurxconf {
+namespace aurx::aurxconf {
 
 namespace {
 
@@ -29,7 +29,7 @@ bool ParseSendOptions(const std::vector<std::string>& args, SendOptions* o, std:
                 *error = "--profile needs a profile's name, for example: send --profile Default";
                 return false;
             }
-            o->Profile = args[++i];
+            o->profile = args[++i];
         } else if (a == "--rate" || a == "--frames") {
             if (i + 1 == args.size()) {
                 *error = a + " needs a number, for example: send " + a + (a == "--rate" ? " 120" : " 500");
@@ -43,14 +43,14 @@ bool ParseSendOptions(const std::vector<std::string>& args, SendOptions* o, std:
                     *error = "--rate needs a number of packets per second from 1 to 1000, not \"" + n + "\"";
                     return false;
                 }
-                o->RateHz = rate;
+                o->rateHz = rate;
             } else {
                 const long frames = AllDigits(n) && n.size() <= 10 ? std::strtol(n.c_str(), &end, 10) : 0;
                 if (frames < 1 || frames > 1000000000) {
                     *error = "--frames needs a whole number from 1 to 1000000000, not \"" + n + "\"";
                     return false;
                 }
-                o->Frames = frames;
+                o->frames = frames;
             }
         } else if (a.size() > 1 && a[0] == '-') {
             *error = "Unknown option \"" + a +
@@ -68,8 +68,8 @@ bool ParseSendOptions(const std::vector<std::string>& args, SendOptions* o, std:
                          "such as 192.168.1.20.";
                 return false;
             }
-            o->Host = a.substr(0, colon);
-            if (o->Host.empty()) {
+            o->host = a.substr(0, colon);
+            if (o->host.empty()) {
                 *error = "\"" + a + "\" has no host before the colon; for this machine write 127.0.0.1" +
                          a.substr(colon == std::string::npos ? a.size() : colon) + ".";
                 return false;
@@ -81,11 +81,11 @@ bool ParseSendOptions(const std::vector<std::string>& args, SendOptions* o, std:
                     *error = "The port in \"" + a + "\" must be a number from 1 to 65535.";
                     return false;
                 }
-                o->Port = static_cast<std::uint16_t>(p);
+                o->port = static_cast<std::uint16_t>(p);
             }
         }
     }
     return true;
 }
 
-}  // namespace aurxconf
+}  // namespace aurx::aurxconf

@@ -4,14 +4,14 @@
 #include <string>
 #include <vector>
 
-namespace aurxconf {
+namespace aurx::aurxconf {
 
 struct SendOptions {
-    std::string Host = "127.0.0.1";
-    std::uint16_t Port = 4242;  // opentrack's "UDP over network" input
-    double RateHz = 250;
-    long Frames = 0;      // 0: until Ctrl+C
-    std::string Profile;  // forced; empty: Default.ini, or 1:1 without one
+    std::string host = "127.0.0.1";
+    std::uint16_t port = 4242;  // opentrack's "UDP over network" input
+    double rateHz = 250;
+    long frames = 0;      // 0: until Ctrl+C
+    std::string profile;  // forced; empty: Default.ini, or 1:1 without one
 };
 
 constexpr double kMaxSendRate = 1000;
@@ -27,4 +27,4 @@ inline std::int64_t FrameDueMicros(long frame, double rateHz)
     return static_cast<std::int64_t>(static_cast<double>(frame) * 1e6 / rateHz);
 }
 
-}  // namespace aurxconf
+}  // namespace aurx::aurxconf

@@ -24,7 +24,7 @@
 #include "udp_settings_win.h"
 #include "owners.h"
 
-namespace aurxconf {
+namespace aurx::aurxconf {
 
 namespace {
 
@@ -72,9 +72,9 @@ bool WouldLoop(const sockaddr_in& to, std::string* why)
     if (!aurx::ReadDriverChoice(&choice) || _stricmp(choice.file.c_str(), kUdpFile) != 0)
         return false;
     const aurx::udp::SettingsReading udp = aurx::udp::ReadSettings();
-    if (!udp.Ok() || udp.Values.Port != ntohs(to.sin_port) || !IsLocal(to.sin_addr))
+    if (!udp.Ok() || udp.values.port != ntohs(to.sin_port) || !IsLocal(to.sin_addr))
         return false;
-    *why = "the chosen driver is " + choice.file + ", which listens on port " + std::to_string(udp.Values.Port) +
+    *why = "the chosen driver is " + choice.file + ", which listens on port " + std::to_string(udp.values.port) +
            " of this machine: every pose sent there would come back through Aurx and be sent again";
     return true;
 }
@@ -109,16 +109,16 @@ int Send(const Command& c)
     addrinfo hints = {}, *found = nullptr;
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_DGRAM;
-    if (getaddrinfo(o.Host.c_str(), nullptr, &hints, &found) != 0 || !found) {
-        PrintLine("Error: cannot find the host \"" + o.Host + "\": check the name, or give its address.");
+    if (getaddrinfo(o.host.c_str(), nullptr, &hints, &found) != 0 || !found) {
+        PrintLine("Error: cannot find the host \"" + o.host + "\": check the name, or give its address.");
         return 2;
     }
     sockaddr_in to = *reinterpret_cast<const sockaddr_in*>(found->ai_addr);
     freeaddrinfo(found);
-    to.sin_port = htons(o.Port);
+    to.sin_port = htons(o.port);
     char shown[INET_ADDRSTRLEN] = {};
     inet_ntop(AF_INET, &to.sin_addr, shown, sizeof shown);
-    const std::string target = std::string(shown) + ":" + std::to_string(o.Port);
+    const std::string target = std::string(shown) + ":" + std::to_string(o.port);
     std::string why;
     if (WouldLoop(to, &why)) {
         PrintLine("Error: will not send to " + target + ": " + why +
@@ -138,7 +138,7 @@ int Send(const Command& c)
         PrintLine("Error: no usable Aurx at " + aurxPath + ": " + Fix("set-library PATH") + ".");
         return 1;
     }
-    PoseProfiles profiles(o.Profile);
+    PoseProfiles profiles(o.profile);
     if (!profiles.Start(NowSeconds(), &error)) {
         PrintLine("Error: " + error + ".");
         return 2;
@@ -150,9 +150,9 @@ int Send(const Command& c)
     }
     SetConsoleCtrlHandler(OnCtrl, TRUE);
     char rate[32];
-    std::snprintf(rate, sizeof rate, "%g", o.RateHz);
+    std::snprintf(rate, sizeof rate, "%g", o.rateHz);
     PrintLine("Sending the HMD from " + aurxPath + " to " + target + " at " + rate + " Hz" +
-              (o.Frames ? ", " + std::to_string(o.Frames) + " frames" : std::string("; Ctrl+C stops")) +
+              (o.frames ? ", " + std::to_string(o.frames) + " frames" : std::string("; Ctrl+C stops")) +
               ". Nothing is sent while the HMD is absent.");
     aurx::centre::Listener centre;
     centre.Open();
@@ -164,8 +164,8 @@ int Send(const Command& c)
     double secondStart = start;
     long sent = 0, sentThisSecond = 0, absentThisSecond = 0, failed = 0;
     bool wasAbsent = false;
-    for (long frame = 0; (o.Frames == 0 || frame < o.Frames) && !g_stopRequested; ++frame) {
-        const double due = start + static_cast<double>(FrameDueMicros(frame, o.RateHz)) * 1e-6;
+    for (long frame = 0; (o.frames == 0 || frame < o.frames) && !g_stopRequested; ++frame) {
+        const double due = start + static_cast<double>(FrameDueMicros(frame, o.rateHz)) * 1e-6;
         // Whole milliseconds, rounded up: never a busy wait; a late wake-up
         // makes the next frames due sooner, so the rate holds.
         for (double now = NowSeconds(); now < due && !g_stopRequested; now = NowSeconds())
@@ -231,4 +231,4 @@ extern const CommandInfo kSendCommand = {"send",
                                          Send,
                                          true};
 
-}  // namespace aurxconf
+}  // namespace aurx::aurxconf

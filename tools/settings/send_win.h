@@ -5,9 +5,9 @@
 
 #include "cli.h"
 
-namespace aurxconf {
+namespace aurx::aurxconf {
 
 // send [HOST[:PORT]] [--rate HZ] [--frames N] (send_win.cpp).
 extern const CommandInfo kSendCommand;
 
-}  // namespace aurxconf
+}  // namespace aurx::aurxconf

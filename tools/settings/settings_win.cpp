@@ -8,7 +8,7 @@
 #include "program_folder.h"
 #include "registry_win.h"
 
-namespace aurxconf {
+namespace aurx::aurxconf {
 
 namespace {
 
@@ -213,4 +213,4 @@ std::string LoadFailure(const std::string& file, DWORD error, const PeImage& ima
     return file + " does not load: " + SystemMessage(error, file) + ".";
 }
 
-}  // namespace aurxconf
+}  // namespace aurx::aurxconf

@@ -13,7 +13,7 @@
 #include "pe_image.h"
 #include "registry_rules.h"
 
-namespace aurxconf {
+namespace aurx::aurxconf {
 
 #ifdef _WIN64
 constexpr const char* kOwnArch = "x64";
@@ -104,4 +104,4 @@ std::string MissingDependency(const PeImage& image);
 // missing dependency it names the DLL that cannot be found.
 std::string LoadFailure(const std::string& file, DWORD error, const PeImage& image, const std::wstring& folder);
 
-}  // namespace aurxconf
+}  // namespace aurx::aurxconf

@@ -14,7 +14,7 @@ std::int32_t __cdecl AurxconfCall1(void* fn, std::uint32_t a);
 std::int32_t __cdecl AurxconfCall2(void* fn, std::uint32_t a, std::uint32_t b);
 }
 
-namespace aurxconf {
+namespace aurx::aurxconf {
 
 // Bytes of arguments the last call left on the stack (0 when the callee
 // removed exactly what was pushed), and a bit per register it changed
@@ -32,5 +32,5 @@ inline unsigned ChangedRegisters()
     return mask;
 }
 
-}  // namespace aurxconf
+}  // namespace aurx::aurxconf
 #endif

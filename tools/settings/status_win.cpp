@@ -16,7 +16,7 @@
 #include "udp_status_win.h"
 #include "owners.h"
 
-namespace aurxconf {
+namespace aurx::aurxconf {
 
 namespace {
 
@@ -347,4 +347,4 @@ extern const CommandInfo kStatusCommand = {"status",
                                            false,
                                            true};
 
-}  // namespace aurxconf
+}  // namespace aurx::aurxconf

@@ -12,7 +12,7 @@
 #include "owners.h"
 #include "program_folder.h"
 
-namespace aurxconf {
+namespace aurx::aurxconf {
 
 namespace {
 
@@ -495,4 +495,4 @@ extern const CommandInfo kSteamVRCommand = {
     "                        driver's last log lines",
     Run};
 
-}  // namespace aurxconf
+}  // namespace aurx::aurxconf

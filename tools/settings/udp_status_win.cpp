@@ -16,7 +16,7 @@
 #include "settings_win.h"
 #include "udp_settings_win.h"
 
-namespace aurxconf {
+namespace aurx::aurxconf {
 
 namespace {
 
@@ -115,10 +115,10 @@ BlockStatus Settled(const aurx::udp::Settings& s, BlockStatus status)
 {
     const ULONGLONG end = GetTickCount64() + kQuietMs + 1000;
     for (;;) {
-        const bool receiving = status.State == ReceiverState::Receiving;
-        const bool flowing = status.AcceptedAgeMs < kQuietMs && status.PosesPerSecond > 0;
+        const bool receiving = status.state == ReceiverState::Receiving;
+        const bool flowing = status.acceptedAgeMs < kQuietMs && status.posesPerSecond > 0;
         const bool quiet = status.QuietMs() != BlockStatus::kNever && status.QuietMs() >= kQuietMs;
-        const bool waiting = status.State == ReceiverState::None && status.StateAgeMs < 1000;
+        const bool waiting = status.state == ReceiverState::None && status.stateAgeMs < 1000;
         if ((receiving && (flowing || quiet)) || (!receiving && !waiting) || GetTickCount64() >= end)
             return status;
         Sleep(20);
@@ -134,24 +134,24 @@ bool ReportReceiver(const BlockStatus& s, const std::string& endpoint, bool ownR
                     std::vector<std::string>& problems)
 {
     PrintLine("  receiver: " +
-              (ownReceiver ? std::string("this status, for 2 s") : "process " + std::to_string(s.ReceiverProcess)) +
-              ", " + StateText(s.State));
-    if (s.State == ReceiverState::PortInUse) {
+              (ownReceiver ? std::string("this status, for 2 s") : "process " + std::to_string(s.receiverProcess)) +
+              ", " + StateText(s.state));
+    if (s.state == ReceiverState::PortInUse) {
         problems.push_back(PortInUse(endpoint));
         return true;
     }
-    if (s.State != ReceiverState::Receiving)
+    if (s.state != ReceiverState::Receiving)
         return false;
-    PrintLine("  datagrams: " + std::to_string(s.Received()) + " received, " + std::to_string(s.Accepted) + " taken, " +
-              std::to_string(s.Rejected()) + " dropped (" + std::to_string(s.WrongSize) + " neither 48 nor 50 bytes, " +
-              std::to_string(s.NotFinite) + " not finite, " + std::to_string(s.NoOrientation) +
+    PrintLine("  datagrams: " + std::to_string(s.Received()) + " received, " + std::to_string(s.accepted) + " taken, " +
+              std::to_string(s.Rejected()) + " dropped (" + std::to_string(s.wrongSize) + " neither 48 nor 50 bytes, " +
+              std::to_string(s.notFinite) + " not finite, " + std::to_string(s.noOrientation) +
               " FreePIE without orientation)");
-    if (s.AcceptedAgeMs != BlockStatus::kNever)
-        PrintLine("  last pose: " + std::string(FormatName(s.LastFormat)) + ", " + Rate(s.PosesPerSecond) +
-                  " a second, " + Age(s.AcceptedAgeMs) + " ago");
+    if (s.acceptedAgeMs != BlockStatus::kNever)
+        PrintLine("  last pose: " + std::string(FormatName(s.lastFormat)) + ", " + Rate(s.posesPerSecond) +
+                  " a second, " + Age(s.acceptedAgeMs) + " ago");
     else
         PrintLine("  last pose: none yet");
-    if (s.AcceptedAgeMs < kQuietMs)
+    if (s.acceptedAgeMs < kQuietMs)
         return false;
     const std::uint32_t quiet = s.QuietMs();
     if (quiet == BlockStatus::kNever || quiet >= kQuietMs) {
@@ -176,37 +176,37 @@ DWORD WINAPI ReceiverThread(LPVOID context)
 bool ListenAsUdp(const aurx::udp::Settings& settings, const std::string& endpoint, std::vector<std::string>& problems)
 {
     aurx::udp::ReceiverContext c = {};
-    c.Values = settings;
+    c.values = settings;
     HANDLE mapping = nullptr;
-    c.Block = aurx::udp::OpenBlock(settings, &mapping, true);
+    c.block = aurx::udp::OpenBlock(settings, &mapping, true);
     const std::string mutexName = aurx::udp::ReceiverMutexName(settings);
-    c.Mutex = CreateMutexA(nullptr, FALSE, mutexName.c_str());
-    c.Stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    c.mutex = CreateMutexA(nullptr, FALSE, mutexName.c_str());
+    c.stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     bool quiet = false;
-    if (c.Block && c.Mutex && c.Stop) {
+    if (c.block && c.mutex && c.stop) {
         HANDLE thread = CreateThread(nullptr, 0, ReceiverThread, &c, 0, nullptr);
         if (thread) {
             // Ours, or another that started meanwhile: either tells the truth.
             BlockStatus s = {};
             const ULONGLONG end = GetTickCount64() + 1000;
-            while (!(aurx::udp::ReadStatus(*c.Block, aurx::udp::ReceiverClockMs(), &s) &&
-                     s.State != ReceiverState::None) &&
+            while (!(aurx::udp::ReadStatus(*c.block, aurx::udp::ReceiverClockMs(), &s) &&
+                     s.state != ReceiverState::None) &&
                    GetTickCount64() < end)
                 Sleep(10);
-            if (s.State != ReceiverState::None) {
+            if (s.state != ReceiverState::None) {
                 s = Settled(settings, s);
-                quiet = ReportReceiver(s, endpoint, s.ReceiverProcess == GetCurrentProcessId(), problems);
+                quiet = ReportReceiver(s, endpoint, s.receiverProcess == GetCurrentProcessId(), problems);
             }
-            SetEvent(c.Stop);
+            SetEvent(c.stop);
             WaitForSingleObject(thread, INFINITE);
             CloseHandle(thread);
         }
     }
-    for (HANDLE h : {c.Stop, c.Mutex, mapping})
+    for (HANDLE h : {c.stop, c.mutex, mapping})
         if (h)
             CloseHandle(h);
-    if (c.Block)
-        UnmapViewOfFile(c.Block);
+    if (c.block)
+        UnmapViewOfFile(c.block);
     return quiet;
 }
 
@@ -217,26 +217,26 @@ bool ReportUdp(std::vector<std::string>& problems)
     aurx::LoadVerdict choice;
     const bool chosen = aurx::ReadDriverChoice(&choice) && _stricmp(choice.file.c_str(), kUdpFile) == 0;
     const aurx::udp::ReceiverReading reading = aurx::udp::ReadReceiverStatus();
-    const aurx::udp::SettingsReading& r = reading.Settings;
+    const aurx::udp::SettingsReading& r = reading.settings;
     // Only of interest when Udp is the driver or someone stored its values.
-    if (!chosen && !r.PortStored && !r.AddressStored)
+    if (!chosen && !r.portStored && !r.addressStored)
         return false;
-    const std::string port = r.Port == aurx::udp::SettingsStatus::Ok ? std::to_string(r.Values.Port) : "rejected";
+    const std::string port = r.port == aurx::udp::SettingsStatus::Ok ? std::to_string(r.values.port) : "rejected";
     const std::string address =
-        r.Address == aurx::udp::SettingsStatus::Ok ? aurx::udp::FormatIPv4(r.Values.Address) : "rejected";
-    PrintLine("Udp: UdpPort " + port + (r.PortStored ? "" : " (default)") + ", UdpAddress " + address +
-              (r.AddressStored ? "" : " (default)"));
-    for (const std::string& p : {PortProblem(r.Port), AddressProblem(r.Address)})
+        r.address == aurx::udp::SettingsStatus::Ok ? aurx::udp::FormatIPv4(r.values.address) : "rejected";
+    PrintLine("Udp: UdpPort " + port + (r.portStored ? "" : " (default)") + ", UdpAddress " + address +
+              (r.addressStored ? "" : " (default)"));
+    for (const std::string& p : {PortProblem(r.port), AddressProblem(r.address)})
         if (!p.empty())
             problems.push_back(p);
     if (!r.Ok())
         return false;
     const std::string endpoint = address + ":" + port;
-    if (reading.Source == aurx::udp::StatusSource::Block && reading.Status.State != ReceiverState::None) {
-        const BlockStatus s = Settled(r.Values, reading.Status);
+    if (reading.source == aurx::udp::StatusSource::Block && reading.status.state != ReceiverState::None) {
+        const BlockStatus s = Settled(r.values, reading.status);
         return ReportReceiver(s, endpoint, false, problems) && chosen;
     }
-    if (reading.Source == aurx::udp::StatusSource::OtherBuild)
+    if (reading.source == aurx::udp::StatusSource::OtherBuild)
         PrintLine("  receiver: a block of another Aurivex version; its programs and these do not share poses");
     // No Udp receives: can it have the port?
     WSADATA wsa;
@@ -244,12 +244,12 @@ bool ReportUdp(std::vector<std::string>& problems)
         return false;
     bool quiet = false;
     int error = 0;
-    SOCKET sock = aurx::udp::BindReceiver(r.Values, &error);
+    SOCKET sock = aurx::udp::BindReceiver(r.values, &error);
     if (sock != INVALID_SOCKET) {
         closesocket(sock);
         PrintLine("  port " + endpoint + ": free; the first program that reads the HMD through Udp receives on it");
-        if (chosen && reading.Source != aurx::udp::StatusSource::OtherBuild)
-            quiet = ListenAsUdp(r.Values, endpoint, problems);
+        if (chosen && reading.source != aurx::udp::StatusSource::OtherBuild)
+            quiet = ListenAsUdp(r.values, endpoint, problems);
     } else if (error == WSAEADDRINUSE || error == WSAEACCES) {
         PrintLine("  port " + endpoint + ": in use by another program");
         problems.push_back(PortInUse(endpoint));
@@ -267,4 +267,4 @@ bool ReportUdp(std::vector<std::string>& problems)
     return quiet;
 }
 
-}  // namespace aurxconf
+}  // namespace aurx::aurxconf

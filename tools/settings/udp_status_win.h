@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-namespace aurxconf {
+namespace aurx::aurxconf {
 
 // The Udp driver's settings, port and traffic (udp_status_win.cpp): prints
 // its lines and adds a problem for each malformed value, for a port held by
@@ -13,4 +13,4 @@ namespace aurxconf {
 // the driver loads.
 bool ReportUdp(std::vector<std::string>& problems);
 
-}  // namespace aurxconf
+}  // namespace aurx::aurxconf

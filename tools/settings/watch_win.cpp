@@ -11,7 +11,7 @@
 #include "settings_win.h"
 #include "owners.h"
 
-namespace aurxconf {
+namespace aurx::aurxconf {
 
 namespace {
 
@@ -132,4 +132,4 @@ extern const CommandInfo kWatchCommand = {"watch",
                                           "watch [--frames N]      live view of the devices through Aurx",
                                           Watch};
 
-}  // namespace aurxconf
+}  // namespace aurx::aurxconf

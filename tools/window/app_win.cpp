@@ -4,7 +4,7 @@
 
 #include "words.h"
 
-namespace aurivex {
+namespace aurx::window {
 
 App g_app;
 
@@ -58,4 +58,4 @@ void AppendOutput(std::wstring& kept, int id, const std::string& text)
     SendMessageW(edit, EM_SCROLLCARET, 0, 0);
 }
 
-}  // namespace aurivex
+}  // namespace aurx::window

@@ -13,7 +13,7 @@
 #include "owners.h"
 #include "view_win.h"
 
-namespace aurivex {
+namespace aurx::window {
 
 enum : UINT {
     kCheckDone = WM_APP + 10,  // lParam: CheckDone*
@@ -61,4 +61,4 @@ void RunAsync(std::function<void()> work);
 // Adds a child's words to the end of its output box.
 void AppendOutput(std::wstring& kept, int id, const std::string& text);
 
-}  // namespace aurivex
+}  // namespace aurx::window

@@ -7,7 +7,7 @@
 #include "owners.h"
 #include "window_ids.h"
 
-namespace aurivex {
+namespace aurx::window {
 
 namespace {
 
@@ -43,4 +43,4 @@ void SetStartWithWindows(bool on)
     }
 }
 
-}  // namespace aurivex
+}  // namespace aurx::window

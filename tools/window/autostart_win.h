@@ -2,9 +2,9 @@
 // value.
 #pragma once
 
-namespace aurivex {
+namespace aurx::window {
 
 bool StartsWithWindows();
 void SetStartWithWindows(bool on);
 
-}  // namespace aurivex
+}  // namespace aurx::window

@@ -1,6 +1,6 @@
 #include "child_win.h"
 
-namespace aurivex {
+namespace aurx::window {
 
 namespace {
 
@@ -18,13 +18,13 @@ aurx::win32::ChildOptions Options(const std::wstring& exe, const std::wstring& a
 
 ToolRun RunTool(const std::wstring& exe, const std::wstring& args, DWORD seconds)
 {
-    ToolRun run{ToolRun::NotStarted, 0, {}, seconds};
+    ToolRun run{ToolRun::Outcome::NotStarted, 0, {}, seconds};
     if (GetFileAttributesW(exe.c_str()) == INVALID_FILE_ATTRIBUTES)
         return run;
     aurx::win32::ChildRun r = aurx::win32::RunChild(Options(exe, args, false), seconds * 1000);
-    run.outcome = r.outcome == aurx::win32::ChildRun::Finished   ? ToolRun::Finished
-                  : r.outcome == aurx::win32::ChildRun::TimedOut ? ToolRun::TimedOut
-                                                                 : ToolRun::NotStarted;
+    run.outcome = r.outcome == aurx::win32::ChildRun::Outcome::Finished   ? ToolRun::Outcome::Finished
+                  : r.outcome == aurx::win32::ChildRun::Outcome::TimedOut ? ToolRun::Outcome::TimedOut
+                                                                          : ToolRun::Outcome::NotStarted;
     run.exitCode = r.exitCode;
     run.output = std::move(r.output);
     return run;
@@ -100,4 +100,4 @@ void OwnedProcess::Close()
     pid_ = 0;
 }
 
-}  // namespace aurivex
+}  // namespace aurx::window

@@ -12,7 +12,7 @@
 #include "program_folder.h"
 #include "words.h"
 
-namespace aurivex {
+namespace aurx::window {
 
 // Runs "exe args" with its output collected, killed at the time limit, so
 // a driver that never returns cannot hold the caller. Every child, this and
@@ -59,4 +59,4 @@ using aurx::win32::ProgramFolder;
 using aurx::win32::Utf8FromWide;
 using aurx::win32::WideFromUtf8;
 
-}  // namespace aurivex
+}  // namespace aurx::window

@@ -13,7 +13,7 @@
 #include "window_ids.h"
 #include "words.h"
 
-namespace aurivex {
+namespace aurx::window {
 
 namespace {
 
@@ -196,9 +196,9 @@ void ReadSensitivities()
     g_app.sens[1] = clamp(y == y ? y : 3.5f);
 }
 
-}  // namespace aurivex
+}  // namespace aurx::window
 
-namespace aurivex {
+namespace aurx::window {
 
 const SettingBox kSettingBoxes[5] = {
     {kIdRate, "Rate", L"Passes a second (Rate):"},
@@ -259,4 +259,4 @@ void CommitSetting(int id)
     }
 }
 
-}  // namespace aurivex
+}  // namespace aurx::window

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace aurivex {
+namespace aurx::window {
 
 void AppendCursorlook(const std::string& text);
 // The buttons and the state line, from whether it runs and what it said.
@@ -37,4 +37,4 @@ bool SetCursorlookSetting(const char* key, const std::string& value);
 // (an empty box takes the key out, so the setting is off).
 void CommitSetting(int id);
 
-}  // namespace aurivex
+}  // namespace aurx::window

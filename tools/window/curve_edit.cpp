@@ -6,7 +6,7 @@
 
 #include "profile.h"
 
-namespace aurivex {
+namespace aurx::window {
 
 using aurx::pipeline::CurvePoint;
 using aurx::pipeline::CurvePoints;
@@ -130,4 +130,4 @@ bool ParsePoints(const std::string& text, bool angle, CurvePoints& curve, std::s
     return true;
 }
 
-}  // namespace aurivex
+}  // namespace aurx::window

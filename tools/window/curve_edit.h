@@ -8,7 +8,7 @@
 #include "curve.h"
 #include "live_view.h"
 
-namespace aurivex {
+namespace aurx::window {
 
 // The editor's plot: the box in pixels and the ranges it shows, input along
 // x from 0 to maxIn, output up y from 0 to maxOut.
@@ -41,4 +41,4 @@ std::string FormatPoints(const aurx::pipeline::CurvePoints& curve);
 // fault false with a sentence for the user, and curve unchanged.
 bool ParsePoints(const std::string& text, bool angle, aurx::pipeline::CurvePoints& curve, std::string* problem);
 
-}  // namespace aurivex
+}  // namespace aurx::window

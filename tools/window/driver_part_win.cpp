@@ -12,7 +12,7 @@
 #include "receiver_status_win.h"
 #include "window_ids.h"
 
-namespace aurivex {
+namespace aurx::window {
 
 namespace {
 
@@ -84,7 +84,7 @@ void UpdateDriverItem(size_t index)
 void RescanDrivers()
 {
     g_app.config = ReadConfigured();
-    g_app.drivers = aurivex::ScanDrivers(g_app.config.folder);
+    g_app.drivers = window::ScanDrivers(g_app.config.folder);
     ++g_app.scanGeneration;
     g_app.checksPending = true;
     SetWindowTextW(Item(kIdDriverFolder), (L"Drivers in " + g_app.config.folder).c_str());
@@ -160,7 +160,8 @@ void LoadLiveView()
         wchar_t self[MAX_PATH];
         GetModuleFileNameW(nullptr, self, MAX_PATH);
         auto* done = new StatusDone{generation, RunTool(self, L"/probe", kToolSeconds), {}};
-        if (done->probe.outcome == ToolRun::Finished && (done->probe.exitCode & ~kProbeResults) == kProbeLoaded)
+        if (done->probe.outcome == ToolRun::Outcome::Finished &&
+            (done->probe.exitCode & ~kProbeResults) == kProbeLoaded)
             done->status = RunTool(SettingsTool(false), L"status --machine", kToolSeconds);
         PostMessageW(hwnd, kStatusDone, 0, reinterpret_cast<LPARAM>(done));
     });
@@ -173,12 +174,12 @@ void OnStatusDone(const StatusDone& s)
     StartChecks();
     const std::string name = DriverName(g_app.config.driver64);
     const ToolRun& probe = s.probe;
-    if (probe.outcome == ToolRun::TimedOut) {
+    if (probe.outcome == ToolRun::Outcome::TimedOut) {
         SetText(kIdDriverStatus, name + " did not answer within " + std::to_string(probe.seconds) +
                                      " s, so this window does not load it: choose another driver.");
         return;
     }
-    if (probe.outcome != ToolRun::Finished || probe.exitCode == kProbeNoAurx) {
+    if (probe.outcome != ToolRun::Outcome::Finished || probe.exitCode == kProbeNoAurx) {
         SetText(kIdDriverStatus, "Aurx.dll does not load from " + Utf8FromWide(AurxPath()) + ": reinstall Aurivex.");
         return;
     }
@@ -194,7 +195,7 @@ void OnStatusDone(const StatusDone& s)
         return;
     }
     const StatusVerdict verdict =
-        s.status.outcome == ToolRun::Finished ? ReadStatusVerdict(s.status.output) : StatusVerdict{};
+        s.status.outcome == ToolRun::Outcome::Finished ? ReadStatusVerdict(s.status.output) : StatusVerdict{};
     if (g_app.config.driver64.empty()) {
         SetText(kIdDriverStatus, "No x64 driver is chosen: pick one and press Apply.");
     } else if (verdict.live) {
@@ -244,29 +245,29 @@ const char* FormatName(aurx::udp::DatagramFormat f)
 std::string UdpLine()
 {
     const aurx::udp::ReceiverReading r = aurx::udp::ReadReceiverStatus();
-    if (!r.Settings.Ok())
+    if (!r.settings.Ok())
         return "Udp has no device: its UdpPort or UdpAddress value is not usable (Aurxconf status says how to mend "
                "it).";
-    if (r.Source != aurx::udp::StatusSource::Block)
+    if (r.source != aurx::udp::StatusSource::Block)
         return {};
-    const BlockStatus& s = r.Status;
-    const std::string port = std::to_string(r.Settings.Values.Port);
-    const std::string endpoint = aurx::udp::FormatIPv4(r.Settings.Values.Address) + ":" + port;
-    if (s.State == ReceiverState::PortInUse)
+    const BlockStatus& s = r.status;
+    const std::string port = std::to_string(r.settings.values.port);
+    const std::string endpoint = aurx::udp::FormatIPv4(r.settings.values.address) + ":" + port;
+    if (s.state == ReceiverState::PortInUse)
         return "Udp: another program holds port " + port +
                ": close it (opentrack's own UDP input, for one), or send to another port and set UdpPort to it.";
-    if (s.State == ReceiverState::NoSocket)
+    if (s.state == ReceiverState::NoSocket)
         return "Udp: no socket could be opened for port " + port + "; trying again.";
-    if (s.State != ReceiverState::Receiving)
+    if (s.state != ReceiverState::Receiving)
         return {};
-    if (s.AcceptedAgeMs < kQuietMs) {
-        if (s.PosesPerSecond <= 0)
-            return "Udp: receiving poses from " + endpoint + FormatName(s.LastFormat);
+    if (s.acceptedAgeMs < kQuietMs) {
+        if (s.posesPerSecond <= 0)
+            return "Udp: receiving poses from " + endpoint + FormatName(s.lastFormat);
         char rate[32];
-        std::snprintf(rate, sizeof rate, s.PosesPerSecond >= 10 ? "%.0f" : "%.1f", s.PosesPerSecond);
-        return "Udp: receiving " + std::string(rate) + " poses a second from " + endpoint + FormatName(s.LastFormat);
+        std::snprintf(rate, sizeof rate, s.posesPerSecond >= 10 ? "%.0f" : "%.1f", s.posesPerSecond);
+        return "Udp: receiving " + std::string(rate) + " poses a second from " + endpoint + FormatName(s.lastFormat);
     }
-    if (s.RejectedAgeMs < kQuietMs)
+    if (s.rejectedAgeMs < kQuietMs)
         return "Udp: datagrams arrive on port " + port +
                ", but none it can read: set the tracker's output to opentrack's \"UDP over network\" or FreePIE's "
                "IMU datagrams.";
@@ -328,7 +329,7 @@ void StoreDriver(const DriverEntry& e, bool force, bool twin, const std::string&
 // set-driver's result line: Stored, Refused, Forcible or WriteFailed.
 std::string SetDriverResult(const ToolRun& run)
 {
-    return run.outcome == ToolRun::Finished ? MachineResult(MachineLines(run.output)).outcome : std::string();
+    return run.outcome == ToolRun::Outcome::Finished ? MachineResult(MachineLines(run.output)).outcome : std::string();
 }
 
 bool Stored(const ToolRun& run)
@@ -359,10 +360,10 @@ void OnApplyDone(const ApplyDone& a)
     g_app.applying = false;
     EnableWindow(Item(kIdApply), TRUE);
     std::string text;
-    if (a.run.outcome == ToolRun::NotStarted)
+    if (a.run.outcome == ToolRun::Outcome::NotStarted)
         text = std::string("The ") + BuildName(a.entry.x86) + " Aurxconf.exe is not installed, so " + a.entry.file +
                " was not stored.";
-    else if (a.run.outcome == ToolRun::TimedOut)
+    else if (a.run.outcome == ToolRun::Outcome::TimedOut)
         text = "Aurxconf did not finish within " + std::to_string(a.run.seconds) + " s; nothing may have been stored.";
     else if (const auto lines = MachineLines(a.run.output); !lines.empty())
         text = SetDriverReport(lines);
@@ -523,4 +524,4 @@ void DrawDriverItem(const DRAWITEMSTRUCT* d)
         DrawFocusRect(dc, &d->rcItem);
 }
 
-}  // namespace aurivex
+}  // namespace aurx::window

@@ -8,7 +8,7 @@
 #include "words.h"
 #include "drivers_win.h"
 
-namespace aurivex {
+namespace aurx::window {
 
 struct CheckDone {
     unsigned generation;
@@ -52,4 +52,4 @@ const wchar_t* DriverTipText();
 void MeasureDriverItem(MEASUREITEMSTRUCT* m);
 void DrawDriverItem(const DRAWITEMSTRUCT* d);
 
-}  // namespace aurivex
+}  // namespace aurx::window

@@ -9,7 +9,7 @@
 #include "registry_win.h"
 #include "settings_win.h"
 
-namespace aurivex {
+namespace aurx::window {
 
 namespace {
 
@@ -113,4 +113,4 @@ std::wstring AurxPath()
     return ProgramFolder() + L"Aurx.dll";
 }
 
-}  // namespace aurivex
+}  // namespace aurx::window

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace aurivex {
+namespace aurx::window {
 
 struct DriverEntry {
     std::wstring path;
@@ -44,4 +44,4 @@ std::wstring AurxPath();
 // How long one child run of the settings tool may take.
 constexpr DWORD kToolSeconds = 15;
 
-}  // namespace aurivex
+}  // namespace aurx::window

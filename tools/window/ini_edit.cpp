@@ -6,7 +6,7 @@
 
 #include "ini_file.h"
 
-namespace aurivex {
+namespace aurx::window {
 
 namespace {
 
@@ -126,4 +126,4 @@ std::string FormatSensitivity(double value)
     return s == "-0" ? "0" : s;
 }
 
-}  // namespace aurivex
+}  // namespace aurx::window

@@ -8,7 +8,7 @@
 #pragma once
 #include <string>
 
-namespace aurivex {
+namespace aurx::window {
 
 // text with section/key set to value. A missing key is added at the end of
 // the section's first block; a missing section is added at the end.
@@ -23,4 +23,4 @@ std::string RemoveIniValue(const std::string& text, const std::string& section, 
 // zeros ("4.5", "12", "0.25").
 std::string FormatSensitivity(double value);
 
-}  // namespace aurivex
+}  // namespace aurx::window

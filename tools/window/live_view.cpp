@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-namespace aurivex {
+namespace aurx::window {
 
 namespace {
 
@@ -430,4 +430,4 @@ void DrawDevice(const DeviceFrame& f, const AngleHistory& history, double now, c
     }
 }
 
-}  // namespace aurivex
+}  // namespace aurx::window

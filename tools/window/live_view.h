@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace aurivex {
+namespace aurx::window {
 
 struct Point {
     float x, y;
@@ -148,4 +148,4 @@ void DrawAbsentDevice(const char* name, const Box& line, float scale, Scene& sce
 // straight up, in [0, 360).
 double NeedleBearing(double turn);
 
-}  // namespace aurivex
+}  // namespace aurx::window

@@ -35,7 +35,7 @@
 #include "window_ids.h"
 #include "words.h"
 
-using namespace aurivex;
+using namespace aurx::window;
 
 namespace {
 
@@ -570,7 +570,7 @@ LRESULT CALLBACK MainProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         return 0;
     case WM_DESTROY:
         g_app.view.SetActive(false);
-        g_app.cursorlook.Stop(cursorlook::CommandLine(cursorlook::ControlCommand::Stop));
+        g_app.cursorlook.Stop(aurx::cursorlook::CommandLine(aurx::cursorlook::ControlCommand::Stop));
         g_app.freetrack.Stop();
         RemoveTray();
         PostQuitMessage(0);

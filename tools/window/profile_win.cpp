@@ -16,7 +16,7 @@
 #include "profile_folder_win.h"
 #include "window_ids.h"
 
-namespace aurivex {
+namespace aurx::window {
 
 namespace pl = aurx::pipeline;
 
@@ -512,4 +512,4 @@ bool CommitProfileBox(int focus)
     return true;
 }
 
-}  // namespace aurivex
+}  // namespace aurx::window

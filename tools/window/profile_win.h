@@ -6,7 +6,7 @@
 #pragma once
 #include <windows.h>
 
-namespace aurivex {
+namespace aurx::window {
 
 bool RegisterCurveClass(HINSTANCE instance);
 // Fills the picker from the profile folder and shows the chosen profile.
@@ -19,4 +19,4 @@ void FollowPose();
 // is elsewhere.
 bool CommitProfileBox(int focus);
 
-}  // namespace aurivex
+}  // namespace aurx::window

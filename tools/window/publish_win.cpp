@@ -3,7 +3,7 @@
 #include "app_win.h"
 #include "window_ids.h"
 
-namespace aurivex {
+namespace aurx::window {
 
 void AppendFreeTrack(const std::string& text)
 {
@@ -55,4 +55,4 @@ void OnFreeTrackExited(unsigned code, DWORD pid)
     ShowFreeTrackState();
 }
 
-}  // namespace aurivex
+}  // namespace aurx::window

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace aurivex {
+namespace aurx::window {
 
 void AppendFreeTrack(const std::string& text);
 void StartFreeTrack();
@@ -13,4 +13,4 @@ void StopFreeTrack();
 // On its exited message: clears the box and says why it ended.
 void OnFreeTrackExited(unsigned code, DWORD pid);
 
-}  // namespace aurivex
+}  // namespace aurx::window

@@ -7,7 +7,7 @@
 #include "owners.h"
 #include "window_ids.h"
 
-namespace aurivex {
+namespace aurx::window {
 
 void AddTray()
 {
@@ -67,4 +67,4 @@ void ShowTrayMenu()
     PostMessageW(g_app.hwnd, WM_NULL, 0, 0);
 }
 
-}  // namespace aurivex
+}  // namespace aurx::window

@@ -2,7 +2,7 @@
 // and from it.
 #pragma once
 
-namespace aurivex {
+namespace aurx::window {
 
 void AddTray();
 void RemoveTray();
@@ -10,4 +10,4 @@ void ShowMain();
 void HideMain();
 void ShowTrayMenu();
 
-}  // namespace aurivex
+}  // namespace aurx::window

@@ -7,7 +7,7 @@
 #include "proc_address.h"
 #include "window_ids.h"
 
-namespace aurivex {
+namespace aurx::window {
 
 namespace {
 
@@ -337,4 +337,4 @@ LRESULT CALLBACK LiveView::Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
     return DefWindowProcW(hwnd, msg, wp, lp);
 }
 
-}  // namespace aurivex
+}  // namespace aurx::window

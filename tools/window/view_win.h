@@ -11,7 +11,7 @@
 #include "live_view.h"
 #include "owners.h"
 
-namespace aurivex {
+namespace aurx::window {
 
 class LiveView {
 public:
@@ -84,4 +84,4 @@ private:
     double nextFrame_ = 0;
 };
 
-}  // namespace aurivex
+}  // namespace aurx::window

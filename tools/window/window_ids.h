@@ -2,7 +2,7 @@
 // itself, and by the tests that drive it through the Windows API.
 #pragma once
 
-namespace aurivex {
+namespace aurx::window {
 
 constexpr const wchar_t* kMainClass = L"AurivexWindow";
 constexpr const wchar_t* kViewClass = L"AurivexLiveView";
@@ -80,4 +80,4 @@ constexpr unsigned kTrayIconId = 1;
 constexpr const wchar_t* kRunKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 constexpr const wchar_t* kRunValue = L"Aurivex";
 
-}  // namespace aurivex
+}  // namespace aurx::window

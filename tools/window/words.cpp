@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace aurivex {
+namespace aurx::window {
 
 std::string DriverName(const std::string& fileName)
 {
@@ -48,7 +48,7 @@ std::string Finding(const aurxconf::MachineLine& l)
 
 bool CheckPassed(const ToolRun& run)
 {
-    return run.outcome == ToolRun::Finished && run.exitCode == 0 &&
+    return run.outcome == ToolRun::Outcome::Finished && run.exitCode == 0 &&
            MachineResult(MachineLines(run.output)).outcome == aurxconf::MarkName(aurxconf::Mark::Passed);
 }
 
@@ -56,13 +56,13 @@ std::string CheckVerdict(const ToolRun& run)
 {
     char buf[160];
     switch (run.outcome) {
-    case ToolRun::NotStarted:
+    case ToolRun::Outcome::NotStarted:
         return "not checked: the checker for this build is not installed";
-    case ToolRun::TimedOut:
+    case ToolRun::Outcome::TimedOut:
         std::snprintf(buf, sizeof buf, "did not finish within %u s: its DllMain or one of its calls waits for ever",
                       static_cast<unsigned>(run.seconds));
         return buf;
-    case ToolRun::Finished:
+    case ToolRun::Outcome::Finished:
         break;
     }
     const std::vector<aurxconf::MachineLine> lines = MachineLines(run.output);
@@ -79,9 +79,9 @@ std::string CheckVerdict(const ToolRun& run)
     return buf;
 }
 
-}  // namespace aurivex
+}  // namespace aurx::window
 
-namespace aurivex {
+namespace aurx::window {
 
 std::string CheckFindings(const std::string& output)
 {
@@ -119,9 +119,9 @@ std::string ForWindow(const std::string& consoleText)
     return text;
 }
 
-}  // namespace aurivex
+}  // namespace aurx::window
 
-namespace aurivex {
+namespace aurx::window {
 
 std::vector<aurxconf::MachineLine> MachineLines(const std::string& output)
 {
@@ -161,9 +161,9 @@ StatusVerdict ReadStatusVerdict(const std::string& machineOutput)
     return v;
 }
 
-}  // namespace aurivex
+}  // namespace aurx::window
 
-namespace aurivex {
+namespace aurx::window {
 
 std::string SetDriverReport(const std::vector<aurxconf::MachineLine>& lines)
 {
@@ -188,4 +188,4 @@ std::string SetDriverReport(const std::vector<aurxconf::MachineLine>& lines)
     return text;
 }
 
-}  // namespace aurivex
+}  // namespace aurx::window

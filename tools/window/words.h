@@ -8,7 +8,7 @@
 
 #include "machine.h"
 
-namespace aurivex {
+namespace aurx::window {
 
 // "Emulation loads: HMD and both controllers present".
 std::string LoadSummary(const std::string& driverName, int32_t hmdResult, int32_t controllersResult);
@@ -18,7 +18,7 @@ std::string DriverName(const std::string& fileName);
 
 // How a child run of the settings tool ended.
 struct ToolRun {
-    enum Outcome {
+    enum class Outcome {
         Finished,
         TimedOut,
         NotStarted
@@ -65,4 +65,4 @@ StatusVerdict ReadStatusVerdict(const std::string& machineOutput);
 // window's question, not a line.
 std::string SetDriverReport(const std::vector<aurxconf::MachineLine>& lines);
 
-}  // namespace aurivex
+}  // namespace aurx::window

@@ -44,7 +44,7 @@ TEST(Win32ChildRun, GivesTheExitCodeAndEveryByteItWrote)
     for (const auto& c : cases) {
         SCOPED_TRACE(Utf8FromWide(c.arguments));
         const ChildRun run = RunChild(Helper(c.arguments), 20000);
-        ASSERT_EQ(run.outcome, ChildRun::Finished) << run.error;
+        ASSERT_EQ(run.outcome, ChildRun::Outcome::Finished) << run.error;
         EXPECT_EQ(run.exitCode, c.exitCode);
         if (c.outputBytes) {
             EXPECT_EQ(run.output.size(), c.outputBytes);
@@ -60,7 +60,7 @@ TEST(Win32ChildRun, EndsAChildAtTheLimitAndSaysSo)
     // Long enough for a busy machine to start the child and let it write.
     const ULONGLONG start = GetTickCount64();
     const ChildRun run = RunChild(Helper(L"hang"), 5000);
-    EXPECT_EQ(run.outcome, ChildRun::TimedOut);
+    EXPECT_EQ(run.outcome, ChildRun::Outcome::TimedOut);
     EXPECT_GE(GetTickCount64() - start, 5000u);
     EXPECT_NE(run.output.find("hanging"), std::string::npos) << "what it wrote before the limit";
 
@@ -81,7 +81,7 @@ TEST(Win32ChildRun, AProgramThatIsNotThereIsNotStarted)
     ChildOptions o = Helper(L"exit 0");
     o.program = ProgramFolder() + L"no_such_program.exe";
     const ChildRun run = RunChild(o, 1000);
-    EXPECT_EQ(run.outcome, ChildRun::NotStarted);
+    EXPECT_EQ(run.outcome, ChildRun::Outcome::NotStarted);
     EXPECT_EQ(run.error, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
 }
 

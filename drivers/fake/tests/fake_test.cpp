@@ -184,8 +184,8 @@ TEST_F(FakeTest, HotKeysSwitchModes)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         state_ = {};
-        state_.HMDMode = c.hmdBefore;
-        state_.ControllerMode = c.controllersBefore;
+        state_.hmdMode = c.hmdBefore;
+        state_.controllerMode = c.controllersBefore;
         std::memset(g_keyState, 0, sizeof g_keyState);
         for (int k : c.keys)
             g_keyState[k] = c.keyState;
@@ -195,8 +195,8 @@ TEST_F(FakeTest, HotKeysSwitchModes)
             aurx::fake::ReadHMD(state_, kSeeded, &h);
         else
             aurx::fake::ReadControllers(state_, kSeeded, &a, &b);
-        EXPECT_EQ(state_.HMDMode, c.hmdAfter);
-        EXPECT_EQ(state_.ControllerMode, c.controllersAfter);
+        EXPECT_EQ(state_.hmdMode, c.hmdAfter);
+        EXPECT_EQ(state_.controllerMode, c.controllersAfter);
     }
 }
 
@@ -369,8 +369,8 @@ TEST_F(FakeTest, RandomModesFollowASeededSequence)
     }
     for (int v : {0, 1, 2, 4, 8})
         EXPECT_GT(buttonsSeen[v], 0) << v;
-    EXPECT_EQ(state_.HMDMode, aurx::fake::kHMDRandom);
-    EXPECT_EQ(state_.ControllerMode, aurx::fake::kControllersRandom);
+    EXPECT_EQ(state_.hmdMode, aurx::fake::kHMDRandom);
+    EXPECT_EQ(state_.controllerMode, aurx::fake::kControllersRandom);
 }
 
 }  // namespace

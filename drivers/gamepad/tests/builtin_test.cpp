@@ -5,8 +5,8 @@
 #include "wine_test.h"
 #include "xinput_slot.h"
 
-using namespace winetest;
-using namespace gamepad_test;
+using namespace aurx::test;
+using namespace aurx::gamepad::test;
 
 namespace {
 

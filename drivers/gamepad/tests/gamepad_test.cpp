@@ -177,10 +177,10 @@ TEST_F(PadCore, MissingFunctionOrSilentPadMeansNotConnected)
         fake_ = FakeXInput{};
         fake_.getResult = c.result;
         pad_ = Pad{};
-        pad_.GetState = c.get;
-        pad_.SetState = c.set;
+        pad_.getState = c.get;
+        pad_.setState = c.set;
         Connect(pad_);
-        EXPECT_FALSE(pad_.Connected);
+        EXPECT_FALSE(pad_.connected);
         ControllerData first, second;
         for (int call = 0; call < 2; ++call) {
             EXPECT_EQ(Read(&first, &second), 1);
@@ -198,11 +198,11 @@ TEST_F(PadCore, MissingFunctionOrSilentPadMeansNotConnected)
 
 TEST_F(PadCore, ConnectedReadsEveryCallAndIgnoresFailures)
 {
-    pad_.GetState = FakeGetState;
-    pad_.SetState = FakeSetState;
+    pad_.getState = FakeGetState;
+    pad_.setState = FakeSetState;
     fake_.pad = {XINPUT_GAMEPAD_LEFT_SHOULDER, 255, 0, 0, 0, 0, 0};
     Connect(pad_);
-    ASSERT_TRUE(pad_.Connected);
+    ASSERT_TRUE(pad_.connected);
     EXPECT_EQ(fake_.reads, 1);
 
     ControllerData first, second;

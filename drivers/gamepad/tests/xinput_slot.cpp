@@ -7,7 +7,7 @@
 
 #include "wine_test.h"
 
-namespace gamepad_test {
+namespace aurx::gamepad::test {
 
 const char kSystemXInput[] = "C:\\Windows\\System32\\xinput1_3.dll";
 
@@ -23,7 +23,7 @@ std::string Contents(const std::string& path)
 
 bool InstallXInputDouble(std::string* error)
 {
-    const std::string source = winetest::BinPath("xinput1_3.dll");
+    const std::string source = aurx::test::BinPath("xinput1_3.dll");
     const std::string wanted = Contents(source);
     if (wanted.empty()) {
         *error = "the stand-in " + source + " is missing";
@@ -61,4 +61,4 @@ bool InstallXInputDouble(std::string* error)
     return done;
 }
 
-}  // namespace gamepad_test
+}  // namespace aurx::gamepad::test

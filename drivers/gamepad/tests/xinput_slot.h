@@ -2,7 +2,7 @@
 #pragma once
 #include <string>
 
-namespace gamepad_test {
+namespace aurx::gamepad::test {
 
 extern const char kSystemXInput[];  // the driver's absolute path
 
@@ -12,4 +12,4 @@ extern const char kSystemXInput[];  // the driver's absolute path
 // not notice. False, with the reason, if the slot does not end up holding it.
 bool InstallXInputDouble(std::string* error);
 
-}  // namespace gamepad_test
+}  // namespace aurx::gamepad::test

@@ -16,7 +16,7 @@
 
 #include "standin_module.h"
 
-using namespace winetest;
+using namespace aurx::test;
 
 namespace {
 
@@ -30,9 +30,9 @@ double Ms()
 
 void Script(const StandInModule& standin, int delay)
 {
-    standin.Reset();
+    standin.reset();
     standin.Devices({7}, {1, 2});
-    standin.SetUpdateDelay(delay);
+    standin.setUpdateDelay(delay);
     ConfigureBuiltDriver(DriverFile("Orbsense"));
 }
 
@@ -75,7 +75,7 @@ int Cycles(int n)
                 return std::printf("cycle %d: not polling\n", i), 1;
         }
         const auto calls = standin.Calls();
-        if (calls.empty() || calls.back() != "Shutdown" || standin.Count(StandIn_Shutdown, -1) != 1)
+        if (calls.empty() || calls.back() != "Shutdown" || standin.count(StandIn_Shutdown, -1) != 1)
             return std::printf("cycle %d: no orderly stop\n", i), 1;
     }
     std::printf("%d cycles done\n", n);

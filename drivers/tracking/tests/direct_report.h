@@ -16,13 +16,13 @@ namespace aurx::orbsense {
 template <class Record>
 void DirectReport(const DevicePose& pose, const DevicePose& first, Record* r)
 {
-    const float* q = pose.Orientation;
-    const float* q0 = first.Orientation;
+    const float* q = pose.orientation;
+    const float* q0 = first.orientation;
     const EulerAngles a = QuaternionToEuler(q[0], q[1], q[2], q[3]);
     const EulerAngles base = QuaternionToEuler(q0[0], q0[1], q0[2], q0[3]);
-    r->X = ScalePosition(pose.Position[0]);
-    r->Y = ScalePosition(pose.Position[1]);
-    r->Z = ScalePosition(pose.Position[2]);
+    r->X = ScalePosition(pose.position[0]);
+    r->Y = ScalePosition(pose.position[1]);
+    r->Z = ScalePosition(pose.position[2]);
     r->Yaw = WrapAngle(a.Yaw, base.Yaw);
     r->Pitch = WrapAngle(a.Pitch, base.Pitch);
     r->Roll = WrapAngle(a.Roll, base.Roll);

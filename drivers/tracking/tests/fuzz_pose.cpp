@@ -21,10 +21,10 @@ HMDData Converted(const DevicePose& pose, const DevicePose& first)
 {
     const ConvertedPose base = ConvertPose(first), c = ConvertPose(pose);
     HMDData r;
-    r.X = c.Position[0];
-    r.Y = c.Position[1];
-    r.Z = c.Position[2];
-    ReportAngles(c.Angles, base.Angles, &r);
+    r.X = c.position[0];
+    r.Y = c.position[1];
+    r.Z = c.position[2];
+    ReportAngles(c.angles, base.angles, &r);
     return r;
 }
 

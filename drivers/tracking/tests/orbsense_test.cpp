@@ -12,7 +12,7 @@
 
 #include "standin_module.h"
 
-using namespace winetest;
+using namespace aurx::test;
 
 namespace {
 
@@ -24,7 +24,7 @@ struct Rig {
     StandInModule standin;
     Rig()
     {
-        standin.Reset();
+        standin.reset();
         ConfigureBuiltDriver(DriverFile("Orbsense"));
     }
     Calls Since(size_t from) const
@@ -48,7 +48,7 @@ void Pose(const StandInModule& standin, bool hmd, int32_t id, float x, float y, 
     const float position[3] = {x, y, z};
     float orientation[4];
     Quaternion(yaw, orientation);
-    standin.SetPose(hmd ? 1 : 0, id, position, orientation);
+    standin.setPose(hmd ? 1 : 0, id, position, orientation);
 }
 
 TEST(OrbsenseLifecycle, NothingHappensBeforeTheFirstRead)
@@ -92,7 +92,7 @@ TEST(OrbsenseConnection, ListedDevicesDecideStreamsPollingAndUnload)
     const DeviceCase cases[] = {
         {"service not reachable",
          // clang-format off
-         [](const StandInModule& s) { s.SetReachable(0); s.Devices({7}, {1, 2}); },
+         [](const StandInModule& s) { s.setReachable(0); s.Devices({7}, {1, 2}); },
          {"Initialize 9512 1000"}, 1, 1, 0, {}, {7, 1, 2}, {}},
         // clang-format on
         {"reachable, no device", [](const StandInModule&) {}, lists, 1, 1, 0, {}, {}, {}},
@@ -121,7 +121,7 @@ TEST(OrbsenseConnection, ListedDevicesDecideStreamsPollingAndUnload)
         {"HMD listener refused, controller stream runs",
          [](const StandInModule& s) {
              s.Devices({7}, {1});
-             s.Refuse(StandIn_AllocateHmdListener, 7);
+             s.refuse(StandIn_AllocateHmdListener, 7);
          },
          with({"AllocateHmdListener 7", "AllocateControllerListener 1", "StartControllerDataStream 1 27 1000"}),
          0,
@@ -134,9 +134,9 @@ TEST(OrbsenseConnection, ListedDevicesDecideStreamsPollingAndUnload)
         {"every listener or stream refused",
          [](const StandInModule& s) {
              s.Devices({7}, {1, 2});
-             s.Refuse(StandIn_StartHmdDataStream, 7);
-             s.Refuse(StandIn_AllocateControllerListener, 1);
-             s.Refuse(StandIn_StartControllerDataStream, 2);
+             s.refuse(StandIn_StartHmdDataStream, 7);
+             s.refuse(StandIn_AllocateControllerListener, 1);
+             s.refuse(StandIn_StartControllerDataStream, 2);
          },
          with({"AllocateHmdListener 7", "StartHmdDataStream 7 27 1000", "AllocateControllerListener 1",
                "AllocateControllerListener 2", "StartControllerDataStream 2 27 1000"}),
@@ -151,7 +151,7 @@ TEST(OrbsenseConnection, ListedDevicesDecideStreamsPollingAndUnload)
     ASSERT_TRUE(rig.standin.ok());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        rig.standin.Reset();
+        rig.standin.reset();
         c.script(rig.standin);
         auto aurx = std::make_unique<Aurx>();
         for (int round = 0; round < 2; ++round) {
@@ -174,17 +174,17 @@ TEST(OrbsenseConnection, ListedDevicesDecideStreamsPollingAndUnload)
             }
         }
         auto polls = [&](int32_t id) {
-            return rig.standin.Count(StandIn_GetHmdPosition, id) + rig.standin.Count(StandIn_GetHmdOrientation, id) +
-                   rig.standin.Count(StandIn_GetControllerPosition, id) +
-                   rig.standin.Count(StandIn_GetControllerOrientation, id) +
-                   rig.standin.Count(StandIn_GetController, id);
+            return rig.standin.count(StandIn_GetHmdPosition, id) + rig.standin.count(StandIn_GetHmdOrientation, id) +
+                   rig.standin.count(StandIn_GetControllerPosition, id) +
+                   rig.standin.count(StandIn_GetControllerOrientation, id) +
+                   rig.standin.count(StandIn_GetController, id);
         };
         for (int32_t id : c.polled)
             EXPECT_GT(polls(id), 0) << "device " << id << " polled";
         for (int32_t id : c.unpolled)
             EXPECT_EQ(polls(id), 0) << "device " << id << " not polled";
         if (c.polled.empty()) {
-            EXPECT_EQ(rig.standin.Count(StandIn_Update, -1), 0) << "no polling thread";
+            EXPECT_EQ(rig.standin.count(StandIn_Update, -1), 0) << "no polling thread";
         }
         aurx.reset();
         EXPECT_EQ(rig.Since(c.connect.size()), c.unload);
@@ -263,14 +263,14 @@ TEST(OrbsensePose, FirstReadBeforeAnyCycleKeepsTheServiceReference)
 {
     Rig rig;
     rig.standin.Devices({7}, {});
-    rig.standin.SetUpdateDelay(300);  // the first read comes before the first sample
+    rig.standin.setUpdateDelay(300);  // the first read comes before the first sample
     Pose(rig.standin, true, 7, 100.0f, 0.0f, 0.0f, 30.0f);
     Aurx aurx;
     HMDData hmd;
     Fill(&hmd, sizeof hmd);
     ASSERT_EQ(aurx.GetHMDData(&hmd), AURX_OK);
     EXPECT_TRUE(IsZeroed(hmd));
-    rig.standin.SetUpdateDelay(0);
+    rig.standin.setUpdateDelay(0);
     ASSERT_TRUE(rig.standin.WaitCycles(2));
     ASSERT_EQ(aurx.GetHMDData(&hmd), AURX_OK);
     EXPECT_EQ(hmd.X, 1.0);
@@ -311,9 +311,9 @@ TEST(OrbsenseInput, StateValuesMapByOffsetAndController)
                 for (const auto& s : k.states)
                     if (s.first == offset)
                         value = s.second;
-                rig.standin.SetState(id, offset, &value, sizeof value);
+                rig.standin.setState(id, offset, &value, sizeof value);
             }
-            rig.standin.SetState(id, 900, &k.trigger, 1);
+            rig.standin.setState(id, 900, &k.trigger, 1);
         }
         ASSERT_TRUE(rig.standin.WaitCycles(2));
         Fill(c, sizeof c);
@@ -334,7 +334,7 @@ TEST(OrbsenseThreads, ConcurrentFirstReadsConnectOnce)
 {
     Rig rig;
     rig.standin.Devices({7}, {1});
-    rig.standin.SetInitializeDelay(100);
+    rig.standin.setInitializeDelay(100);
     Module driver(BinPath(DriverFile("Orbsense")));  // the driver itself: Aurx serves one thread at a time
     auto read = driver.Get<AurxGetHMDData>("GetHMDData");
     ASSERT_TRUE(read);
@@ -351,7 +351,7 @@ TEST(OrbsenseThreads, ConcurrentFirstReadsConnectOnce)
     go = true;
     for (auto& t : callers)
         t.join();
-    EXPECT_EQ(rig.standin.Count(StandIn_Initialize, -1), 1);
+    EXPECT_EQ(rig.standin.count(StandIn_Initialize, -1), 1);
     EXPECT_EQ(present.load(), 8);
 }
 
@@ -365,7 +365,8 @@ TEST(OrbsenseUnload, FreeWhilePollingIsPromptAndOrdered)
 {
     for (const char* delay : {"0", "20"}) {
         SCOPED_TRACE(testing::Message() << "PSM_Update takes " << delay << " ms");
-        RunResult r = winetest::Run(ChildCommand(BinPath("orbsense_child.exe"), std::string("unload ") + delay), 20000);
+        RunResult r =
+            aurx::test::Run(ChildCommand(BinPath("orbsense_child.exe"), std::string("unload ") + delay), 20000);
         ASSERT_TRUE(r.finished) << "hung: " << r.out;
         ASSERT_EQ(r.exitCode, 0u) << r.out;
         double ms = -1;
@@ -381,7 +382,7 @@ TEST(OrbsenseUnload, FreeWhilePollingIsPromptAndOrdered)
 
 TEST(OrbsenseUnload, FiftyLoadReadUnloadCycles)
 {
-    RunResult r = winetest::Run(ChildCommand(BinPath("orbsense_child.exe"), "cycles 50"), 60000);
+    RunResult r = aurx::test::Run(ChildCommand(BinPath("orbsense_child.exe"), "cycles 50"), 60000);
     ASSERT_TRUE(r.finished) << "hung: " << r.out;
     EXPECT_EQ(r.exitCode, 0u) << r.out;
     EXPECT_EQ(r.out, "50 cycles done\n");
@@ -391,7 +392,7 @@ TEST(OrbsenseExit, ProcessEndsWhilePolling)
 {
     for (const char* delay : {"0", "20"}) {
         SCOPED_TRACE(testing::Message() << "PSM_Update takes " << delay << " ms");
-        RunResult r = winetest::Run(ChildCommand(BinPath("orbsense_child.exe"), std::string("exit ") + delay), 20000);
+        RunResult r = aurx::test::Run(ChildCommand(BinPath("orbsense_child.exe"), std::string("exit ") + delay), 20000);
         ASSERT_TRUE(r.finished) << "hung: " << r.out;
         EXPECT_EQ(r.exitCode, 0u) << "crashed: " << r.out;
         EXPECT_EQ(r.out, "polling\n");
@@ -409,7 +410,7 @@ TEST(OrbsenseMissing, NoClientLibraryMeansNoDriver)
     const std::string files[] = {"orbsense_child.exe", "Aurx.dll", DriverFile("Orbsense")};
     for (const std::string& f : files)
         ASSERT_TRUE(CopyFileA(BinPath(f).c_str(), (dir + f).c_str(), FALSE)) << f;
-    RunResult r = winetest::Run(ChildCommand(dir + "orbsense_child.exe", "missing"), 20000);
+    RunResult r = aurx::test::Run(ChildCommand(dir + "orbsense_child.exe", "missing"), 20000);
     for (const std::string& f : files)
         DeleteFileA((dir + f).c_str());
     RemoveDirectoryA(dir.c_str());

@@ -22,10 +22,10 @@ HMDData ConvertedReport(const DevicePose& pose, const DevicePose& first)
 {
     const ConvertedPose base = ConvertPose(first), c = ConvertPose(pose);
     HMDData r;
-    r.X = c.Position[0];
-    r.Y = c.Position[1];
-    r.Z = c.Position[2];
-    ReportAngles(c.Angles, base.Angles, &r);
+    r.X = c.position[0];
+    r.Y = c.position[1];
+    r.Z = c.position[2];
+    ReportAngles(c.angles, base.angles, &r);
     return r;
 }
 
@@ -117,24 +117,24 @@ TEST(OrbsenseConvertedPose, ReportsBitForBitWhatTheDirectConversionGives)
     auto sample = [&] {
         const int kind = static_cast<int>(random() % 8);
         DevicePose p;
-        for (float& v : p.Position)
+        for (float& v : p.position)
             v = kind == 7 ? component(3) : wide(random) * 100.0f;
         if (kind < 3) {  // a unit quaternion
             float n = 0;
-            for (float& v : p.Orientation) {
+            for (float& v : p.orientation) {
                 v = unit(random);
                 n += v * v;
             }
-            for (float& v : p.Orientation)
+            for (float& v : p.orientation)
                 v /= std::sqrt(n);
         } else if (kind == 3) {  // near the clamp: t = 2(wy - xz) close to +-1
             const float w = unit(random), y = std::copysign(0.5f / std::fabs(w), unit(random));
-            p.Orientation[0] = w;
-            p.Orientation[1] = component(2) * 1e-4f;
-            p.Orientation[2] = std::nextafter(y, component(0) > 0 ? 10.0f : -10.0f);
-            p.Orientation[3] = unit(random);
+            p.orientation[0] = w;
+            p.orientation[1] = component(2) * 1e-4f;
+            p.orientation[2] = std::nextafter(y, component(0) > 0 ? 10.0f : -10.0f);
+            p.orientation[3] = unit(random);
         } else {
-            for (float& v : p.Orientation)
+            for (float& v : p.orientation)
                 v = component(kind - 4);
         }
         return p;

@@ -16,30 +16,30 @@ const int kMaxDevices = 8;
 const int kCountedIds = 64;  // counts per identifier 0..63, the rest in one bucket
 
 struct Device {
-    int32_t Id;
-    float Position[3], Orientation[4];          // as the reads return them
-    float NextPosition[3], NextOrientation[4];  // scripted, taken by PSM_Update
-    unsigned char State[StandIn_StateSize];     // handed out by PSM_GetController
-    unsigned char NextState[StandIn_StateSize];
+    int32_t id;
+    float position[3], orientation[4];          // as the reads return them
+    float nextPosition[3], nextOrientation[4];  // scripted, taken by PSM_Update
+    unsigned char state[StandIn_StateSize];     // handed out by PSM_GetController
+    unsigned char nextState[StandIn_StateSize];
 };
 
 struct Table {
-    int32_t Count;  // as listed
-    int Used;       // entries in Devices
-    Device Devices[kMaxDevices];
+    int32_t count;  // as listed
+    int used;       // entries in Devices
+    Device devices[kMaxDevices];
 };
 
 struct Script {
-    bool Unreachable;  // zero: reachable
-    Table Hmds, Controllers;
-    int RefusedCount;
-    int32_t Refused[16][2];
-    bool Animate;
-    uint32_t Updates;
-    bool TearingDown;
-    int32_t LogCount;
-    StandInCall Log[StandIn_LogSize];
-    int64_t Counts[StandIn_OpCount][kCountedIds + 1];
+    bool unreachable;  // zero: reachable
+    Table hmds, controllers;
+    int refusedCount;
+    int32_t refused[16][2];
+    bool animate;
+    uint32_t updates;
+    bool tearingDown;
+    int32_t logCount;
+    StandInCall log[StandIn_LogSize];
+    int64_t counts[StandIn_OpCount][kCountedIds + 1];
 };
 
 std::mutex g_lock;
@@ -53,9 +53,9 @@ CycleLine g_cycleLine;
 
 Device* Find(Table& t, int32_t id)
 {
-    for (int i = 0; i < t.Used; ++i)
-        if (t.Devices[i].Id == id)
-            return &t.Devices[i];
+    for (int i = 0; i < t.used; ++i)
+        if (t.devices[i].id == id)
+            return &t.devices[i];
     return nullptr;
 }
 
@@ -63,11 +63,11 @@ Device* FindOrAdd(Table& t, int32_t id)
 {
     if (Device* d = Find(t, id))
         return d;
-    if (t.Used == kMaxDevices)
+    if (t.used == kMaxDevices)
         return nullptr;
-    Device* d = &t.Devices[t.Used++];
+    Device* d = &t.devices[t.used++];
     std::memset(d, 0, sizeof *d);
-    d->Id = id;
+    d->id = id;
     return d;
 }
 
@@ -78,20 +78,20 @@ bool IsPerCycle(int32_t op)
 
 void Record(int32_t op, int32_t id, int32_t a = 0, int32_t b = 0)
 {
-    g_script.Counts[op][id >= 0 && id < kCountedIds ? id : kCountedIds]++;
+    g_script.counts[op][id >= 0 && id < kCountedIds ? id : kCountedIds]++;
     if (op >= StandIn_StopHmdDataStream)
-        g_script.TearingDown = true;
-    if (IsPerCycle(op) && !g_script.TearingDown)
+        g_script.tearingDown = true;
+    if (IsPerCycle(op) && !g_script.tearingDown)
         return;
-    if (g_script.LogCount < StandIn_LogSize)
-        g_script.Log[g_script.LogCount] = StandInCall{op, id, a, b};
-    g_script.LogCount++;
+    if (g_script.logCount < StandIn_LogSize)
+        g_script.log[g_script.logCount] = StandInCall{op, id, a, b};
+    g_script.logCount++;
 }
 
 bool IsRefused(int32_t op, int32_t id)
 {
-    for (int i = 0; i < g_script.RefusedCount; ++i)
-        if (g_script.Refused[i][0] == op && g_script.Refused[i][1] == id)
+    for (int i = 0; i < g_script.refusedCount; ++i)
+        if (g_script.refused[i][0] == op && g_script.refused[i][1] == id)
             return true;
     return false;
 }
@@ -127,18 +127,18 @@ void Read(Table& t, int32_t op, int32_t id, float* out, bool orientation)
     std::lock_guard<std::mutex> hold(g_lock);
     Record(op, id);
     if (Device* d = Find(t, id))
-        std::memcpy(out, orientation ? d->Orientation : d->Position, (orientation ? 4 : 3) * sizeof(float));
+        std::memcpy(out, orientation ? d->orientation : d->position, (orientation ? 4 : 3) * sizeof(float));
 }
 
 void Animate(Device& d, uint32_t n, bool controller)
 {
-    for (float& p : d.Position)
+    for (float& p : d.position)
         p = static_cast<float>(n);
     if (!controller)
         return;
-    d.State[900] = static_cast<unsigned char>(n & 255);
+    d.state[900] = static_cast<unsigned char>(n & 255);
     const int32_t pressed = static_cast<int32_t>(n & 1);
-    std::memcpy(d.State + 880, &pressed, sizeof pressed);
+    std::memcpy(d.state + 880, &pressed, sizeof pressed);
 }
 
 }  // namespace
@@ -156,45 +156,45 @@ void StandIn_Reset(void)
 void StandIn_SetReachable(int32_t reachable)
 {
     std::lock_guard<std::mutex> hold(g_lock);
-    g_script.Unreachable = reachable == 0;
+    g_script.unreachable = reachable == 0;
 }
 
 void StandIn_SetDevices(int32_t hmdCount, const int32_t* hmdIds, int32_t controllerCount, const int32_t* controllerIds)
 {
     std::lock_guard<std::mutex> hold(g_lock);
-    g_script.Hmds.Count = hmdCount;
-    g_script.Controllers.Count = controllerCount;
+    g_script.hmds.count = hmdCount;
+    g_script.controllers.count = controllerCount;
     for (int i = 0; i < hmdCount && i < kMaxDevices; ++i)
-        FindOrAdd(g_script.Hmds, hmdIds[i]);
+        FindOrAdd(g_script.hmds, hmdIds[i]);
     for (int i = 0; i < controllerCount && i < kMaxDevices; ++i)
-        FindOrAdd(g_script.Controllers, controllerIds[i]);
+        FindOrAdd(g_script.controllers, controllerIds[i]);
 }
 
 void StandIn_Refuse(int32_t op, int32_t id)
 {
     std::lock_guard<std::mutex> hold(g_lock);
-    if (g_script.RefusedCount < 16) {
-        g_script.Refused[g_script.RefusedCount][0] = op;
-        g_script.Refused[g_script.RefusedCount][1] = id;
-        g_script.RefusedCount++;
+    if (g_script.refusedCount < 16) {
+        g_script.refused[g_script.refusedCount][0] = op;
+        g_script.refused[g_script.refusedCount][1] = id;
+        g_script.refusedCount++;
     }
 }
 
 void StandIn_SetPose(int32_t hmd, int32_t id, const float position[3], const float orientation[4])
 {
     std::lock_guard<std::mutex> hold(g_lock);
-    if (Device* d = FindOrAdd(hmd ? g_script.Hmds : g_script.Controllers, id)) {
-        std::memcpy(d->NextPosition, position, sizeof d->NextPosition);
-        std::memcpy(d->NextOrientation, orientation, sizeof d->NextOrientation);
+    if (Device* d = FindOrAdd(hmd ? g_script.hmds : g_script.controllers, id)) {
+        std::memcpy(d->nextPosition, position, sizeof d->nextPosition);
+        std::memcpy(d->nextOrientation, orientation, sizeof d->nextOrientation);
     }
 }
 
 void StandIn_SetState(int32_t controller, int32_t offset, const void* bytes, int32_t size)
 {
     std::lock_guard<std::mutex> hold(g_lock);
-    Device* d = FindOrAdd(g_script.Controllers, controller);
+    Device* d = FindOrAdd(g_script.controllers, controller);
     if (d && offset >= 0 && size >= 0 && offset + size <= StandIn_StateSize)
-        std::memcpy(d->NextState + offset, bytes, static_cast<size_t>(size));
+        std::memcpy(d->nextState + offset, bytes, static_cast<size_t>(size));
 }
 
 void StandIn_SetUpdateDelay(int32_t milliseconds)
@@ -210,7 +210,7 @@ void StandIn_SetInitializeDelay(int32_t milliseconds)
 void StandIn_SetAnimate(int32_t on)
 {
     std::lock_guard<std::mutex> hold(g_lock);
-    g_script.Animate = on != 0;
+    g_script.animate = on != 0;
 }
 
 const void* StandIn_CycleLine(void)
@@ -221,10 +221,10 @@ const void* StandIn_CycleLine(void)
 int32_t StandIn_Calls(StandInCall* out, int32_t max)
 {
     std::lock_guard<std::mutex> hold(g_lock);
-    const int32_t kept = g_script.LogCount < StandIn_LogSize ? g_script.LogCount : StandIn_LogSize;
+    const int32_t kept = g_script.logCount < StandIn_LogSize ? g_script.logCount : StandIn_LogSize;
     for (int32_t i = 0; i < kept && i < max; ++i)
-        out[i] = g_script.Log[i];
-    return g_script.LogCount;
+        out[i] = g_script.log[i];
+    return g_script.logCount;
 }
 
 int64_t StandIn_Count(int32_t op, int32_t id)
@@ -233,9 +233,9 @@ int64_t StandIn_Count(int32_t op, int32_t id)
     if (op <= 0 || op >= StandIn_OpCount)
         return 0;
     if (id >= 0)
-        return g_script.Counts[op][id < kCountedIds ? id : kCountedIds];
+        return g_script.counts[op][id < kCountedIds ? id : kCountedIds];
     int64_t sum = 0;
-    for (int64_t c : g_script.Counts[op])
+    for (int64_t c : g_script.counts[op])
         sum += c;
     return sum;
 }
@@ -257,7 +257,7 @@ int32_t PSM_Initialize(const char* host, const char* port, int32_t timeout)
     Delay(g_initializeDelay);
     std::lock_guard<std::mutex> hold(g_lock);
     Record(StandIn_Initialize, -1, host ? std::atoi(port) : -1, timeout);
-    return g_script.Unreachable ? 1 : PSM_SUCCESS;
+    return g_script.unreachable ? 1 : PSM_SUCCESS;
 }
 
 int32_t PSM_GetControllerList(PsmControllerList* list, int32_t timeout)
@@ -265,9 +265,9 @@ int32_t PSM_GetControllerList(PsmControllerList* list, int32_t timeout)
     std::lock_guard<std::mutex> hold(g_lock);
     Record(StandIn_GetControllerList, -1, timeout);
     auto bytes = reinterpret_cast<unsigned char*>(list);
-    for (int i = 0; i < g_script.Controllers.Count && i < g_script.Controllers.Used; ++i)
-        WriteId(bytes, i, g_script.Controllers.Devices[i].Id);
-    list->Count = g_script.Controllers.Count;
+    for (int i = 0; i < g_script.controllers.count && i < g_script.controllers.used; ++i)
+        WriteId(bytes, i, g_script.controllers.devices[i].id);
+    list->Count = g_script.controllers.count;
     return PSM_SUCCESS;
 }
 
@@ -276,9 +276,9 @@ int32_t PSM_GetHmdList(PsmHmdList* list, int32_t timeout)
     std::lock_guard<std::mutex> hold(g_lock);
     Record(StandIn_GetHmdList, -1, timeout);
     auto bytes = reinterpret_cast<unsigned char*>(list);
-    for (int i = 0; i < g_script.Hmds.Count && i < g_script.Hmds.Used; ++i)
-        WriteId(bytes, i, g_script.Hmds.Devices[i].Id);
-    list->Count = g_script.Hmds.Count;
+    for (int i = 0; i < g_script.hmds.count && i < g_script.hmds.used; ++i)
+        WriteId(bytes, i, g_script.hmds.devices[i].id);
+    list->Count = g_script.hmds.count;
     return PSM_SUCCESS;
 }
 
@@ -307,17 +307,17 @@ int32_t PSM_Update(void)
     Delay(g_updateDelay);
     std::lock_guard<std::mutex> hold(g_lock);
     Record(StandIn_Update, -1);
-    const uint32_t n = ++g_script.Updates % 10000;
-    if (g_script.Animate)
+    const uint32_t n = ++g_script.updates % 10000;
+    if (g_script.animate)
         g_cycleLine.Value.store(n, std::memory_order_release);
-    for (Table* t : {&g_script.Hmds, &g_script.Controllers}) {
-        for (int i = 0; i < t->Used; ++i) {
-            Device& d = t->Devices[i];
-            std::memcpy(d.Position, d.NextPosition, sizeof d.Position);
-            std::memcpy(d.Orientation, d.NextOrientation, sizeof d.Orientation);
-            std::memcpy(d.State, d.NextState, sizeof d.State);
-            if (g_script.Animate)
-                Animate(d, n, t == &g_script.Controllers);
+    for (Table* t : {&g_script.hmds, &g_script.controllers}) {
+        for (int i = 0; i < t->used; ++i) {
+            Device& d = t->devices[i];
+            std::memcpy(d.position, d.nextPosition, sizeof d.position);
+            std::memcpy(d.orientation, d.nextOrientation, sizeof d.orientation);
+            std::memcpy(d.state, d.nextState, sizeof d.state);
+            if (g_script.animate)
+                Animate(d, n, t == &g_script.controllers);
         }
     }
     return PSM_SUCCESS;
@@ -325,25 +325,25 @@ int32_t PSM_Update(void)
 
 int32_t PSM_GetHmdPosition(int32_t hmd, float position[3])
 {
-    Read(g_script.Hmds, StandIn_GetHmdPosition, hmd, position, false);
+    Read(g_script.hmds, StandIn_GetHmdPosition, hmd, position, false);
     return PSM_SUCCESS;
 }
 
 int32_t PSM_GetHmdOrientation(int32_t hmd, float orientation[4])
 {
-    Read(g_script.Hmds, StandIn_GetHmdOrientation, hmd, orientation, true);
+    Read(g_script.hmds, StandIn_GetHmdOrientation, hmd, orientation, true);
     return PSM_SUCCESS;
 }
 
 int32_t PSM_GetControllerPosition(int32_t controller, float position[3])
 {
-    Read(g_script.Controllers, StandIn_GetControllerPosition, controller, position, false);
+    Read(g_script.controllers, StandIn_GetControllerPosition, controller, position, false);
     return PSM_SUCCESS;
 }
 
 int32_t PSM_GetControllerOrientation(int32_t controller, float orientation[4])
 {
-    Read(g_script.Controllers, StandIn_GetControllerOrientation, controller, orientation, true);
+    Read(g_script.controllers, StandIn_GetControllerOrientation, controller, orientation, true);
     return PSM_SUCCESS;
 }
 
@@ -351,8 +351,8 @@ PsmControllerState* PSM_GetController(int32_t controller)
 {
     std::lock_guard<std::mutex> hold(g_lock);
     Record(StandIn_GetController, controller);
-    Device* d = Find(g_script.Controllers, controller);
-    return d ? reinterpret_cast<PsmControllerState*>(d->State) : nullptr;
+    Device* d = Find(g_script.controllers, controller);
+    return d ? reinterpret_cast<PsmControllerState*>(d->state) : nullptr;
 }
 
 int32_t PSM_StopHmdDataStream(int32_t hmd, int32_t timeout)

@@ -41,7 +41,7 @@ enum StandInOp {
  * reads) are only counted, unless they come after a stop, free or shutdown
  * call: then they are logged too, so an overlap shows in the order. */
 typedef struct StandInCall {
-    int32_t Op, Id, A, B;
+    int32_t op, id, a, b;
 } StandInCall;
 
 enum {

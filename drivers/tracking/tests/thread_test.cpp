@@ -43,29 +43,29 @@ void RunReaders(int count, const std::function<void()>& read)
 // Fields tied together by a checksum; a copy that mixes two publications
 // does not add up.
 struct Payload {
-    uint32_t Serial;
-    uint32_t Fields[26];
-    uint32_t Sum;
+    uint32_t serial;
+    uint32_t fields[26];
+    uint32_t sum;
 };
 
 Payload MakePayload(uint32_t serial)
 {
     Payload p;
-    p.Serial = serial;
-    p.Sum = serial;
+    p.serial = serial;
+    p.sum = serial;
     for (uint32_t i = 0; i < 26; ++i) {
-        p.Fields[i] = serial * 2654435761u + i;
-        p.Sum += p.Fields[i] * (i + 1);
+        p.fields[i] = serial * 2654435761u + i;
+        p.sum += p.fields[i] * (i + 1);
     }
     return p;
 }
 
 bool AddsUp(const Payload& p)
 {
-    uint32_t sum = p.Serial;
+    uint32_t sum = p.serial;
     for (uint32_t i = 0; i < 26; ++i)
-        sum += p.Fields[i] * (i + 1);
-    return sum == p.Sum && p.Fields[25] == p.Serial * 2654435761u + 25;
+        sum += p.fields[i] * (i + 1);
+    return sum == p.sum && p.fields[25] == p.serial * 2654435761u + 25;
 }
 
 TEST(OrbsenseSampleRing, ReadersNeverSeeATornPayload)
@@ -83,11 +83,11 @@ TEST(OrbsenseSampleRing, ReadersNeverSeeATornPayload)
         Payload p;
         while (!done) {
             ring.Read(p);
-            if (p.Serial == 0 && p.Sum == 0)
+            if (p.serial == 0 && p.sum == 0)
                 continue;  // before the first publication: all zero
             torn += !AddsUp(p);
-            backwards += p.Serial < last;
-            last = p.Serial;
+            backwards += p.serial < last;
+            last = p.serial;
         }
     });
     writer.join();
@@ -95,7 +95,7 @@ TEST(OrbsenseSampleRing, ReadersNeverSeeATornPayload)
     EXPECT_EQ(backwards.load(), 0);
     Payload p;
     ring.Read(p);
-    EXPECT_EQ(p.Serial, 300000u);
+    EXPECT_EQ(p.serial, 300000u);
 }
 
 // Every field a reader gets for one device comes from one polling cycle:
@@ -148,8 +148,8 @@ TEST(OrbsenseService, ReadersGetOneCycleWhilePolling)
                                    {StandIn_Shutdown, -1}};
     ASSERT_EQ(n, 9 + 7) << "the connection, then the unload steps only";
     for (int i = 0; i < 7; ++i) {
-        EXPECT_EQ(log[n - 7 + i].Op, expected[i][0]) << i;
-        EXPECT_EQ(log[n - 7 + i].Id, expected[i][1]) << i;
+        EXPECT_EQ(log[n - 7 + i].op, expected[i][0]) << i;
+        EXPECT_EQ(log[n - 7 + i].id, expected[i][1]) << i;
     }
 }
 
@@ -182,16 +182,16 @@ TEST(OrbsenseService, ReadsReportWhatTheDirectConversionGives)
     const float kExact[] = {0.0f, -0.0f, 1.0f, -1.0f, 0.5f, 2.0f};
     auto next = [&] {
         DevicePose p;
-        for (float& v : p.Position)
+        for (float& v : p.position)
             v = wide(random);
-        for (float& v : p.Orientation)
+        for (float& v : p.orientation)
             v = random() % 4 == 0 ? kExact[random() % 6] : unit(random);
         return p;
     };
     auto script = [](const DevicePose* p) {
-        StandIn_SetPose(1, 7, p[0].Position, p[0].Orientation);
-        StandIn_SetPose(0, 1, p[1].Position, p[1].Orientation);
-        StandIn_SetPose(0, 2, p[2].Position, p[2].Orientation);
+        StandIn_SetPose(1, 7, p[0].position, p[0].orientation);
+        StandIn_SetPose(0, 1, p[1].position, p[1].orientation);
+        StandIn_SetPose(0, 2, p[2].position, p[2].orientation);
     };
     const DevicePose first[3] = {next(), next(), next()};  // HMD, controllers 1 and 2
     script(first);

@@ -11,8 +11,8 @@
 
 #include "opentrack_pose.h"
 
-using namespace winetest;
-using namespace udptest;
+using namespace aurx::test;
+using namespace aurx::udp::test;
 
 namespace {
 

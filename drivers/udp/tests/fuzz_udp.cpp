@@ -15,7 +15,7 @@ using namespace aurx::udp;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     double pose[6];
-    if (ParseDatagram(data, size, pose).Verdict == DatagramVerdict::Accepted) {
+    if (ParseDatagram(data, size, pose).verdict == DatagramVerdict::Accepted) {
         HMDData h;
         aurx::opentrack::ToHmd(pose, &h);
         for (double a : {h.Yaw, h.Pitch, h.Roll})

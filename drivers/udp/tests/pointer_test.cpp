@@ -8,8 +8,8 @@
 #include <atomic>
 #include <cstdlib>
 
-using namespace winetest;
-using namespace udptest;
+using namespace aurx::test;
+using namespace aurx::udp::test;
 
 namespace {
 

@@ -39,18 +39,18 @@ TEST(SharedBlock, ReadersAnswerByHeaderAndFreshness)
     // receiver of version 1 writes its own header (1, 320 bytes) into it.
     Publish(m.b, pose, true);
     for (std::uint32_t version : {1u, 3u}) {
-        m.b.Version.store(version);
+        m.b.version.store(version);
         EXPECT_EQ(ReadPose(m.b, &h), BlockRead::Unknown) << version;
     }
-    m.b.Version.store(kBlockVersion);
+    m.b.version.store(kBlockVersion);
     for (std::uint32_t size : {320u, 512u}) {
-        m.b.Size.store(size);
+        m.b.size.store(size);
         EXPECT_EQ(ReadPose(m.b, &h), BlockRead::Unknown) << size;
     }
     BlockStatus s;
     EXPECT_FALSE(ReadStatus(m.b, 0, &s));
-    m.b.Size.store(sizeof(SharedBlock));
-    m.b.Magic.store(1);
+    m.b.size.store(sizeof(SharedBlock));
+    m.b.magic.store(1);
     EXPECT_EQ(ReadPose(m.b, &h), BlockRead::Unknown);
 }
 
@@ -60,8 +60,8 @@ TEST(SharedBlock, AReaderNeverWaitsForAnOddSequence)
 {
     Block m;
     InitBlock(m.b, 1);
-    for (auto& slot : m.b.Slots)
-        slot.Sequence.store(1);
+    for (auto& slot : m.b.slots)
+        slot.sequence.store(1);
     HMDData h;
     EXPECT_EQ(ReadPose(m.b, &h), BlockRead::Busy);
 
@@ -81,14 +81,14 @@ TEST(SharedBlock, CountsAndStateForStatus)
     SetReceiverState(m.b, ReceiverState::PortInUse, 10048, 1000);
     BlockStatus s;
     ASSERT_TRUE(ReadStatus(m.b, 1000, &s));
-    EXPECT_EQ(s.LastFormat, DatagramFormat::None);
-    EXPECT_EQ(s.AcceptedAgeMs, BlockStatus::kNever);
-    EXPECT_EQ(s.RejectedAgeMs, BlockStatus::kNever);
+    EXPECT_EQ(s.lastFormat, DatagramFormat::None);
+    EXPECT_EQ(s.acceptedAgeMs, BlockStatus::kNever);
+    EXPECT_EQ(s.rejectedAgeMs, BlockStatus::kNever);
     EXPECT_EQ(s.QuietMs(), BlockStatus::kNever);  // not receiving: nothing can have come
     SetReceiverState(m.b, ReceiverState::Receiving, 0, 2000);
     SetReceiverState(m.b, ReceiverState::Receiving, 0, 2100);  // unchanged: still since 2000
     ASSERT_TRUE(ReadStatus(m.b, 2500, &s));
-    EXPECT_EQ(s.StateAgeMs, 500u);
+    EXPECT_EQ(s.stateAgeMs, 500u);
     EXPECT_EQ(s.QuietMs(), 500u);  // since it bound
 
     CountDatagram(m.b, {DatagramVerdict::Accepted, DatagramFormat::FreePie}, 3000);
@@ -97,25 +97,25 @@ TEST(SharedBlock, CountsAndStateForStatus)
     CountDatagram(m.b, {DatagramVerdict::NotFinite, DatagramFormat::Opentrack}, 3300);
     CountDatagram(m.b, {DatagramVerdict::NoOrientation, DatagramFormat::FreePie}, 3400);
     ASSERT_TRUE(ReadStatus(m.b, 4000, &s));
-    EXPECT_EQ(s.State, ReceiverState::Receiving);
-    EXPECT_EQ(s.ReceiverProcess, 77u);
-    EXPECT_EQ(s.Accepted, 1u);
-    EXPECT_EQ(s.WrongSize, 2u);
-    EXPECT_EQ(s.NotFinite, 1u);
-    EXPECT_EQ(s.NoOrientation, 1u);
+    EXPECT_EQ(s.state, ReceiverState::Receiving);
+    EXPECT_EQ(s.receiverProcess, 77u);
+    EXPECT_EQ(s.accepted, 1u);
+    EXPECT_EQ(s.wrongSize, 2u);
+    EXPECT_EQ(s.notFinite, 1u);
+    EXPECT_EQ(s.noOrientation, 1u);
     EXPECT_EQ(s.Received(), 5u);
-    EXPECT_EQ(s.LastFormat, DatagramFormat::FreePie);  // of the newest accepted one
-    EXPECT_EQ(s.AcceptedAgeMs, 1000u);
-    EXPECT_EQ(s.RejectedAgeMs, 600u);
+    EXPECT_EQ(s.lastFormat, DatagramFormat::FreePie);  // of the newest accepted one
+    EXPECT_EQ(s.acceptedAgeMs, 1000u);
+    EXPECT_EQ(s.rejectedAgeMs, 600u);
     EXPECT_EQ(s.QuietMs(), 600u);
     CountDatagram(m.b, {DatagramVerdict::Accepted, DatagramFormat::Opentrack}, 4100);
     ASSERT_TRUE(ReadStatus(m.b, 4000, &s));  // a reader whose clock was taken just before
-    EXPECT_EQ(s.LastFormat, DatagramFormat::Opentrack);
-    EXPECT_EQ(s.AcceptedAgeMs, 0u);
+    EXPECT_EQ(s.lastFormat, DatagramFormat::Opentrack);
+    EXPECT_EQ(s.acceptedAgeMs, 0u);
     // The clock wraps every 49.7 days; ages do not notice.
     CountDatagram(m.b, {DatagramVerdict::Accepted, DatagramFormat::Opentrack}, 0xFFFFFF00u);
     ASSERT_TRUE(ReadStatus(m.b, 0x100, &s));
-    EXPECT_EQ(s.AcceptedAgeMs, 0x200u);
+    EXPECT_EQ(s.acceptedAgeMs, 0x200u);
 }
 
 // The rate of accepted datagrams over whole seconds: a steady 250 a second
@@ -130,25 +130,25 @@ TEST(SharedBlock, PosesPerSecondOverWholeWindows)
         for (int i = 0; i < 250; ++i, t += 4)
             CountDatagram(m.b, {DatagramVerdict::Accepted, DatagramFormat::Opentrack}, t);
         ASSERT_TRUE(ReadStatus(m.b, t, &s));
-        EXPECT_EQ(s.PosesPerSecond, 0.0) << "no whole window yet";
+        EXPECT_EQ(s.posesPerSecond, 0.0) << "no whole window yet";
         for (int i = 0; i < 500; ++i, t += 4)
             CountDatagram(m.b, {DatagramVerdict::Accepted, DatagramFormat::Opentrack}, t);
         ASSERT_TRUE(ReadStatus(m.b, t, &s));
-        EXPECT_EQ(s.PosesPerSecond, 250.0) << start;
+        EXPECT_EQ(s.posesPerSecond, 250.0) << start;
         // Rejected datagrams are not poses.
         for (int i = 0; i < 1000; ++i)
             CountDatagram(m.b, {DatagramVerdict::WrongSize, DatagramFormat::None}, t);
         ASSERT_TRUE(ReadStatus(m.b, t, &s));
-        EXPECT_EQ(s.PosesPerSecond, 250.0);
+        EXPECT_EQ(s.posesPerSecond, 250.0);
         // Nothing for two seconds: the old rate is not the rate now.
         ASSERT_TRUE(ReadStatus(m.b, t + 2000, &s));
-        EXPECT_EQ(s.PosesPerSecond, 0.0);
+        EXPECT_EQ(s.posesPerSecond, 0.0);
         // Coming back after a gap: counted afresh.
         t += 5000;
         for (int i = 0; i < 400; ++i, t += 10)
             CountDatagram(m.b, {DatagramVerdict::Accepted, DatagramFormat::FreePie}, t);
         ASSERT_TRUE(ReadStatus(m.b, t, &s));
-        EXPECT_EQ(s.PosesPerSecond, 100.0) << start;
+        EXPECT_EQ(s.posesPerSecond, 100.0) << start;
     }
 }
 

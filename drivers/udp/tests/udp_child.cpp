@@ -11,16 +11,16 @@
 
 #include "udp_test_support.h"
 
-using namespace udptest;
+using namespace aurx::udp::test;
 
 int main(int argc, char** argv)
 {
     if (argc < 3)
         return 2;
     const unsigned short port = static_cast<unsigned short>(std::atoi(argv[2]));
-    winetest::PrivateHKCU hkcu;
-    winetest::SetDword(aurx::udp::kPortValue, port);
-    winetest::Module udp(winetest::BinPath(kUdpFile));
+    aurx::test::PrivateHKCU hkcu;
+    aurx::test::SetDword(aurx::udp::kPortValue, port);
+    aurx::test::Module udp(aurx::test::BinPath(kUdpFile));
     auto get = udp.Get<AurxGetHMDData>("GetHMDData");
     if (!get)
         return std::printf("no driver\n"), 2;

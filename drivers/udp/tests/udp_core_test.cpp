@@ -37,8 +37,8 @@ TEST(Datagram, OpentrackTakesOnlySixFiniteDoubles)
     const double good[6] = {1, 2, 3, 4, 5, 6};
     double pose[6] = {};
     const ParsedDatagram d = ParseDatagram(good, 48, pose);
-    EXPECT_EQ(d.Verdict, DatagramVerdict::Accepted);
-    EXPECT_EQ(d.Format, DatagramFormat::Opentrack);
+    EXPECT_EQ(d.verdict, DatagramVerdict::Accepted);
+    EXPECT_EQ(d.format, DatagramFormat::Opentrack);
     EXPECT_EQ(std::memcmp(pose, good, 48), 0);
 
     for (int i = 0; i < 6; ++i)
@@ -47,8 +47,8 @@ TEST(Datagram, OpentrackTakesOnlySixFiniteDoubles)
             d6[i] = bad;
             double untouched[6] = {7, 7, 7, 7, 7, 7};
             const ParsedDatagram r = ParseDatagram(d6, 48, untouched);
-            EXPECT_EQ(r.Verdict, DatagramVerdict::NotFinite) << i;
-            EXPECT_EQ(r.Format, DatagramFormat::Opentrack) << i;
+            EXPECT_EQ(r.verdict, DatagramVerdict::NotFinite) << i;
+            EXPECT_EQ(r.format, DatagramFormat::Opentrack) << i;
             EXPECT_EQ(untouched[0], 7.0);
         }
     unsigned char bytes[48];
@@ -64,8 +64,8 @@ TEST(Datagram, EveryOtherSizeIsRejected)
     double pose[6] = {7, 7, 7, 7, 7, 7};
     for (size_t size : {0, 1, 2, 14, 40, 47, 49, 51, 52, 56, 64, 2000}) {
         const ParsedDatagram r = ParseDatagram(bytes, size, pose);
-        EXPECT_EQ(r.Verdict, DatagramVerdict::WrongSize) << size;
-        EXPECT_EQ(r.Format, DatagramFormat::None) << size;
+        EXPECT_EQ(r.verdict, DatagramVerdict::WrongSize) << size;
+        EXPECT_EQ(r.format, DatagramFormat::None) << size;
     }
     EXPECT_EQ(pose[0], 7.0);
 }
@@ -95,8 +95,8 @@ TEST(Datagram, FreePieTakesTheOrientationItsFlagsName)
     for (const auto& k : cases) {
         double pose[6] = {7, 7, 7, 7, 7, 7};
         const ParsedDatagram r = ParseDatagram(k.datagram.bytes, kFreePieBytes, pose);
-        EXPECT_EQ(r.Verdict, k.verdict) << k.what;
-        EXPECT_EQ(r.Format, DatagramFormat::FreePie) << k.what;
+        EXPECT_EQ(r.verdict, k.verdict) << k.what;
+        EXPECT_EQ(r.format, DatagramFormat::FreePie) << k.what;
         if (k.verdict != DatagramVerdict::Accepted) {
             EXPECT_EQ(pose[0], 7.0) << k.what;
             continue;
@@ -119,24 +119,24 @@ TEST(Datagram, FreePieRejectsANonFiniteOrientation)
             alone[i] = bad;
             double pose[6] = {7, 7, 7, 7, 7, 7};
             FreePie d(kFreePieOrientation, {alone[0], alone[1], alone[2]});
-            EXPECT_EQ(ParseDatagram(d.bytes, kFreePieBytes, pose).Verdict, DatagramVerdict::NotFinite) << i;
+            EXPECT_EQ(ParseDatagram(d.bytes, kFreePieBytes, pose).verdict, DatagramVerdict::NotFinite) << i;
             EXPECT_EQ(pose[3], 7.0);
             FreePie both(kFreePieRaw | kFreePieOrientation, {1, 2, 3, 4, 5, 6, 7, 8, 9, alone[0], alone[1], alone[2]});
-            EXPECT_EQ(ParseDatagram(both.bytes, kFreePieBytes, pose).Verdict, DatagramVerdict::NotFinite) << i;
+            EXPECT_EQ(ParseDatagram(both.bytes, kFreePieBytes, pose).verdict, DatagramVerdict::NotFinite) << i;
         }
         // In a raw value, or in floats 3-11 of an orientation-only datagram.
         double pose[6];
         FreePie rawBad(kFreePieRaw | kFreePieOrientation, {bad, 0, 0, 0, 0, 0, 0, 0, bad, 0.1f, 0.2f, 0.3f});
-        EXPECT_EQ(ParseDatagram(rawBad.bytes, kFreePieBytes, pose).Verdict, DatagramVerdict::Accepted);
+        EXPECT_EQ(ParseDatagram(rawBad.bytes, kFreePieBytes, pose).verdict, DatagramVerdict::Accepted);
         FreePie tailBad(kFreePieOrientation, {0.1f, 0.2f, 0.3f, bad, bad, bad, bad, bad, bad, bad, bad, bad});
-        EXPECT_EQ(ParseDatagram(tailBad.bytes, kFreePieBytes, pose).Verdict, DatagramVerdict::Accepted);
+        EXPECT_EQ(ParseDatagram(tailBad.bytes, kFreePieBytes, pose).verdict, DatagramVerdict::Accepted);
     }
     // The largest finite floats stay finite in degrees, and the mapping
     // brings them into range.
     const float big = std::numeric_limits<float>::max();
     double pose[6];
     FreePie d(kFreePieOrientation, {big, -big, big});
-    ASSERT_EQ(ParseDatagram(d.bytes, kFreePieBytes, pose).Verdict, DatagramVerdict::Accepted);
+    ASSERT_EQ(ParseDatagram(d.bytes, kFreePieBytes, pose).verdict, DatagramVerdict::Accepted);
     HMDData h;
     opentrack::ToHmd(pose, &h);
     for (double v : {h.Yaw, h.Pitch, h.Roll}) {
@@ -222,7 +222,7 @@ TEST(Settings, NamesAreSessionLocalAndPerEndpoint)
 {
     Settings s;
     EXPECT_EQ(BlockName(s), "Local\\Aurivex.Udp.127.0.0.1.4242");
-    s.Port = 5000;
-    s.Address = 0;
+    s.port = 5000;
+    s.address = 0;
     EXPECT_EQ(ReceiverMutexName(s), "Local\\Aurivex.Udp.0.0.0.0.5000.Receiver");
 }

@@ -16,8 +16,8 @@
 #include <memory>
 #include <vector>
 
-using namespace winetest;
-using namespace udptest;
+using namespace aurx::test;
+using namespace aurx::udp::test;
 
 namespace {
 
@@ -221,12 +221,12 @@ TEST_F(UdpDriver, MapsFreePieDatagramsFromANativeSender)
     }
     aurx::udp::BlockStatus s = {};
     ASSERT_TRUE(BlockStatusOf(port_, &s));
-    EXPECT_EQ(s.LastFormat, aurx::udp::DatagramFormat::FreePie);
+    EXPECT_EQ(s.lastFormat, aurx::udp::DatagramFormat::FreePie);
     EXPECT_EQ(s.Rejected(), 0u);
 
     // Raw sensor values alone carry no pose: counted, and the last pose stays.
     ASSERT_TRUE(StartNativeSender(std::to_string(port_) + " freepie 3 1 0.9 0.9 0.9"));
-    EXPECT_TRUE(WaitUntil([&] { return BlockStatusOf(port_, &s) && s.NoOrientation == 3; }, 10000));
+    EXPECT_TRUE(WaitUntil([&] { return BlockStatusOf(port_, &s) && s.noOrientation == 3; }, 10000));
     EXPECT_EQ(s.Rejected(), 3u);
 }
 
@@ -259,7 +259,7 @@ TEST_F(UdpDriver, BothFormatsOnOnePortTheNewestWins)
         ASSERT_TRUE(step.send()) << step.what;
         EXPECT_TRUE(ReadsPresent(step.reads)) << step.what << ": read X " << h.X << " Pitch " << h.Pitch;
         EXPECT_TRUE(BlockStatusOf(port_, &s));
-        EXPECT_EQ(s.LastFormat, step.format) << step.what;
+        EXPECT_EQ(s.lastFormat, step.format) << step.what;
     }
     // Datagrams Udp cannot read change neither the pose nor the format.
     ASSERT_TRUE(send.FreePie(1, quarter, quarter, quarter));
@@ -267,10 +267,10 @@ TEST_F(UdpDriver, BothFormatsOnOnePortTheNewestWins)
     ASSERT_TRUE(send.Raw(bytes, 49));
     ASSERT_TRUE(send.Raw(bytes, 51));
     EXPECT_TRUE(WaitUntil([&] { return BlockStatusOf(port_, &s) && s.Rejected() == 3; }, 10000));
-    EXPECT_EQ(s.NoOrientation, 1u);
-    EXPECT_EQ(s.WrongSize, 2u);
-    EXPECT_EQ(s.Accepted, 4u);
-    EXPECT_EQ(s.LastFormat, DatagramFormat::FreePie);
+    EXPECT_EQ(s.noOrientation, 1u);
+    EXPECT_EQ(s.wrongSize, 2u);
+    EXPECT_EQ(s.accepted, 4u);
+    EXPECT_EQ(s.lastFormat, DatagramFormat::FreePie);
     EXPECT_EQ(Read(&h), AURX_OK);
     EXPECT_LT(std::fabs(h.Yaw - 45), 1e-5);
 }
@@ -329,17 +329,17 @@ TEST_F(UdpDriver, DropsAndCountsEachRejection)
     ASSERT_TRUE(send.Pose(0, 0, 0, inf, 0, 0));
     ASSERT_TRUE(send.Pose(0, 0, 0, 0, 0, -inf));
     aurx::udp::BlockStatus s = {};
-    EXPECT_TRUE(WaitUntil([&] { return BlockStatusOf(port_, &s) && s.WrongSize + s.NotFinite == 9; }, 10000));
-    EXPECT_EQ(s.WrongSize, 6u);
-    EXPECT_EQ(s.NotFinite, 3u);
-    EXPECT_EQ(s.Accepted, 0u);
+    EXPECT_TRUE(WaitUntil([&] { return BlockStatusOf(port_, &s) && s.wrongSize + s.notFinite == 9; }, 10000));
+    EXPECT_EQ(s.wrongSize, 6u);
+    EXPECT_EQ(s.notFinite, 3u);
+    EXPECT_EQ(s.accepted, 0u);
     EXPECT_EQ(Read(&h), AURX_NO_DEVICE);  // nothing valid yet
 
     ASSERT_TRUE(send.Pose(1, 2, 3, 4, 5, 6));
     ASSERT_TRUE(send.Raw(bytes, 47));  // a bad one after it changes nothing
     EXPECT_TRUE(ReadsPresent([](const HMDData& r) { return r.X == -0.01 && r.Pitch == -4; }));
-    EXPECT_TRUE(WaitUntil([&] { return BlockStatusOf(port_, &s) && s.WrongSize == 7; }, 10000));
-    EXPECT_EQ(s.Accepted, 1u);
+    EXPECT_TRUE(WaitUntil([&] { return BlockStatusOf(port_, &s) && s.wrongSize == 7; }, 10000));
+    EXPECT_EQ(s.accepted, 1u);
     EXPECT_EQ(Read(&h), AURX_OK);
 }
 
@@ -409,8 +409,8 @@ TEST_F(UdpDriver, AForeignProgramOnThePortMeansNoDevice)
     Read(&h);
     aurx::udp::BlockStatus s = {};
     EXPECT_TRUE(
-        WaitUntil([&] { return BlockStatusOf(port_, &s) && s.State == aurx::udp::ReceiverState::PortInUse; }, 10000));
-    EXPECT_EQ(s.SocketError, static_cast<uint32_t>(WSAEADDRINUSE));
+        WaitUntil([&] { return BlockStatusOf(port_, &s) && s.state == aurx::udp::ReceiverState::PortInUse; }, 10000));
+    EXPECT_EQ(s.socketError, static_cast<uint32_t>(WSAEADDRINUSE));
     Sender send(port_);
     send.Pose(1, 0, 0, 0, 0, 0);
     Sleep(100);
@@ -475,7 +475,7 @@ TEST_F(UdpDriver, AFloodEndsAtTheNewestDatagram)
     EXPECT_FALSE(backwards);
     aurx::udp::BlockStatus s = {};
     ASSERT_TRUE(BlockStatusOf(port_, &s));
-    std::printf("accepted %u of %d datagrams (the rest dropped by the socket's buffer)\n", s.Accepted, kCount);
+    std::printf("accepted %u of %d datagrams (the rest dropped by the socket's buffer)\n", s.accepted, kCount);
     const auto after = counters();
     EXPECT_LE(after.second, before.second + 4);  // the sender thread's handle has been closed
     EXPECT_LT(after.first, before.first + 4 * 1024 * 1024);

@@ -17,7 +17,7 @@
 #include "shared_block.h"
 #include "wine_test.h"
 
-namespace udptest {
+namespace aurx::udp::test {
 
 #ifdef _WIN64
 constexpr const char* kUdpFile = "Udp.dll";
@@ -77,7 +77,7 @@ private:
 inline aurx::udp::Settings At(unsigned short port)
 {
     aurx::udp::Settings s;
-    s.Port = port;
+    s.port = port;
     return s;
 }
 
@@ -133,8 +133,8 @@ inline bool StartNativeSender(const std::string& args)
 inline bool Receiving(unsigned short port, DWORD processId = 0)
 {
     aurx::udp::BlockStatus s;
-    return BlockStatusOf(port, &s) && s.State == aurx::udp::ReceiverState::Receiving &&
-           (processId == 0 || s.ReceiverProcess == processId);
+    return BlockStatusOf(port, &s) && s.state == aurx::udp::ReceiverState::Receiving &&
+           (processId == 0 || s.receiverProcess == processId);
 }
 
-}  // namespace udptest
+}  // namespace aurx::udp::test

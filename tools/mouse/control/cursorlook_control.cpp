@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace cursorlook {
+namespace aurx::cursorlook {
 
 namespace {
 
@@ -80,4 +80,4 @@ bool ParseStateReply(const std::string& line, RunState* state)
     return false;
 }
 
-}  // namespace cursorlook
+}  // namespace aurx::cursorlook

@@ -21,7 +21,7 @@
 #include <cstddef>
 #include <string>
 
-namespace cursorlook {
+namespace aurx::cursorlook {
 
 enum class ControlCommand {
     Pause,
@@ -74,4 +74,4 @@ private:
     std::string partial_;
 };
 
-}  // namespace cursorlook
+}  // namespace aurx::cursorlook

@@ -12,7 +12,7 @@
 #include "comfort.h"
 #include "ini_file.h"
 
-using namespace cursorlook;
+using namespace aurx::cursorlook;
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "config.h"
 #include "ini_file.h"
 
-using namespace cursorlook;
+using namespace aurx::cursorlook;
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "cursorlook_control.h"
 
-using namespace cursorlook;
+using namespace aurx::cursorlook;
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "shared_script.h"
 #include "wine_test.h"
 
-using namespace winetest;
+using namespace aurx::test;
 
 namespace {
 
@@ -183,7 +183,7 @@ TEST_F(Cursorlook, StartUpFailuresSayWhatIsWrongAndExitWithOne)
     for (const auto& c : cases) {
         DeleteConfig();
         c.configure();
-        RunResult r = winetest::Run(Command(Tool()), 20000);
+        RunResult r = aurx::test::Run(Command(Tool()), 20000);
         EXPECT_TRUE(r.finished) << c.name;
         EXPECT_EQ(r.exitCode, 1u) << c.name;
         EXPECT_EQ(r.out, c.output) << c.name;
@@ -424,12 +424,12 @@ TEST_F(CursorlookScripted, ConfigIniWithOnlySensitivitiesStepsAsMoveMouseWithThe
     // take it: halves away from zero, the zero crossing, the wrap.
     const double poses[][2] = {{-25, -10},   {0.5, -10},   {-0.5, 0.4}, {0.4, -0.5}, {179, 170},
                                {-179, -170}, {-179, -170}, {30, 60},    {0, 0}};
-    cursorlook::MouseAxes axes;
+    aurx::cursorlook::MouseAxes axes;
     axes.sensX = 0.5;
     axes.sensY = 0.25;
     LONG x = kStartX, y = kStartY;
     for (const auto& pose : poses) {
-        cursorlook::MoveMouse(axes, pose[0] * -1.0, pose[1] * -1.0, [&](int32_t dx, int32_t dy) {
+        aurx::cursorlook::MoveMouse(axes, pose[0] * -1.0, pose[1] * -1.0, [&](int32_t dx, int32_t dy) {
             x += dx;
             y += dy;
         });

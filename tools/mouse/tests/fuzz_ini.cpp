@@ -17,7 +17,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     std::string text(reinterpret_cast<const char*>(data), size);
-    cursorlook::IniFile ini;
+    aurx::cursorlook::IniFile ini;
     if (ini.Parse(text) != !text.empty())
         std::abort();
     for (const auto& section : ini.Sections()) {
@@ -32,38 +32,38 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     (void)ini.GetFloat("Main", "SensX", 4.5f);
     // The comfort keys: each either off or a usable positive number.
-    cursorlook::ComfortSettings comfort = cursorlook::ReadComfortSettings(ini);
+    aurx::cursorlook::ComfortSettings comfort = aurx::cursorlook::ReadComfortSettings(ini);
     const double values[] = {comfort.rate, comfort.minCutoff, comfort.beta, comfort.deadzone};
     for (double v : values)
         if (!std::isfinite(v) || v < 0)
             std::abort();
     if (comfort.rate > 100000 || !std::isfinite(comfort.dCutoff) || !(comfort.dCutoff > 0))
         std::abort();
-    for (const cursorlook::ConfigHint& hint : cursorlook::CheckConfig(ini)) {
-        std::string line = cursorlook::HintText(hint);
+    for (const aurx::cursorlook::ConfigHint& hint : aurx::cursorlook::CheckConfig(ini)) {
+        std::string line = aurx::cursorlook::HintText(hint);
         if (line.empty() || line.back() != '\n')
             std::abort();
     }
-    (void)cursorlook::DescribeConfig(cursorlook::ReadConfig(ini), "Config.ini", false);
-    cursorlook::LineSplitter lines;
+    (void)aurx::cursorlook::DescribeConfig(aurx::cursorlook::ReadConfig(ini), "Config.ini", false);
+    aurx::cursorlook::LineSplitter lines;
     size_t ends = 0, seen = 0;
     for (char c : text)
         ends += c == '\n';
     lines.Feed(text.data(), text.size(), [&](const std::string& line) {
         ++seen;
-        cursorlook::ControlCommand command;
-        if (line.size() > cursorlook::LineSplitter::kMaxLine || line.find('\n') != std::string::npos)
+        aurx::cursorlook::ControlCommand command;
+        if (line.size() > aurx::cursorlook::LineSplitter::kMaxLine || line.find('\n') != std::string::npos)
             std::abort();
-        (void)cursorlook::ParseControlLine(line, &command);
+        (void)aurx::cursorlook::ParseControlLine(line, &command);
     });
     if (seen != ends)
         std::abort();
     std::string trimmed = text;
-    cursorlook::IniFile::Trim(trimmed, true, true);
+    aurx::cursorlook::IniFile::Trim(trimmed, true, true);
     // The same bytes as a module path and a file name, split at the first NUL.
     size_t nul = text.find('\0');
     std::string module = text.substr(0, nul), file = nul == std::string::npos ? "" : text.substr(nul + 1);
-    std::string path = cursorlook::ResolveIniPath(module, file);
+    std::string path = aurx::cursorlook::ResolveIniPath(module, file);
     if (file.empty() ? path.size() < 4 || path.compare(path.size() - 4, 4, ".ini") != 0
                      : path.find(file) == std::string::npos)
         std::abort();

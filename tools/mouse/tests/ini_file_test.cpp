@@ -10,8 +10,8 @@
 
 #include "ini_file.h"
 
-using cursorlook::IniFile;
-using cursorlook::ResolveIniPath;
+using aurx::cursorlook::IniFile;
+using aurx::cursorlook::ResolveIniPath;
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "mouse_move.h"
 
-using namespace cursorlook;
+using namespace aurx::cursorlook;
 
 namespace {
 

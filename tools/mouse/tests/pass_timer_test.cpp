@@ -7,7 +7,7 @@
 
 #include "pass_timer_win.h"
 
-using namespace cursorlook;
+using namespace aurx::cursorlook;
 
 namespace {
 

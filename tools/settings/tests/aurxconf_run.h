@@ -6,7 +6,7 @@
 
 #include "wine_test.h"
 
-namespace settings_test {
+namespace aurx::aurxconf::test {
 
 #ifdef _WIN64
 constexpr const char* kArch = "x64";
@@ -25,10 +25,10 @@ constexpr unsigned short kOtherMachine = 0x8664;
 #endif
 
 // Runs "Aurxconf.exe <arguments>" to its end.
-inline winetest::RunResult Aurxconf(const std::string& arguments)
+inline aurx::test::RunResult Aurxconf(const std::string& arguments)
 {
-    return winetest::Run(L"\"" + winetest::WideFromAnsi(winetest::BinPath("Aurxconf.exe")) + L"\" " +
-                         winetest::WideFromAnsi(arguments));
+    return aurx::test::Run(L"\"" + aurx::test::WideFromAnsi(aurx::test::BinPath("Aurxconf.exe")) + L"\" " +
+                           aurx::test::WideFromAnsi(arguments));
 }
 
 inline std::string Quoted(const std::string& s)
@@ -39,14 +39,14 @@ inline std::string Quoted(const std::string& s)
 // A copy of a DLL of this tree that claims the other machine in its header.
 inline std::string OtherMachineCopy(const std::string& dll, const std::string& copy)
 {
-    std::ifstream in(winetest::BinPath(dll), std::ios::binary);
+    std::ifstream in(aurx::test::BinPath(dll), std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const size_t pe = static_cast<unsigned char>(bytes[0x3C]) | static_cast<unsigned char>(bytes[0x3D]) << 8;
     bytes[pe + 4] = static_cast<char>(kOtherMachine & 0xFF);
     bytes[pe + 5] = static_cast<char>(kOtherMachine >> 8);
-    const std::string path = winetest::BinPath(copy);
+    const std::string path = aurx::test::BinPath(copy);
     std::ofstream(path, std::ios::binary) << bytes;
     return path;
 }
 
-}  // namespace settings_test
+}  // namespace aurx::aurxconf::test

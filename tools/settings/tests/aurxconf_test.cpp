@@ -7,8 +7,8 @@
 #include "aurxconf_run.h"
 #include "pe_builder.h"
 
-using namespace winetest;
-using namespace settings_test;
+using namespace aurx::test;
+using namespace aurx::aurxconf::test;
 
 namespace {
 
@@ -317,7 +317,7 @@ std::string CopyOf(const std::string& from, const std::string& folder, const std
 // claimedNames, an export directory that claims that many names.
 std::string BuiltDll(const std::string& name, std::uint32_t claimedNames)
 {
-    settings_test::PeLayout layout;
+    aurx::aurxconf::test::PeLayout layout;
 #ifdef _WIN64
     layout.machine = 0x8664;
     layout.pe32plus = true;
@@ -327,7 +327,7 @@ std::string BuiltDll(const std::string& name, std::uint32_t claimedNames)
 #endif
     layout.exports = {{"GetHMDData", 0}, {"GetControllersData", 1}, {"SetControllerData", 2}};
     layout.claimedNames = claimedNames;
-    const std::vector<unsigned char> bytes = settings_test::BuildPe(layout);
+    const std::vector<unsigned char> bytes = aurx::aurxconf::test::BuildPe(layout);
     const std::string path = BinPath(name);
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -356,7 +356,8 @@ void RunGuardCases(const std::vector<GuardCase>& cases)
         else
             ConfigureDriver(bin, c.dll);
         // Finished well inside the limit: each stuck load or call costs 5 s.
-        RunResult r = winetest::Run(L"\"" + WideFromAnsi(BinPath("Aurxconf.exe")) + L"\" " + WideFromAnsi(args), 60000);
+        RunResult r =
+            aurx::test::Run(L"\"" + WideFromAnsi(BinPath("Aurxconf.exe")) + L"\" " + WideFromAnsi(args), 60000);
         ASSERT_TRUE(r.finished) << r.out;
         EXPECT_EQ(r.exitCode, c.exitCode) << r.out;
         EXPECT_NE(r.out.find(c.seen), std::string::npos) << r.out;
@@ -456,8 +457,8 @@ TEST_F(Config, SetDriverWithoutItsDependencyWarnsAndNamesIt)
     const std::string alone = BinDir() + "alone\\";
     const std::string tool = CopyOf(BinPath("Aurxconf.exe"), alone, "Aurxconf.exe");
     CopyOf(BinPath(orbsense), alone + "drivers\\", orbsense);
-    RunResult r = winetest::Run(L"\"" + WideFromAnsi(tool) + L"\" set-driver " +
-                                WideFromAnsi(Quoted(alone + "drivers")) + L" " + WideFromAnsi(orbsense));
+    RunResult r = aurx::test::Run(L"\"" + WideFromAnsi(tool) + L"\" set-driver " +
+                                  WideFromAnsi(Quoted(alone + "drivers")) + L" " + WideFromAnsi(orbsense));
     EXPECT_EQ(r.exitCode, 0u) << r.out;
     EXPECT_NE(r.out.find("Warning: " + orbsense +
                          " does not load yet: it needs PSMoveClient_CAPI.dll, which Windows cannot find"),

@@ -6,7 +6,7 @@
 #include "cli.h"
 #include "freetrack.h"
 
-using namespace aurxconf;
+using namespace aurx::aurxconf;
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    aurxconf::PeImage image = aurxconf::ReadPeImage(data, size);
-    aurxconf::MissingExports(image);
-    aurxconf::OrdinalProblems(image);
+    aurx::aurxconf::PeImage image = aurx::aurxconf::ReadPeImage(data, size);
+    aurx::aurxconf::MissingExports(image);
+    aurx::aurxconf::OrdinalProblems(image);
     return 0;
 }

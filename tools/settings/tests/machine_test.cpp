@@ -9,8 +9,8 @@
 
 #include "aurxconf_run.h"
 
-using namespace winetest;
-using namespace settings_test;
+using namespace aurx::test;
+using namespace aurx::aurxconf::test;
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace settings_test {
+namespace aurx::aurxconf::test {
 
 namespace {
 
@@ -87,4 +87,4 @@ std::vector<unsigned char> BuildPe(const PeLayout& layout)
     return b;
 }
 
-}  // namespace settings_test
+}  // namespace aurx::aurxconf::test

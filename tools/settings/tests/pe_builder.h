@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace settings_test {
+namespace aurx::aurxconf::test {
 
 struct PeLayout {
     std::uint16_t machine = 0x8664;
@@ -21,4 +21,4 @@ struct PeLayout {
 
 std::vector<unsigned char> BuildPe(const PeLayout& layout);
 
-}  // namespace settings_test
+}  // namespace aurx::aurxconf::test

@@ -4,7 +4,7 @@
 
 #include "pose_profiles.h"
 
-using namespace aurxconf;
+using namespace aurx::aurxconf;
 using aurx::pipeline::kNoProfile;
 using aurx::pipeline::NamedProfile;
 using aurx::pipeline::Profile;

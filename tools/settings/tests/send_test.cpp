@@ -4,7 +4,7 @@
 #include "cli.h"
 #include "send.h"
 
-using namespace aurxconf;
+using namespace aurx::aurxconf;
 
 TEST(SendOptions, DefaultsTargetsAndOptions)
 {
@@ -28,11 +28,11 @@ TEST(SendOptions, DefaultsTargetsAndOptions)
         SendOptions o;
         std::string error;
         ASSERT_TRUE(ParseSendOptions(c.args, &o, &error)) << error;
-        EXPECT_EQ(o.Host, c.host);
-        EXPECT_EQ(o.Port, c.port);
-        EXPECT_EQ(o.RateHz, c.rate);
-        EXPECT_EQ(o.Frames, c.frames);
-        EXPECT_EQ(o.Profile, c.profile);
+        EXPECT_EQ(o.host, c.host);
+        EXPECT_EQ(o.port, c.port);
+        EXPECT_EQ(o.rateHz, c.rate);
+        EXPECT_EQ(o.frames, c.frames);
+        EXPECT_EQ(o.profile, c.profile);
     }
 }
 

@@ -12,9 +12,9 @@
 #include "pe_builder.h"
 #include "pe_image.h"
 
-using namespace aurxconf;
-using settings_test::BuildPe;
-using settings_test::PeLayout;
+using namespace aurx::aurxconf;
+using aurx::aurxconf::test::BuildPe;
+using aurx::aurxconf::test::PeLayout;
 
 namespace {
 

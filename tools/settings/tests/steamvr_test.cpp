@@ -13,7 +13,7 @@
 #include "user_folders.h"
 
 using aurx::win32::Utf8FromWide;
-using namespace winetest;
+using namespace aurx::test;
 
 namespace {
 
@@ -80,7 +80,7 @@ struct SteamVR : ::testing::Test {
 
     RunResult Conf(const std::wstring& args, const std::wstring& program = WideFromAnsi(BinPath("Aurxconf.exe"))) const
     {
-        return winetest::Run(Quoted(program) + L" " + args, 30000, {L"VR_PATHREG_OVERRIDE=" + File().wstring()});
+        return aurx::test::Run(Quoted(program) + L" " + args, 30000, {L"VR_PATHREG_OVERRIDE=" + File().wstring()});
     }
 };
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace window_test {
+namespace aurx::window::test {
 
 struct Pixels {
     int width = 0, height = 0;
@@ -117,4 +117,4 @@ inline bool WriteBmp(const Pixels& p, const std::wstring& path)
     return ok;
 }
 
-}  // namespace window_test
+}  // namespace aurx::window::test

@@ -4,7 +4,7 @@
 
 #include "curve_edit.h"
 
-using namespace aurivex;
+using namespace aurx::window;
 using aurx::pipeline::CurvePoints;
 
 namespace {

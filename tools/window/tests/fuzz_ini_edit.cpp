@@ -30,8 +30,8 @@ std::vector<std::string> Lines(const std::string& text)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string text(reinterpret_cast<const char*>(data), size);
-    const std::string edited = aurivex::SetIniValue(text, "Main", "SensX", "1.25");
-    cursorlook::IniFile ini;
+    const std::string edited = aurx::window::SetIniValue(text, "Main", "SensX", "1.25");
+    aurx::cursorlook::IniFile ini;
     ini.Parse(edited);
     if (ini.GetString("Main", "SensX", "absent") != "1.25")
         std::abort();
@@ -46,8 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (head + tail + 1 < before.size())
         std::abort();
     // Taken out, the key is absent for the reader, and only lines went.
-    const std::string removed = aurivex::RemoveIniValue(text, "Main", "SensX");
-    cursorlook::IniFile without;
+    const std::string removed = aurx::window::RemoveIniValue(text, "Main", "SensX");
+    aurx::cursorlook::IniFile without;
     without.Parse(removed);
     if (without.GetString("Main", "SensX", "absent") != "absent" || removed.size() > text.size())
         std::abort();

@@ -7,7 +7,7 @@
 
 #include "live_view.h"
 
-using namespace aurivex;
+using namespace aurx::window;
 
 namespace {
 

@@ -35,7 +35,7 @@ int wmain(int argc, wchar_t** argv)
     const int seconds = argc > 2 ? _wtoi(argv[2]) : 8;
     HWND hwnd = nullptr;
     for (int i = 0; i < 300 && !hwnd; ++i) {
-        hwnd = FindWindowW(aurivex::kMainClass, nullptr);
+        hwnd = FindWindowW(aurx::window::kMainClass, nullptr);
         if (!hwnd)
             Sleep(100);
     }
@@ -51,15 +51,15 @@ int wmain(int argc, wchar_t** argv)
     // "... loads: ..."); then Cursorlook runs, so its part shows what it said.
     for (int i = 0; i < 600; ++i) {
         wchar_t text[256] = {};
-        GetWindowTextW(GetDlgItem(hwnd, aurivex::kIdDriverStatus), text, 256);
+        GetWindowTextW(GetDlgItem(hwnd, aurx::window::kIdDriverStatus), text, 256);
         if (wcsstr(text, L" loads: "))
             break;
         Sleep(100);
     }
-    PostMessageW(hwnd, WM_COMMAND, MAKEWPARAM(aurivex::kIdStart, BN_CLICKED), 0);
+    PostMessageW(hwnd, WM_COMMAND, MAKEWPARAM(aurx::window::kIdStart, BN_CLICKED), 0);
     // The driver list's checks, for a picture with every verdict.
     for (int i = 0; i < 600; ++i) {
-        HWND list = GetDlgItem(hwnd, aurivex::kIdDriverList);
+        HWND list = GetDlgItem(hwnd, aurx::window::kIdDriverList);
         bool checking = false;
         const LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
         for (LRESULT item = 0; item < count && !checking; ++item) {
@@ -80,23 +80,23 @@ int wmain(int argc, wchar_t** argv)
     Key(VK_MENU, false);
     Key(VK_CONTROL, false);
     // The publisher runs too, so the games page shows what it says.
-    PostMessageW(GetDlgItem(hwnd, aurivex::kIdFreeTrack), BM_SETCHECK, BST_CHECKED, 0);
-    PostMessageW(hwnd, WM_COMMAND, MAKEWPARAM(aurivex::kIdFreeTrack, BN_CLICKED), 0);
+    PostMessageW(GetDlgItem(hwnd, aurx::window::kIdFreeTrack), BM_SETCHECK, BST_CHECKED, 0);
+    PostMessageW(hwnd, WM_COMMAND, MAKEWPARAM(aurx::window::kIdFreeTrack, BN_CLICKED), 0);
     Sleep(static_cast<DWORD>(seconds) * 1000);
     const struct {
         int command;
         const wchar_t* name;
-    } pages[] = {{aurivex::kIdPageDriver, L"-driver.bmp"},
-                 {aurivex::kIdPageCursorlook, L"-cursorlook.bmp"},
-                 {aurivex::kIdPageGames, L"-games.bmp"},
-                 {aurivex::kIdPageProfiles, L"-profiles.bmp"}};
+    } pages[] = {{aurx::window::kIdPageDriver, L"-driver.bmp"},
+                 {aurx::window::kIdPageCursorlook, L"-cursorlook.bmp"},
+                 {aurx::window::kIdPageGames, L"-games.bmp"},
+                 {aurx::window::kIdPageProfiles, L"-profiles.bmp"}};
     for (const auto& page : pages) {
         SendMessageW(hwnd, WM_COMMAND, MAKEWPARAM(page.command, BN_CLICKED), 0);
         Sleep(500);  // a frame or two of the live view
         RECT r;
         GetWindowRect(hwnd, &r);
-        const window_test::Pixels p = window_test::CaptureScreen(r);
-        if (!window_test::WriteBmp(p, std::wstring(argv[1]) + page.name)) {
+        const aurx::window::test::Pixels p = aurx::window::test::CaptureScreen(r);
+        if (!aurx::window::test::WriteBmp(p, std::wstring(argv[1]) + page.name)) {
             std::fputs("window_shot: cannot write the picture\n", stderr);
             return 1;
         }

@@ -18,8 +18,8 @@
 #include "wine_test.h"
 #include "window_ids.h"
 
-using namespace winetest;
-using namespace window_test;
+using namespace aurx::test;
+using namespace aurx::window::test;
 
 namespace {
 
@@ -146,8 +146,8 @@ protected:
     static void ForgetRunKey()
     {
         HKEY key;
-        if (RegOpenKeyExW(HKEY_CURRENT_USER, aurivex::kRunKey, 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
-            RegDeleteValueW(key, aurivex::kRunValue);
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, aurx::window::kRunKey, 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
+            RegDeleteValueW(key, aurx::window::kRunValue);
             RegCloseKey(key);
         }
     }
@@ -168,7 +168,7 @@ protected:
         ASSERT_TRUE(WaitUntil(
             [&] {
                 HWND h = nullptr;
-                while ((h = FindWindowExW(nullptr, h, aurivex::kMainClass, nullptr)) != nullptr) {
+                while ((h = FindWindowExW(nullptr, h, aurx::window::kMainClass, nullptr)) != nullptr) {
                     DWORD owner = 0;
                     GetWindowThreadProcessId(h, &owner);
                     if (owner == pid) {
@@ -181,7 +181,7 @@ protected:
             kLong))
             << "no main window";
         // Set up to its message loop: the last thing before it says Cursorlook's state.
-        ASSERT_TRUE(TextHas(aurivex::kIdCursorlookState, "Cursorlook is"));
+        ASSERT_TRUE(TextHas(aurx::window::kIdCursorlookState, "Cursorlook is"));
     }
 
     void Quit()
@@ -189,7 +189,7 @@ protected:
         if (!child_)
             return;
         if (hwnd_)
-            PostMessageW(hwnd_, WM_COMMAND, aurivex::kIdTrayQuit, 0);
+            PostMessageW(hwnd_, WM_COMMAND, aurx::window::kIdTrayQuit, 0);
         if (!child_->Wait(20000))
             child_->Kill();
         child_.reset();
@@ -237,14 +237,14 @@ protected:
     int FindDriver(const std::string& file) const
     {
         const std::wstring prefix = WideFromAnsi(file + " (");
-        return static_cast<int>(SendMessageW(Control(aurivex::kIdDriverList), LB_FINDSTRING, static_cast<WPARAM>(-1),
-                                             reinterpret_cast<LPARAM>(prefix.c_str())));
+        return static_cast<int>(SendMessageW(Control(aurx::window::kIdDriverList), LB_FINDSTRING,
+                                             static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(prefix.c_str())));
     }
 
     std::string DriverItem(int index) const
     {
         wchar_t buf[1024] = {};
-        HWND list = Control(aurivex::kIdDriverList);
+        HWND list = Control(aurx::window::kIdDriverList);
         if (SendMessageW(list, LB_GETTEXTLEN, index, 0) >= 1024)
             return {};
         SendMessageW(list, LB_GETTEXT, index, reinterpret_cast<LPARAM>(buf));
@@ -263,7 +263,7 @@ protected:
     // more (the checks are children of the settings tool).
     ::testing::AssertionResult WaitUntilChecked() const
     {
-        HWND list = Control(aurivex::kIdDriverList);
+        HWND list = Control(aurx::window::kIdDriverList);
         const bool done = WaitUntil(
             [&] {
                 const int count = static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0));
@@ -282,7 +282,7 @@ protected:
     // with this mnemonic.
     void TrayMenu(wchar_t mnemonic)
     {
-        PostMessageW(hwnd_, aurivex::kTrayMessage, aurivex::kTrayIconId, WM_RBUTTONUP);
+        PostMessageW(hwnd_, aurx::window::kTrayMessage, aurx::window::kTrayIconId, WM_RBUTTONUP);
         HWND menu = nullptr;
         ASSERT_TRUE(WaitUntil(
             [&] {
@@ -304,8 +304,8 @@ TEST_F(Window, PicksFakeAppliesItAsSetDriverDoesAndShowsItMove)
 {
     // What the settings tool itself writes for this choice.
     Configure("Sample.dll");
-    RunResult reference = winetest::Run(L"\"" + WideFromAnsi(folder_) + L"Aurxconf.exe\" set-driver \"" +
-                                        WideFromAnsi(folder_) + L"Fake.dll\"");
+    RunResult reference = aurx::test::Run(L"\"" + WideFromAnsi(folder_) + L"Aurxconf.exe\" set-driver \"" +
+                                          WideFromAnsi(folder_) + L"Fake.dll\"");
     ASSERT_TRUE(reference.finished && reference.exitCode == 0) << reference.out;
     const auto expected = ConfigValues();
     Configure("Sample.dll");
@@ -323,8 +323,9 @@ TEST_F(Window, PicksFakeAppliesItAsSetDriverDoesAndShowsItMove)
     EXPECT_NE(DriverItem(FindDriver("Notes.dll")).find("Notes.dll (not a driver): not a DLL Aurx can load"),
               std::string::npos)
         << DriverItem(FindDriver("Notes.dll"));
-    ASSERT_TRUE(TextHas(aurivex::kIdDriverStatus, "Sample loads: no device present")) << Text(aurivex::kIdDriverStatus);
-    HWND view = Control(aurivex::kIdView);
+    ASSERT_TRUE(TextHas(aurx::window::kIdDriverStatus, "Sample loads: no device present"))
+        << Text(aurx::window::kIdDriverStatus);
+    HWND view = Control(aurx::window::kIdView);
     ASSERT_NE(view, nullptr);
     // Nothing present: nothing moves, frame after frame.
     const Pixels still = CaptureClient(view);
@@ -348,12 +349,13 @@ TEST_F(Window, PicksFakeAppliesItAsSetDriverDoesAndShowsItMove)
         << DriverItem(fake);
     EXPECT_NE(emulation().find("passes the contract check"), std::string::npos) << emulation();
 
-    SendMessageW(Control(aurivex::kIdDriverList), LB_SETCURSEL, fake, 0);
-    Click(aurivex::kIdApply);
-    ASSERT_TRUE(TextHas(aurivex::kIdDriverStatus, "Fake loads: HMD present, controllers not present"))
-        << Text(aurivex::kIdDriverStatus);
+    SendMessageW(Control(aurx::window::kIdDriverList), LB_SETCURSEL, fake, 0);
+    Click(aurx::window::kIdApply);
+    ASSERT_TRUE(TextHas(aurx::window::kIdDriverStatus, "Fake loads: HMD present, controllers not present"))
+        << Text(aurx::window::kIdDriverStatus);
     EXPECT_EQ(ConfigValues(), expected);
-    EXPECT_NE(Text(aurivex::kIdDriverOutput).find("Driver64"), std::string::npos) << Text(aurivex::kIdDriverOutput);
+    EXPECT_NE(Text(aurx::window::kIdDriverOutput).find("Driver64"), std::string::npos)
+        << Text(aurx::window::kIdDriverOutput);
 
     // Fake's sweep, switched by its hot key as the window reads it.
     // Held until the view moves: a busy window reads the keys late.
@@ -395,10 +397,10 @@ TEST_F(Window, FitsLaptopAndDesktopScreensWithNoControlOverlapping)
         EXPECT_EQ(frame.right - frame.left, screen.width);
         EXPECT_EQ(frame.bottom - frame.top, screen.height);
         RECT apply;
-        GetWindowRect(Control(aurivex::kIdApply), &apply);
+        GetWindowRect(Control(aurx::window::kIdApply), &apply);
         EXPECT_NEAR(apply.bottom - apply.top, 28 * static_cast<int>(screen.dpi) / 96, 2) << "not scaled to the DPI";
-        for (int page :
-             {aurivex::kIdPageDriver, aurivex::kIdPageCursorlook, aurivex::kIdPageGames, aurivex::kIdPageProfiles}) {
+        for (int page : {aurx::window::kIdPageDriver, aurx::window::kIdPageCursorlook, aurx::window::kIdPageGames,
+                         aurx::window::kIdPageProfiles}) {
             Click(page);
             ASSERT_TRUE(Responsive());
             RECT client;
@@ -451,17 +453,18 @@ TEST_F(Window, ApplyStoresTheOtherBuildsTwinAndSaysWhenThereIsNone)
     auto apply = [&](const char* file) {
         const int i = FindDriver(file);
         ASSERT_GE(i, 0) << file;
-        SendMessageW(Control(aurivex::kIdDriverList), LB_SETCURSEL, i, 0);
-        Click(aurivex::kIdApply);
+        SendMessageW(Control(aurx::window::kIdDriverList), LB_SETCURSEL, i, 0);
+        Click(aurx::window::kIdApply);
     };
     apply("Fake.dll");
-    ASSERT_TRUE(TextHas(aurivex::kIdDriverOutput, "for both builds")) << Text(aurivex::kIdDriverOutput);
+    ASSERT_TRUE(TextHas(aurx::window::kIdDriverOutput, "for both builds")) << Text(aurx::window::kIdDriverOutput);
     auto values = ConfigValues();
     EXPECT_EQ(values[L"Driver64"], L"1:Fake.dll");
     EXPECT_EQ(values[L"Driver"], L"1:Fake32.dll");
 
     apply("Emulation.dll");
-    ASSERT_TRUE(TextHas(aurivex::kIdDriverOutput, "x86 programs keep Fake32.dll")) << Text(aurivex::kIdDriverOutput);
+    ASSERT_TRUE(TextHas(aurx::window::kIdDriverOutput, "x86 programs keep Fake32.dll"))
+        << Text(aurx::window::kIdDriverOutput);
     values = ConfigValues();
     EXPECT_EQ(values[L"Driver64"], L"1:Emulation.dll");
     EXPECT_EQ(values[L"Driver"], L"1:Fake32.dll");
@@ -494,7 +497,7 @@ TEST_F(Window, CurveEditorWritesTheProfileFileAsItIsEdited)
         ~Variable() { SetEnvironmentVariableW(name.c_str(), had ? old.c_str() : nullptr); }
     } appDataVariable(L"APPDATA", WideFromAnsi(appData));
     Start();
-    Click(aurivex::kIdPageProfiles);
+    Click(aurx::window::kIdPageProfiles);
     auto type = [&](int id, const wchar_t* text, int code) {
         DWORD_PTR r = 0;
         SendMessageTimeoutW(Control(id), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000, &r);
@@ -507,9 +510,9 @@ TEST_F(Window, CurveEditorWritesTheProfileFileAsItIsEdited)
         aurx::pipeline::ParseProfile(ReadFileText(file), profile);
         return profile[aurx::pipeline::Axis::Pitch].curve;
     };
-    type(aurivex::kIdProfileName, L"Flight", 0);
-    Click(aurivex::kIdProfileNew);
-    ASSERT_TRUE(WaitUntil([&] { return !ReadFileText(file).empty(); }, 20000)) << Text(aurivex::kIdProfileState);
+    type(aurx::window::kIdProfileName, L"Flight", 0);
+    Click(aurx::window::kIdProfileNew);
+    ASSERT_TRUE(WaitUntil([&] { return !ReadFileText(file).empty(); }, 20000)) << Text(aurx::window::kIdProfileState);
     EXPECT_TRUE(WaitUntil(
         [&] { return ReadFileText(folder_ + "Config.ini").find("Profile=Flight") != std::string::npos; }, 20000))
         << ReadFileText(folder_ + "Config.ini");
@@ -517,7 +520,7 @@ TEST_F(Window, CurveEditorWritesTheProfileFileAsItIsEdited)
 
     // A click in the middle of the curve's box adds a point there; dragged
     // up and let go, it is saved where it was let go.
-    HWND curve = Control(aurivex::kIdCurve);
+    HWND curve = Control(aurx::window::kIdCurve);
     RECT box;
     GetClientRect(curve, &box);
     const int x = box.right / 2, y = box.bottom / 2;
@@ -529,21 +532,21 @@ TEST_F(Window, CurveEditorWritesTheProfileFileAsItIsEdited)
     const aurx::pipeline::CurvePoint dragged = pitchCurve().points[0];
     EXPECT_GT(dragged.in, 0);
     EXPECT_GT(dragged.out, 0);
-    EXPECT_NE(Text(aurivex::kIdCurvePoints).find(" "), std::string::npos) << "the box shows the point";
+    EXPECT_NE(Text(aurx::window::kIdCurvePoints).find(" "), std::string::npos) << "the box shows the point";
 
     // Typed exactly; refused with a reason when a profile could not hold it.
-    type(aurivex::kIdCurvePoints, L"12.345 6.789, 90 100", EN_KILLFOCUS);
+    type(aurx::window::kIdCurvePoints, L"12.345 6.789, 90 100", EN_KILLFOCUS);
     ASSERT_TRUE(WaitUntil([&] { return pitchCurve().count == 2; }, 20000)) << ReadFileText(file);
     EXPECT_EQ(pitchCurve().points[0].in, 12.345);
     EXPECT_EQ(pitchCurve().points[1].out, 100.0);
-    type(aurivex::kIdCurvePoints, L"20 5, 10 6", EN_KILLFOCUS);
-    EXPECT_TRUE(TextHas(aurivex::kIdProfileState, "The points were not taken"));
+    type(aurx::window::kIdCurvePoints, L"20 5, 10 6", EN_KILLFOCUS);
+    EXPECT_TRUE(TextHas(aurx::window::kIdProfileState, "The points were not taken"));
     EXPECT_EQ(pitchCurve().count, 2);
 
     // Invert and the programs the profile is for.
-    SendMessageW(Control(aurivex::kIdInvert), BM_SETCHECK, BST_CHECKED, 0);
-    Click(aurivex::kIdInvert);
-    type(aurivex::kIdPrograms, L"il2.exe, dcs.exe", EN_KILLFOCUS);
+    SendMessageW(Control(aurx::window::kIdInvert), BM_SETCHECK, BST_CHECKED, 0);
+    Click(aurx::window::kIdInvert);
+    type(aurx::window::kIdPrograms, L"il2.exe, dcs.exe", EN_KILLFOCUS);
     ASSERT_TRUE(WaitUntil(
         [&] {
             aurx::pipeline::Profile profile;
@@ -561,7 +564,7 @@ TEST_F(Window, ReadsTheDevicesAtAPacedRateWhileShownAndNeverWhileMinimised)
     script.SetPose(10, -20);
     Configure("TestScripted.dll");
     Start(L"", {script.Variable()});
-    ASSERT_TRUE(TextHas(aurivex::kIdDriverStatus, "TestScripted loads: HMD and both controllers present"));
+    ASSERT_TRUE(TextHas(aurx::window::kIdDriverStatus, "TestScripted loads: HMD and both controllers present"));
     // The driver counts every process's calls, and the list's checks call it
     // from children of their own: count only once they are over.
     ASSERT_TRUE(WaitUntilChecked());
@@ -590,21 +593,21 @@ TEST_F(Window, RunsCursorlookAndWritesItsSensitivities)
 {
     Configure("Fake.dll");
     Start();
-    Click(aurivex::kIdStart);
-    ASSERT_TRUE(TextHas(aurivex::kIdCursorlookOutput, "HMD found, mouse movement activated."))
-        << Text(aurivex::kIdCursorlookOutput);
-    ASSERT_TRUE(TextHas(aurivex::kIdCursorlookState, "running"));
+    Click(aurx::window::kIdStart);
+    ASSERT_TRUE(TextHas(aurx::window::kIdCursorlookOutput, "HMD found, mouse movement activated."))
+        << Text(aurx::window::kIdCursorlookOutput);
+    ASSERT_TRUE(TextHas(aurx::window::kIdCursorlookState, "running"));
     EXPECT_EQ(ProcessesNamed(L"Cursorlook.exe").size(), 1u);
-    Click(aurivex::kIdPause);
-    EXPECT_TRUE(TextHas(aurivex::kIdCursorlookState, "paused"));
-    Click(aurivex::kIdPause);
-    EXPECT_TRUE(TextHas(aurivex::kIdCursorlookState, "running"));
-    Click(aurivex::kIdStop);
-    EXPECT_TRUE(TextHas(aurivex::kIdCursorlookState, "stopped"));
+    Click(aurx::window::kIdPause);
+    EXPECT_TRUE(TextHas(aurx::window::kIdCursorlookState, "paused"));
+    Click(aurx::window::kIdPause);
+    EXPECT_TRUE(TextHas(aurx::window::kIdCursorlookState, "running"));
+    Click(aurx::window::kIdStop);
+    EXPECT_TRUE(TextHas(aurx::window::kIdCursorlookState, "stopped"));
     EXPECT_TRUE(WaitUntil([] { return ProcessesNamed(L"Cursorlook.exe").empty(); }, 20000));
 
     // One step of the sideways slider by keyboard: 4.5 -> 4.6, the rest kept.
-    HWND slider = Control(aurivex::kIdSensX);
+    HWND slider = Control(aurx::window::kIdSensX);
     SendMessageW(slider, WM_KEYDOWN, VK_RIGHT, 0);
     SendMessageW(slider, WM_KEYUP, VK_RIGHT, 0);
     ASSERT_TRUE(
@@ -612,7 +615,7 @@ TEST_F(Window, RunsCursorlookAndWritesItsSensitivities)
         << ReadFileText(folder_ + "Config.ini");
     EXPECT_EQ(ReadFileText(folder_ + "Config.ini"),
               "; my tuning\r\n[Main]\r\nSensX=4.6\r\nSensY=3.5\r\nExtra=kept\r\n");
-    EXPECT_NE(Text(aurivex::kIdSensXLabel).find("4.6"), std::string::npos);
+    EXPECT_NE(Text(aurx::window::kIdSensXLabel).find("4.6"), std::string::npos);
 
     // A setting typed into its box and left: written; emptied: taken out,
     // so it is off; junk: refused with a word.
@@ -623,15 +626,15 @@ TEST_F(Window, RunsCursorlookAndWritesItsSensitivities)
                             SMTO_ABORTIFHUNG, 5000, &r);
     };
     const std::string tuned = "; my tuning\r\n[Main]\r\nSensX=4.6\r\nSensY=3.5\r\nExtra=kept\r\n";
-    type(aurivex::kIdRate, L"125");
+    type(aurx::window::kIdRate, L"125");
     EXPECT_TRUE(WaitUntil([&] { return ReadFileText(folder_ + "Config.ini") == tuned + "Rate=125\r\n"; }, 20000))
         << ReadFileText(folder_ + "Config.ini");
-    type(aurivex::kIdRate, L"");
+    type(aurx::window::kIdRate, L"");
     EXPECT_TRUE(WaitUntil([&] { return ReadFileText(folder_ + "Config.ini") == tuned; }, 20000))
         << ReadFileText(folder_ + "Config.ini");
-    EXPECT_TRUE(TextHas(aurivex::kIdCursorlookState, "Rate taken out of Config.ini (off)"));
-    type(aurivex::kIdDeadzone, L"wide");
-    EXPECT_TRUE(TextHas(aurivex::kIdCursorlookState, "Deadzone takes a number"));
+    EXPECT_TRUE(TextHas(aurx::window::kIdCursorlookState, "Rate taken out of Config.ini (off)"));
+    type(aurx::window::kIdDeadzone, L"wide");
+    EXPECT_TRUE(TextHas(aurx::window::kIdCursorlookState, "Deadzone takes a number"));
     EXPECT_EQ(ReadFileText(folder_ + "Config.ini"), tuned);
 }
 
@@ -645,23 +648,23 @@ TEST_F(Window, LivesInTheTrayWhileCursorlookRunsAndQuitsFromItsMenu)
     // click on a window never shown is not a click: the box is set, then
     // the window told, as a click does.)
     auto tick = [&](bool on) {
-        SendMessageW(Control(aurivex::kIdStartWithWindows), BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0);
-        Click(aurivex::kIdStartWithWindows);
+        SendMessageW(Control(aurx::window::kIdStartWithWindows), BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0);
+        Click(aurx::window::kIdStartWithWindows);
     };
     tick(true);
     HKEY run;
-    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, aurivex::kRunKey, 0, KEY_READ, &run), ERROR_SUCCESS);
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, aurx::window::kRunKey, 0, KEY_READ, &run), ERROR_SUCCESS);
     wchar_t value[1024] = {};
     DWORD bytes = sizeof value - sizeof(wchar_t);
-    EXPECT_EQ(RegQueryValueExW(run, aurivex::kRunValue, nullptr, nullptr, reinterpret_cast<BYTE*>(value), &bytes),
+    EXPECT_EQ(RegQueryValueExW(run, aurx::window::kRunValue, nullptr, nullptr, reinterpret_cast<BYTE*>(value), &bytes),
               ERROR_SUCCESS);
     EXPECT_EQ(std::wstring(value), L"\"" + WideFromAnsi(folder_) + L"Aurivex.exe\" /tray");
     tick(false);
-    EXPECT_EQ(RegQueryValueExW(run, aurivex::kRunValue, nullptr, nullptr, nullptr, nullptr), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegQueryValueExW(run, aurx::window::kRunValue, nullptr, nullptr, nullptr, nullptr), ERROR_FILE_NOT_FOUND);
     RegCloseKey(run);
 
     TrayMenu(L's');  // Start Cursorlook
-    ASSERT_TRUE(TextHas(aurivex::kIdCursorlookState, "running"));
+    ASSERT_TRUE(TextHas(aurx::window::kIdCursorlookState, "running"));
     TrayMenu(L'o');  // Open Aurivex
     ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(hwnd_) != FALSE; }, 20000));
     // Closing while Cursorlook runs keeps both in the tray.
@@ -704,27 +707,27 @@ TEST_F(Window, PublishesToGamesWhileTheBoxIsTickedAndSaysWhyThePublisherEnded)
 {
     Configure("Fake.dll");
     Start();
-    ASSERT_TRUE(TextHas(aurivex::kIdDriverStatus, "Fake loads"));
+    ASSERT_TRUE(TextHas(aurx::window::kIdDriverStatus, "Fake loads"));
     auto tick = [&](bool on) {
-        SendMessageW(Control(aurivex::kIdFreeTrack), BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0);
-        Click(aurivex::kIdFreeTrack);
+        SendMessageW(Control(aurx::window::kIdFreeTrack), BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0);
+        Click(aurx::window::kIdFreeTrack);
     };
-    auto ticked = [&] { return SendMessageW(Control(aurivex::kIdFreeTrack), BM_GETCHECK, 0, 0) == BST_CHECKED; };
+    auto ticked = [&] { return SendMessageW(Control(aurx::window::kIdFreeTrack), BM_GETCHECK, 0, 0) == BST_CHECKED; };
     auto publishers = [] { return ProcessesNamed(L"Aurxconf.exe").size(); };
     // The driver checks are children of the settings tool too: wait them out.
     ASSERT_TRUE(WaitUntil([&] { return publishers() == 0; }, kLong));
 
     tick(true);
-    ASSERT_TRUE(TextHas(aurivex::kIdFreeTrackOutput, "Publishing the HMD to FreeTrack games"));
+    ASSERT_TRUE(TextHas(aurx::window::kIdFreeTrackOutput, "Publishing the HMD to FreeTrack games"));
     EXPECT_GE(publishers(), 1u);  // it may be probing the driver in a child of its own
     {
         // A new frame comes with a new pose: Fake's sweep.
         HeldKeys sweep({VK_CONTROL, VK_MENU, '1'});
         EXPECT_TRUE(WaitUntil(DataIdAdvances, kLong))
-            << "games see no new frames: " << Text(aurivex::kIdFreeTrackOutput);
+            << "games see no new frames: " << Text(aurx::window::kIdFreeTrackOutput);
     }
     tick(false);
-    EXPECT_TRUE(TextHas(aurivex::kIdFreeTrackOutput, "Publishing to games stopped"));
+    EXPECT_TRUE(TextHas(aurx::window::kIdFreeTrackOutput, "Publishing to games stopped"));
     EXPECT_TRUE(WaitUntil([&] { return publishers() == 0; }, 20000)) << "the publisher outlived its box";
     EXPECT_FALSE(DataIdAdvances());
 
@@ -733,15 +736,15 @@ TEST_F(Window, PublishesToGamesWhileTheBoxIsTickedAndSaysWhyThePublisherEnded)
     Child other(L"\"" + WideFromAnsi(folder_) + L"Aurxconf.exe\" freetrack");
     ASSERT_TRUE(other.WaitForOutput("Publishing the HMD", kLong)) << other.Output();
     tick(true);
-    EXPECT_TRUE(TextHas(aurivex::kIdFreeTrackOutput, "exit code 3"));
-    EXPECT_TRUE(TextHas(aurivex::kIdFreeTrackOutput, "already publishing"));
+    EXPECT_TRUE(TextHas(aurx::window::kIdFreeTrackOutput, "exit code 3"));
+    EXPECT_TRUE(TextHas(aurx::window::kIdFreeTrackOutput, "already publishing"));
     EXPECT_TRUE(WaitUntil([&] { return !ticked(); }, 20000));
     other.Kill();
     EXPECT_TRUE(WaitUntil([&] { return publishers() == 0; }, 20000));
 
     // Quitting ends a running publisher with the window.
     tick(true);
-    ASSERT_TRUE(TextHas(aurivex::kIdFreeTrackOutput, "Publishing the HMD to FreeTrack games"));
+    ASSERT_TRUE(TextHas(aurx::window::kIdFreeTrackOutput, "Publishing the HMD to FreeTrack games"));
     Quit();
     EXPECT_TRUE(WaitUntil([&] { return publishers() == 0; }, 20000)) << "the publisher outlived the window";
 }
@@ -758,11 +761,12 @@ TEST_F(Window, DriverThatHangsAtLoadGetsItsVerdictWhileTheWindowStaysResponsive)
             // The checker's own verdict ("DllMain did not return within ...")
             // or, failing that, the window's limit ("did not finish within").
             return i >= 0 && DriverItem(i).find(" did not ") != std::string::npos &&
-                   Text(aurivex::kIdDriverStatus).find("did not answer within") != std::string::npos;
+                   Text(aurx::window::kIdDriverStatus).find("did not answer within") != std::string::npos;
         },
         120000);
     EXPECT_TRUE(responsive) << "the window stopped answering";
-    ASSERT_TRUE(answered) << Text(aurivex::kIdDriverStatus) << " / " << DriverItem(FindDriver("BrokenAttachHangs.dll"));
+    ASSERT_TRUE(answered) << Text(aurx::window::kIdDriverStatus) << " / "
+                          << DriverItem(FindDriver("BrokenAttachHangs.dll"));
     // The other drivers were checked meanwhile, and the window still answers.
     EXPECT_NE(DriverItem(FindDriver("Sample.dll")).find("passes"), std::string::npos);
     EXPECT_TRUE(Responsive());
@@ -843,10 +847,10 @@ TEST_F(Window, UdpStatusLineFollowsWhatTheTrackerSends)
         LoopbackSocket other(kPort);
         ASSERT_TRUE(other.bound);
         Start();
-        ASSERT_TRUE(TextHas(aurivex::kIdDriverStatus, "Udp: another program holds port " + port));
+        ASSERT_TRUE(TextHas(aurx::window::kIdDriverStatus, "Udp: another program holds port " + port));
     }
     // The receiver takes the port once it is free.
-    ASSERT_TRUE(TextHas(aurivex::kIdDriverStatus, nothing));
+    ASSERT_TRUE(TextHas(aurx::window::kIdDriverStatus, nothing));
 
     {
         // A tracker that sends to the next port: the line stays as it was
@@ -858,15 +862,15 @@ TEST_F(Window, UdpStatusLineFollowsWhatTheTrackerSends)
         for (int i = 0; i < 50 && got < 300; ++i)
             got += wrong.Drain(300 - got);
         EXPECT_GE(got, 300) << "the sender sent nothing to port " << kPort + 1;
-        EXPECT_EQ(Text(aurivex::kIdDriverStatus), nothing);
+        EXPECT_EQ(Text(aurx::window::kIdDriverStatus), nothing);
     }
 
     ASSERT_TRUE(StartNativeSender(port + " 2500 0 0 0 10 5 0 4"));
-    ASSERT_TRUE(TextHas(aurivex::kIdDriverStatus, " poses a second from 127.0.0.1:" + port + " (opentrack UDP)"));
-    const std::string receiving = Text(aurivex::kIdDriverStatus);
+    ASSERT_TRUE(TextHas(aurx::window::kIdDriverStatus, " poses a second from 127.0.0.1:" + port + " (opentrack UDP)"));
+    const std::string receiving = Text(aurx::window::kIdDriverStatus);
     EXPECT_EQ(receiving.rfind("Udp: receiving ", 0), 0u) << receiving;
     // Once the sender has ended.
-    EXPECT_TRUE(TextHas(aurivex::kIdDriverStatus, nothing));
+    EXPECT_TRUE(TextHas(aurx::window::kIdDriverStatus, nothing));
 }
 
 namespace {
@@ -932,33 +936,33 @@ TEST_F(Window, CurveEditorChangesWhatARunningPublisherGivesGames)
                std::fabs(std::fabs(yaw) - factor * std::fabs(raw)) < 0.02f;
     };
 
-    Click(aurivex::kIdPageProfiles);
+    Click(aurx::window::kIdPageProfiles);
     DWORD_PTR r = 0;
-    SendMessageTimeoutW(Control(aurivex::kIdProfileName), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"Default"),
+    SendMessageTimeoutW(Control(aurx::window::kIdProfileName), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"Default"),
                         SMTO_ABORTIFHUNG, 5000, &r);
-    Click(aurivex::kIdProfileNew);
-    ASSERT_TRUE(WaitUntil([&] { return !ReadFileText(file).empty(); }, 20000)) << Text(aurivex::kIdProfileState);
+    Click(aurx::window::kIdProfileNew);
+    ASSERT_TRUE(WaitUntil([&] { return !ReadFileText(file).empty(); }, 20000)) << Text(aurx::window::kIdProfileState);
 
-    SendMessageW(Control(aurivex::kIdFreeTrack), BM_SETCHECK, BST_CHECKED, 0);
-    Click(aurivex::kIdFreeTrack);
-    ASSERT_TRUE(TextHas(aurivex::kIdFreeTrackOutput, "Publishing the HMD to FreeTrack games"));
+    SendMessageW(Control(aurx::window::kIdFreeTrack), BM_SETCHECK, BST_CHECKED, 0);
+    Click(aurx::window::kIdFreeTrack);
+    ASSERT_TRUE(TextHas(aurx::window::kIdFreeTrackOutput, "Publishing the HMD to FreeTrack games"));
     float yaw = 0, raw = 0;
     ASSERT_TRUE(WaitUntil([&] { return turnIs(1.0); }, kLong))
         << "1:1, the turn as it comes: "
         << (FreeTrackTurn(&yaw, &raw) ? std::to_string(yaw) + " from " + std::to_string(raw) : "no frame") << "; "
-        << Text(aurivex::kIdFreeTrackOutput);
+        << Text(aurx::window::kIdFreeTrackOutput);
 
     // Half the turn at 30 degrees.
-    SendMessageTimeoutW(Control(aurivex::kIdCurvePoints), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"30 15, 90 90"),
+    SendMessageTimeoutW(Control(aurx::window::kIdCurvePoints), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"30 15, 90 90"),
                         SMTO_ABORTIFHUNG, 5000, &r);
-    SendMessageTimeoutW(hwnd_, WM_COMMAND, MAKEWPARAM(aurivex::kIdCurvePoints, EN_KILLFOCUS),
-                        reinterpret_cast<LPARAM>(Control(aurivex::kIdCurvePoints)), SMTO_ABORTIFHUNG, 5000, &r);
+    SendMessageTimeoutW(hwnd_, WM_COMMAND, MAKEWPARAM(aurx::window::kIdCurvePoints, EN_KILLFOCUS),
+                        reinterpret_cast<LPARAM>(Control(aurx::window::kIdCurvePoints)), SMTO_ABORTIFHUNG, 5000, &r);
     EXPECT_TRUE(WaitUntil([&] { return turnIs(0.5); }, kLong))
         << "the curve did not reach the games: "
         << (FreeTrackTurn(&yaw, &raw) ? std::to_string(yaw) + " from " + std::to_string(raw) : "no frame") << "; "
-        << Text(aurivex::kIdFreeTrackOutput) << "; " << ReadFileText(file);
+        << Text(aurx::window::kIdFreeTrackOutput) << "; " << ReadFileText(file);
 
-    SendMessageW(Control(aurivex::kIdFreeTrack), BM_SETCHECK, BST_UNCHECKED, 0);
-    Click(aurivex::kIdFreeTrack);
-    EXPECT_TRUE(TextHas(aurivex::kIdFreeTrackOutput, "Publishing to games stopped"));
+    SendMessageW(Control(aurx::window::kIdFreeTrack), BM_SETCHECK, BST_UNCHECKED, 0);
+    Click(aurx::window::kIdFreeTrack);
+    EXPECT_TRUE(TextHas(aurx::window::kIdFreeTrackOutput, "Publishing to games stopped"));
 }

@@ -3,7 +3,7 @@
 
 #include "words.h"
 
-using namespace aurivex;
+using namespace aurx::window;
 
 TEST(Words, LoadSummaryNamesWhatIsPresent)
 {
@@ -24,21 +24,24 @@ TEST(Words, CheckVerdictFromTheChildRun)
         ToolRun run;
         const char* verdict;
     } cases[] = {
-        {{ToolRun::Finished, 0, "Pass\ta\tX.dll\tb\nPassed\tresult\tX.dll\t\n", 5}, "passes the contract check"},
-        {{ToolRun::Finished, 0, "Pass\ta\tX.dll\tb\r\nNote\tc\tX.dll\ta trait\r\nPassed\tresult\tX.dll\t\r\n", 5},
+        {{ToolRun::Outcome::Finished, 0, "Pass\ta\tX.dll\tb\nPassed\tresult\tX.dll\t\n", 5},
+         "passes the contract check"},
+        {{ToolRun::Outcome::Finished, 0, "Pass\ta\tX.dll\tb\r\nNote\tc\tX.dll\ta trait\r\nPassed\tresult\tX.dll\t\r\n",
+          5},
          "passes the contract check; note: c: a trait"},
-        {{ToolRun::Finished, 1,
+        {{ToolRun::Outcome::Finished, 1,
           "Pass\ta\tX.dll\tb\r\nFail\tzeroed\tX.dll\tresult 1 left X set\r\nFail\tother\tX.dll\tno\r\n"
           "Failed\tresult\tX.dll\tzeroed, other\r\n",
           5},
          "fails: zeroed: result 1 left X set"},
         // A reworded report changes nothing: only the fields count.
-        {{ToolRun::Finished, 1, "FAIL zeroed: words for people\nFailed\tresult\tX.dll\t\n", 5},
+        {{ToolRun::Outcome::Finished, 1, "FAIL zeroed: words for people\nFailed\tresult\tX.dll\t\n", 5},
          "fails the contract check"},
-        {{ToolRun::Finished, 0, "Result: PASSED\n", 5}, "the check crashed (exit code 0x00000000)"},
-        {{ToolRun::Finished, 0xC0000005u, "", 5}, "the check crashed (exit code 0xC0000005)"},
-        {{ToolRun::TimedOut, 0, "", 5}, "did not finish within 5 s: its DllMain or one of its calls waits for ever"},
-        {{ToolRun::NotStarted, 0, "", 5}, "not checked: the checker for this build is not installed"},
+        {{ToolRun::Outcome::Finished, 0, "Result: PASSED\n", 5}, "the check crashed (exit code 0x00000000)"},
+        {{ToolRun::Outcome::Finished, 0xC0000005u, "", 5}, "the check crashed (exit code 0xC0000005)"},
+        {{ToolRun::Outcome::TimedOut, 0, "", 5},
+         "did not finish within 5 s: its DllMain or one of its calls waits for ever"},
+        {{ToolRun::Outcome::NotStarted, 0, "", 5}, "not checked: the checker for this build is not installed"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(CheckVerdict(c.run), c.verdict) << c.run.output;
