@@ -12,6 +12,13 @@ constexpr const char* kAddressValue = "UdpAddress";    // REG_SZ, dotted IPv4
 constexpr std::uint16_t kDefaultPort = 4242;           // opentrack's own default
 constexpr std::uint32_t kDefaultAddress = 0x7F000001;  // 127.0.0.1: this machine only
 
+// The driver's file in this build's folder, as the registry's Driver names it.
+#ifdef _WIN64
+constexpr const char* kUdpFile = "Udp.dll";
+#else
+constexpr const char* kUdpFile = "Udp32.dll";
+#endif
+
 enum class SettingsStatus {
     Ok,
     PortNotDword,       // UdpPort present with another type or size

@@ -27,11 +27,11 @@
 namespace {
 
 namespace fs = std::filesystem;
-using aurx::win32::Utf8FromWide;
-using aurx::win32::WideFromUtf8;
 using aurx::test::InstallDir;
 using aurx::test::KeyExists;
 using aurx::test::KnownFolder;
+using aurx::win32::Utf8FromWide;
+using aurx::win32::WideFromUtf8;
 
 const wchar_t kConfigKey[] = L"Software\\Aurivex";
 const wchar_t kRecordKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Aurivex";

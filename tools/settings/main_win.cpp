@@ -9,6 +9,7 @@
 
 #include "centre_win.h"
 #include "freetrack_win.h"
+#include "owners.h"
 #include "probe_win.h"
 #include "send_win.h"
 #include "settings_win.h"
@@ -35,12 +36,10 @@ constexpr size_t kCommandCount = sizeof kCommands / sizeof kCommands[0];
 std::vector<std::string> Arguments()
 {
     int argc = 0;
-    wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    const aurx::win32::UniqueLocal<wchar_t**> argv(CommandLineToArgvW(GetCommandLineW(), &argc));
     std::vector<std::string> args;
     for (int i = 1; argv && i < argc; ++i)
-        args.push_back(Utf8FromWide(argv[i]));
-    if (argv)
-        LocalFree(argv);
+        args.push_back(Utf8FromWide(argv.Get()[i]));
     return args;
 }
 

@@ -69,7 +69,7 @@ bool IsLocal(const in_addr& addr)
 bool WouldLoop(const sockaddr_in& to, std::string* why)
 {
     aurx::LoadVerdict choice;
-    if (!aurx::ReadDriverChoice(&choice) || _stricmp(choice.file.c_str(), kUdpFile) != 0)
+    if (!aurx::ReadDriverChoice(&choice) || _stricmp(choice.file.c_str(), aurx::udp::kUdpFile) != 0)
         return false;
     const aurx::udp::SettingsReading udp = aurx::udp::ReadSettings();
     if (!udp.Ok() || udp.values.port != ntohs(to.sin_port) || !IsLocal(to.sin_addr))

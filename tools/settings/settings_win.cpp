@@ -57,13 +57,11 @@ void PrintFinding(const char* outcome, const std::string& subject, const std::st
 
 std::string SystemMessage(DWORD error, const std::string& what)
 {
-    wchar_t* buf = nullptr;
+    aurx::win32::UniqueLocal<wchar_t*> buf;
     DWORD n =
         FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                       nullptr, error, 0, reinterpret_cast<wchar_t*>(&buf), 0, nullptr);
-    std::wstring text = n ? std::wstring(buf, n) : std::wstring();
-    if (buf)
-        LocalFree(buf);
+                       nullptr, error, 0, reinterpret_cast<wchar_t*>(buf.Put()), 0, nullptr);
+    std::wstring text = n ? std::wstring(buf.Get(), n) : std::wstring();
     while (!text.empty() &&
            (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ' || text.back() == L'.'))
         text.pop_back();

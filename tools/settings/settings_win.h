@@ -18,11 +18,9 @@ namespace aurx::aurxconf {
 #ifdef _WIN64
 constexpr const char* kOwnArch = "x64";
 constexpr const char* kOtherArch = "x86";
-constexpr const char* kUdpFile = "Udp.dll";  // this build's Udp driver
 #else
 constexpr const char* kOwnArch = "x86";
 constexpr const char* kOtherArch = "x64";
-constexpr const char* kUdpFile = "Udp32.dll";
 #endif
 using aurx::kOwnMachine;
 

@@ -215,7 +215,7 @@ bool ListenAsUdp(const aurx::udp::Settings& settings, const std::string& endpoin
 bool ReportUdp(std::vector<std::string>& problems)
 {
     aurx::LoadVerdict choice;
-    const bool chosen = aurx::ReadDriverChoice(&choice) && _stricmp(choice.file.c_str(), kUdpFile) == 0;
+    const bool chosen = aurx::ReadDriverChoice(&choice) && _stricmp(choice.file.c_str(), aurx::udp::kUdpFile) == 0;
     const aurx::udp::ReceiverReading reading = aurx::udp::ReadReceiverStatus();
     const aurx::udp::SettingsReading& r = reading.settings;
     // Only of interest when Udp is the driver or someone stored its values.

@@ -19,11 +19,11 @@
 
 namespace aurx::udp::test {
 
+using aurx::udp::kUdpFile;
+
 #ifdef _WIN64
-constexpr const char* kUdpFile = "Udp.dll";
 constexpr unsigned short kPortBase = 47100;  // each test its own port: ctest runs them in parallel
 #else
-constexpr const char* kUdpFile = "Udp32.dll";
 constexpr unsigned short kPortBase = 47200;
 #endif
 
