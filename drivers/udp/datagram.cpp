@@ -65,4 +65,16 @@ void MakeFreePieDatagram(std::uint8_t device, std::uint8_t flags, const float (&
     std::memcpy(out + 2, values, sizeof values);
 }
 
+const char* DatagramFormatName(DatagramFormat format)
+{
+    switch (format) {
+    case DatagramFormat::Opentrack:
+        return "opentrack UDP";
+    case DatagramFormat::FreePie:
+        return "FreePIE IMU";
+    default:
+        return nullptr;
+    }
+}
+
 }  // namespace aurx::udp

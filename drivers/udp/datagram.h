@@ -61,4 +61,8 @@ void MakeDatagram(const double (&pose)[opentrack::kPoseValues], unsigned char (&
 void MakeFreePieDatagram(std::uint8_t device, std::uint8_t flags, const float (&values)[12],
                          unsigned char (&out)[kFreePieBytes]);
 
+// The sender's kind as people know it ("opentrack UDP", "FreePIE IMU");
+// null for None.
+const char* DatagramFormatName(DatagramFormat format);
+
 }  // namespace aurx::udp

@@ -111,4 +111,27 @@ bool ParseMachineLine(const std::string& line, MachineLine* parsed)
     return true;
 }
 
+std::vector<MachineLine> MachineLines(const std::string& output)
+{
+    std::vector<MachineLine> lines;
+    std::size_t pos = 0;
+    while (pos < output.size()) {
+        std::size_t end = output.find('\n', pos);
+        if (end == std::string::npos)
+            end = output.size();
+        MachineLine parsed;
+        if (ParseMachineLine(output.substr(pos, end - pos), &parsed))
+            lines.push_back(parsed);
+        pos = end + 1;
+    }
+    return lines;
+}
+
+MachineLine MachineResult(const std::vector<MachineLine>& lines)
+{
+    if (!lines.empty() && lines.back().subject == kResultSubject)
+        return lines.back();
+    return {};
+}
+
 }  // namespace aurx::aurxconf

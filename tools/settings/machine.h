@@ -11,6 +11,7 @@
 // Portable, so the grammar is tested natively.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "driver_load.h"
 
@@ -48,5 +49,11 @@ constexpr const char* kResultSubject = "result";
 std::string FormatMachineLine(const MachineLine& line);
 // False for a line that does not hold exactly four fields.
 bool ParseMachineLine(const std::string& line, MachineLine* parsed);
+
+// A whole run's output, line by line; lines that are not four fields are
+// left out.
+std::vector<MachineLine> MachineLines(const std::string& output);
+// Its result line; all fields empty when there is none.
+MachineLine MachineResult(const std::vector<MachineLine>& lines);
 
 }  // namespace aurx::aurxconf

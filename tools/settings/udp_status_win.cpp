@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "driver_load_win.h"
+#include "datagram.h"
 #include "receiver_status_win.h"
 #include "receiver_win.h"
 #include "registry_win.h"
@@ -69,14 +70,8 @@ const char* StateText(ReceiverState s)
 
 const char* FormatName(aurx::udp::DatagramFormat f)
 {
-    switch (f) {
-    case aurx::udp::DatagramFormat::Opentrack:
-        return "opentrack UDP";
-    case aurx::udp::DatagramFormat::FreePie:
-        return "FreePIE IMU";
-    default:
-        return "none";
-    }
+    const char* name = aurx::udp::DatagramFormatName(f);
+    return name ? name : "none";
 }
 
 // 2 ms, 1.4 s, 37 s, 12 min.

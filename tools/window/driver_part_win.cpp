@@ -9,7 +9,9 @@
 
 #include "app_win.h"
 #include "child_win.h"
+#include "datagram.h"
 #include "receiver_status_win.h"
+#include "udp_settings.h"
 #include "window_ids.h"
 
 namespace aurx::window {
@@ -225,19 +227,14 @@ constexpr ULONGLONG kUdpReadMs = 250;
 
 bool IsUdp(const std::string& driver)
 {
-    return _stricmp(driver.c_str(), "Udp.dll") == 0;
+    return _stricmp(driver.c_str(), aurx::udp::kUdpFile) == 0;
 }
 
-const char* FormatName(aurx::udp::DatagramFormat f)
+// " (opentrack UDP)", or nothing when no datagram has come.
+std::string FormatName(aurx::udp::DatagramFormat f)
 {
-    switch (f) {
-    case aurx::udp::DatagramFormat::Opentrack:
-        return " (opentrack UDP)";
-    case aurx::udp::DatagramFormat::FreePie:
-        return " (FreePIE IMU)";
-    default:
-        return "";
-    }
+    const char* name = aurx::udp::DatagramFormatName(f);
+    return name ? std::string(" (") + name + ")" : std::string();
 }
 
 // What the tracker does, as Udp's receiver sees it; empty when the receiver
@@ -329,7 +326,9 @@ void StoreDriver(const DriverEntry& e, bool force, bool twin, const std::string&
 // set-driver's result line: Stored, Refused, Forcible or WriteFailed.
 std::string SetDriverResult(const ToolRun& run)
 {
-    return run.outcome == ToolRun::Outcome::Finished ? MachineResult(MachineLines(run.output)).outcome : std::string();
+    return run.outcome == ToolRun::Outcome::Finished
+               ? aurxconf::MachineResult(aurxconf::MachineLines(run.output)).outcome
+               : std::string();
 }
 
 bool Stored(const ToolRun& run)
@@ -365,7 +364,7 @@ void OnApplyDone(const ApplyDone& a)
                " was not stored.";
     else if (a.run.outcome == ToolRun::Outcome::TimedOut)
         text = "Aurxconf did not finish within " + std::to_string(a.run.seconds) + " s; nothing may have been stored.";
-    else if (const auto lines = MachineLines(a.run.output); !lines.empty())
+    else if (const auto lines = aurxconf::MachineLines(a.run.output); !lines.empty())
         text = SetDriverReport(lines);
     else
         text = ForWindow(a.run.output);
@@ -376,7 +375,7 @@ void OnApplyDone(const ApplyDone& a)
     // A refusal that the settings tool lets the user overrule: ask, as its
     // --force would.
     if (!a.forced && SetDriverResult(a.run) == aurxconf::MarkName(aurxconf::Mark::Forcible)) {
-        const std::wstring question = EditText(SetDriverReport(MachineLines(a.run.output))) + L"\r\nStore " +
+        const std::wstring question = EditText(SetDriverReport(aurxconf::MachineLines(a.run.output))) + L"\r\nStore " +
                                       WideFromUtf8(a.entry.file) + L" anyway?";
         if (MessageBoxW(g_app.hwnd, question.c_str(), L"Aurivex", MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES) {
             StoreDriver(a.entry, true, a.twin, a.earlier);

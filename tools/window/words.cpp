@@ -49,7 +49,8 @@ std::string Finding(const aurxconf::MachineLine& l)
 bool CheckPassed(const ToolRun& run)
 {
     return run.outcome == ToolRun::Outcome::Finished && run.exitCode == 0 &&
-           MachineResult(MachineLines(run.output)).outcome == aurxconf::MarkName(aurxconf::Mark::Passed);
+           aurxconf::MachineResult(aurxconf::MachineLines(run.output)).outcome ==
+               aurxconf::MarkName(aurxconf::Mark::Passed);
 }
 
 std::string CheckVerdict(const ToolRun& run)
@@ -65,7 +66,7 @@ std::string CheckVerdict(const ToolRun& run)
     case ToolRun::Outcome::Finished:
         break;
     }
-    const std::vector<aurxconf::MachineLine> lines = MachineLines(run.output);
+    const std::vector<aurxconf::MachineLine> lines = aurxconf::MachineLines(run.output);
     if (CheckPassed(run)) {
         const aurxconf::MachineLine* note = FirstOf(lines, aurxconf::Mark::Note);
         return note ? "passes the contract check; note: " + Finding(*note) : "passes the contract check";
@@ -79,14 +80,10 @@ std::string CheckVerdict(const ToolRun& run)
     return buf;
 }
 
-}  // namespace aurx::window
-
-namespace aurx::window {
-
 std::string CheckFindings(const std::string& output)
 {
     std::string found;
-    for (const aurxconf::MachineLine& l : MachineLines(output)) {
+    for (const aurxconf::MachineLine& l : aurxconf::MachineLines(output)) {
         if (l.subject == aurxconf::kResultSubject)
             continue;
         if (l.outcome == aurxconf::MarkName(aurxconf::Mark::Fail))
@@ -119,51 +116,17 @@ std::string ForWindow(const std::string& consoleText)
     return text;
 }
 
-}  // namespace aurx::window
-
-namespace aurx::window {
-
-std::vector<aurxconf::MachineLine> MachineLines(const std::string& output)
-{
-    std::vector<aurxconf::MachineLine> lines;
-    size_t pos = 0;
-    while (pos < output.size()) {
-        size_t end = output.find('\n', pos);
-        if (end == std::string::npos)
-            end = output.size();
-        std::string line = output.substr(pos, end - pos);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        aurxconf::MachineLine parsed;
-        if (aurxconf::ParseMachineLine(line, &parsed))
-            lines.push_back(parsed);
-        pos = end + 1;
-    }
-    return lines;
-}
-
-aurxconf::MachineLine MachineResult(const std::vector<aurxconf::MachineLine>& lines)
-{
-    if (!lines.empty() && lines.back().subject == aurxconf::kResultSubject)
-        return lines.back();
-    return {};
-}
-
 StatusVerdict ReadStatusVerdict(const std::string& machineOutput)
 {
-    const std::vector<aurxconf::MachineLine> lines = MachineLines(machineOutput);
+    const std::vector<aurxconf::MachineLine> lines = aurxconf::MachineLines(machineOutput);
     StatusVerdict v;
-    v.loads = MachineResult(lines).outcome == aurxconf::LoadOutcomeName(aurx::LoadOutcome::Loaded);
+    v.loads = aurxconf::MachineResult(lines).outcome == aurxconf::LoadOutcomeName(aurx::LoadOutcome::Loaded);
     for (const aurxconf::MachineLine& l : lines)
         if (l.subject != aurxconf::kResultSubject && l.subject != "udp" && v.problem.empty())
             v.problem = l.text;
     v.live = v.loads && v.problem.empty();
     return v;
 }
-
-}  // namespace aurx::window
-
-namespace aurx::window {
 
 std::string SetDriverReport(const std::vector<aurxconf::MachineLine>& lines)
 {

@@ -46,12 +46,6 @@ std::string TwinFile(const std::string& file, bool fileIsX86);
 // ("Ctrl+C stops") dropped, since the window has its own controls.
 std::string ForWindow(const std::string& consoleText);
 
-// The lines of a run of the settings tool with --machine; lines that are
-// not four fields are left out.
-std::vector<aurxconf::MachineLine> MachineLines(const std::string& output);
-// Its result line; all fields empty when there is none.
-aurxconf::MachineLine MachineResult(const std::vector<aurxconf::MachineLine>& lines);
-
 // What status --machine says the window should show: live means the driver
 // loads and nothing but Udp's traffic is amiss (the window shows that
 // itself, as it changes); otherwise problem holds the first problem's words.

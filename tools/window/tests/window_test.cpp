@@ -158,6 +158,14 @@ protected:
         SetString("Library64", folder_ + "Aurx.dll");
     }
 
+    // Udp beside the window, listening on a port of the test's own.
+    void ConfigureUdp(unsigned short port)
+    {
+        ASSERT_TRUE(CopyFileA(BinPath("Udp.dll").c_str(), (folder_ + "Udp.dll").c_str(), FALSE));
+        Configure("Udp.dll");
+        SetDword("UdpPort", port);
+    }
+
     // Starts the program and waits for its main window.
     void Start(const std::wstring& args = L"", const std::vector<std::wstring>& env = {})
     {
@@ -839,9 +847,7 @@ TEST_F(Window, UdpStatusLineFollowsWhatTheTrackerSends)
         GTEST_SKIP() << "the native tree is not built";
     constexpr unsigned short kPort = 47391;
     const std::string port = std::to_string(kPort);
-    ASSERT_TRUE(CopyFileA(BinPath("Udp.dll").c_str(), (folder_ + "Udp.dll").c_str(), FALSE));
-    Configure("Udp.dll");
-    SetDword("UdpPort", kPort);
+    ASSERT_NO_FATAL_FAILURE(ConfigureUdp(kPort));
     const std::string nothing = "Udp: nothing arriving on port " + port + ": is the tracker sending here?";
     {
         LoopbackSocket other(kPort);
@@ -907,9 +913,7 @@ TEST_F(Window, CurveEditorChangesWhatARunningPublisherGivesGames)
     CreateDirectoryA(appData.c_str(), nullptr);
     const std::string file = appData + "\\Aurivex\\Profiles\\Default.ini";
     DeleteFileA(file.c_str());  // an earlier run's
-    ASSERT_TRUE(CopyFileA(BinPath("Udp.dll").c_str(), (folder_ + "Udp.dll").c_str(), FALSE));
-    Configure("Udp.dll");
-    SetDword("UdpPort", kPort);
+    ASSERT_NO_FATAL_FAILURE(ConfigureUdp(kPort));
     // The profiles of this test alone: the window and its publisher inherit this APPDATA.
     const std::wstring oldAppData = [] {
         wchar_t buf[MAX_PATH] = {};

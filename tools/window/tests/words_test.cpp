@@ -76,15 +76,16 @@ TEST(Words, StatusAndSetDriverFromTheirMachineLines)
         "Forcible\tload\tC:\\D\\X.dll\tthe driver checker says Aurx could not use X.dll\n"
         "Fail\tunload\tC:\\D\\X.dll\thangs\n"
         "Forcible\tresult\tC:\\D\\X.dll\tnot stored; --force stores it anyway\n";
-    EXPECT_EQ(MachineResult(MachineLines(forcible)).outcome, "Forcible");
-    EXPECT_EQ(SetDriverReport(MachineLines(forcible)),
+    EXPECT_EQ(aurx::aurxconf::MachineResult(aurx::aurxconf::MachineLines(forcible)).outcome, "Forcible");
+    EXPECT_EQ(SetDriverReport(aurx::aurxconf::MachineLines(forcible)),
               "Error: the driver checker says Aurx could not use X.dll\n  FAIL unload: hangs\n");
     const std::string stored =
         "Stored\tDrivers\t\tC:\\D\\\r\nStored\tDriver64\t\tX.dll\r\n"
         "Stored\tresult\tC:\\D\\X.dll\tPrograms use this driver.\r\n";
-    EXPECT_EQ(SetDriverReport(MachineLines(stored)),
+    EXPECT_EQ(SetDriverReport(aurx::aurxconf::MachineLines(stored)),
               "Set Drivers = \"C:\\D\\\"\nSet Driver64 = \"X.dll\"\nPrograms use this driver.\n");
-    EXPECT_EQ(MachineResult(MachineLines("Stored\tDriver64\t\tX.dll\n")).outcome, "") << "no result line";
+    EXPECT_EQ(aurx::aurxconf::MachineResult(aurx::aurxconf::MachineLines("Stored\tDriver64\t\tX.dll\n")).outcome, "")
+        << "no result line";
 }
 
 TEST(Words, FindingsTwinsAndConsoleHints)
