@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace aurx::cursorlook {
+namespace aurx::ini {
 
 namespace {
 
@@ -213,4 +213,4 @@ float IniFile::GetFloat(const std::string& section, const std::string& key, floa
     return Narrow(std::strtod(value.c_str(), nullptr));
 }
 
-}  // namespace aurx::cursorlook
+}  // namespace aurx::ini

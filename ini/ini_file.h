@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace aurx::cursorlook {
+namespace aurx::ini {
 
 class IniFile {
 public:
@@ -79,4 +79,4 @@ std::string ResolveIniPath(const std::string& modulePath, const std::string& fil
 // (Windows binding).
 std::string ThisModulePath();
 
-}  // namespace aurx::cursorlook
+}  // namespace aurx::ini

@@ -3,7 +3,7 @@
 
 #include "ini_file.h"
 
-namespace aurx::cursorlook {
+namespace aurx::ini {
 
 std::string ThisModulePath()
 {
@@ -22,4 +22,4 @@ std::string ThisModulePath()
 
 IniFile::IniFile(const std::string& fileName) : IniFile(fileName, ThisModulePath()) {}
 
-}  // namespace aurx::cursorlook
+}  // namespace aurx::ini

@@ -9,9 +9,9 @@
 
 namespace aurx::pipeline {
 
-using cursorlook::EqualsIgnoringAsciiCase;
-using cursorlook::IniLine;
-using cursorlook::ReadIniLines;
+using ini::EqualsIgnoringAsciiCase;
+using ini::IniLine;
+using ini::ReadIniLines;
 
 namespace {
 

@@ -10,8 +10,8 @@
 
 #include "ini_file.h"
 
-using aurx::cursorlook::IniFile;
-using aurx::cursorlook::ResolveIniPath;
+using aurx::ini::IniFile;
+using aurx::ini::ResolveIniPath;
 
 namespace {
 

@@ -14,7 +14,7 @@ namespace {
 const double kMinRate = 1, kMaxRate = 100000;
 
 // A setting that is on only when it reads as a positive finite number.
-double Positive(const IniFile& ini, const char* key, double otherwise)
+double Positive(const ini::IniFile& ini, const char* key, double otherwise)
 {
     double v = ini.GetFloat("Main", key, 0.0f);
     return std::isfinite(v) && v > 0 ? v : otherwise;
@@ -22,7 +22,7 @@ double Positive(const IniFile& ini, const char* key, double otherwise)
 
 }  // namespace
 
-ComfortSettings ReadComfortSettings(const IniFile& ini)
+ComfortSettings ReadComfortSettings(const ini::IniFile& ini)
 {
     ComfortSettings s;
     s.rate = Positive(ini, "Rate", 0);

@@ -11,9 +11,11 @@
 #include "filters.h"
 #include "mouse_move.h"
 
-namespace aurx::cursorlook {
-
+namespace aurx::ini {
 class IniFile;
+}
+
+namespace aurx::cursorlook {
 
 // [Main] of Config.ini. A value that is absent, not a number, zero or
 // negative switches its feature off (DCutoff: falls back to 1 Hz; Beta: 0).
@@ -25,7 +27,7 @@ struct ComfortSettings {
     double deadzone = 0;   // degrees; 0: none
 };
 
-ComfortSettings ReadComfortSettings(const IniFile& ini);
+ComfortSettings ReadComfortSettings(const ini::IniFile& ini);
 
 // The hot keys and the settings in effect, for standard error at start;
 // iniEmpty says the file held nothing (or was not there).

@@ -122,7 +122,7 @@ const Setting* Meant(const std::string& key, bool* caseOnly)
     const Setting* nearest = nullptr;
     size_t best = 0;
     for (const Setting& s : kSettings) {
-        if (EqualsIgnoringAsciiCase(key, s.key)) {
+        if (ini::EqualsIgnoringAsciiCase(key, s.key)) {
             *caseOnly = true;
             return &s;
         }
@@ -146,7 +146,7 @@ std::string Number(double v)
 
 }  // namespace
 
-CursorlookConfig ReadConfig(const IniFile& ini)
+CursorlookConfig ReadConfig(const ini::IniFile& ini)
 {
     CursorlookConfig c;
     c.sensX = ini.GetFloat(kMain, "SensX", 4.5f);
@@ -156,13 +156,13 @@ CursorlookConfig ReadConfig(const IniFile& ini)
     return c;
 }
 
-std::vector<ConfigHint> CheckConfig(const IniFile& ini)
+std::vector<ConfigHint> CheckConfig(const ini::IniFile& ini)
 {
     std::vector<ConfigHint> hints;
     const std::string* mainName = nullptr;
     for (const auto& section : ini.Sections()) {
         const std::string& name = section.first;
-        if (EqualsIgnoringAsciiCase(name, kMain)) {
+        if (ini::EqualsIgnoringAsciiCase(name, kMain)) {
             if (mainName) {
                 hints.push_back({HintKind::ShadowedSection, name, "", *mainName});
                 continue;

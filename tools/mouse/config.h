@@ -7,9 +7,11 @@
 
 #include "comfort.h"
 
-namespace aurx::cursorlook {
-
+namespace aurx::ini {
 class IniFile;
+}
+
+namespace aurx::cursorlook {
 
 struct CursorlookConfig {
     double sensX = 4.5, sensY = 3.5;
@@ -17,7 +19,7 @@ struct CursorlookConfig {
     std::string profile;  // [Main] Profile: empty when absent
 };
 
-CursorlookConfig ReadConfig(const IniFile& ini);
+CursorlookConfig ReadConfig(const ini::IniFile& ini);
 
 enum class HintKind {
     NotANumber,       // SensX=abc: the value read is used
@@ -45,7 +47,7 @@ struct ConfigHint {
 
 // One hint for each key or section that is not read as its writer likely
 // meant, in file order of sections and keys.
-std::vector<ConfigHint> CheckConfig(const IniFile& ini);
+std::vector<ConfigHint> CheckConfig(const ini::IniFile& ini);
 
 // The hint as a line for a person, LF included.
 std::string HintText(const ConfigHint& hint);

@@ -25,6 +25,7 @@
 #include "registry_win.h"
 
 using namespace aurx::cursorlook;
+using aurx::ini::IniFile;
 
 namespace {
 

@@ -189,7 +189,7 @@ void ReadSensitivities()
     // the sliders start where it would.
     char exe[MAX_PATH] = "";
     GetModuleFileNameA(nullptr, exe, MAX_PATH);
-    cursorlook::IniFile ini("Config.ini", exe);
+    ini::IniFile ini("Config.ini", exe);
     const float x = ini.GetFloat("Main", "SensX", 4.5f), y = ini.GetFloat("Main", "SensY", 3.5f);
     auto clamp = [](float v) { return v < kMinSens ? kMinSens : v > kMaxSens ? kMaxSens : v; };
     g_app.sens[0] = clamp(x == x ? x : 4.5f);
@@ -212,7 +212,7 @@ void ShowSettings()
 {
     char exe[MAX_PATH] = "";
     GetModuleFileNameA(nullptr, exe, MAX_PATH);
-    cursorlook::IniFile ini("Config.ini", exe);
+    ini::IniFile ini("Config.ini", exe);
     for (int i = 0; i < 5; ++i) {
         g_shown[i] = Trimmed(ini.GetString("Main", kSettingBoxes[i].key, ""));
         SetText(kSettingBoxes[i].id, g_shown[i]);

@@ -15,20 +15,20 @@ namespace {
 std::string EditIni(const std::string& text, const std::string& section, const std::string& key,
                     const std::string* value)
 {
-    const std::vector<cursorlook::IniLine> lines = cursorlook::ReadIniLines(text);
+    const std::vector<ini::IniLine> lines = ini::ReadIniLines(text);
 
     // The spelling the reader picks: the first in byte order of the names
     // that match. Lines before any header belong to the empty name.
     bool found = false;
     std::string chosen;
     auto consider = [&](const std::string& name) {
-        if (cursorlook::EqualsIgnoringAsciiCase(name, section) && (!found || name < chosen)) {
+        if (ini::EqualsIgnoringAsciiCase(name, section) && (!found || name < chosen)) {
             chosen = name;
             found = true;
         }
     };
     bool seenHeader = false, entryBeforeHeader = false;
-    for (const cursorlook::IniLine& l : lines) {
+    for (const ini::IniLine& l : lines) {
         if (l.section) {
             consider(l.name);
             seenHeader = true;
@@ -47,7 +47,7 @@ std::string EditIni(const std::string& text, const std::string& section, const s
         bool inside = found && entryBeforeHeader && chosen.empty();
         std::string out;
         size_t kept = 0;
-        for (const cursorlook::IniLine& l : lines) {
+        for (const ini::IniLine& l : lines) {
             if (l.section) {
                 inside = found && l.name == chosen;
             } else if (inside && l.name == key) {
@@ -72,7 +72,7 @@ std::string EditIni(const std::string& text, const std::string& section, const s
     bool firstBlockOpen = inside, firstBlockSeen = inside;
     size_t insertAfter = std::string::npos;  // index of the line to insert after
     for (size_t i = 0; i < lines.size(); ++i) {
-        const cursorlook::IniLine& l = lines[i];
+        const ini::IniLine& l = lines[i];
         if (l.section) {
             inside = l.name == chosen;
             if (firstBlockOpen)
@@ -93,7 +93,7 @@ std::string EditIni(const std::string& text, const std::string& section, const s
     }
 
     // After the block's last entry, or its header.
-    const cursorlook::IniLine& after = lines[insertAfter];
+    const ini::IniLine& after = lines[insertAfter];
     if (after.end == text.size())
         return text + eol + entry;
     return text.substr(0, after.end + 1) + entry + eol + text.substr(after.end + 1);

@@ -400,7 +400,7 @@ void ShowProfiles()
     }
     char exe[MAX_PATH] = "";
     GetModuleFileNameA(nullptr, exe, MAX_PATH);
-    cursorlook::IniFile ini("Config.ini", exe);
+    ini::IniFile ini("Config.ini", exe);
     FillPicker(Trim(ini.GetString("Main", "Profile", "")));
     if (g.names.empty())
         Say("No profile yet: type a name and press New. Without one every axis is 1:1.");

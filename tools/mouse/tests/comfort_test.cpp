@@ -13,6 +13,7 @@
 #include "ini_file.h"
 
 using namespace aurx::cursorlook;
+using aurx::ini::IniFile;
 
 namespace {
 

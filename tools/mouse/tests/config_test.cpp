@@ -10,6 +10,7 @@
 #include "ini_file.h"
 
 using namespace aurx::cursorlook;
+using aurx::ini::IniFile;
 
 namespace {
 

@@ -17,7 +17,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     std::string text(reinterpret_cast<const char*>(data), size);
-    aurx::cursorlook::IniFile ini;
+    aurx::ini::IniFile ini;
     if (ini.Parse(text) != !text.empty())
         std::abort();
     for (const auto& section : ini.Sections()) {
@@ -59,11 +59,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (seen != ends)
         std::abort();
     std::string trimmed = text;
-    aurx::cursorlook::IniFile::Trim(trimmed, true, true);
+    aurx::ini::IniFile::Trim(trimmed, true, true);
     // The same bytes as a module path and a file name, split at the first NUL.
     size_t nul = text.find('\0');
     std::string module = text.substr(0, nul), file = nul == std::string::npos ? "" : text.substr(nul + 1);
-    std::string path = aurx::cursorlook::ResolveIniPath(module, file);
+    std::string path = aurx::ini::ResolveIniPath(module, file);
     if (file.empty() ? path.size() < 4 || path.compare(path.size() - 4, 4, ".ini") != 0
                      : path.find(file) == std::string::npos)
         std::abort();

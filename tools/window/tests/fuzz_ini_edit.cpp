@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string text(reinterpret_cast<const char*>(data), size);
     const std::string edited = aurx::window::SetIniValue(text, "Main", "SensX", "1.25");
-    aurx::cursorlook::IniFile ini;
+    aurx::ini::IniFile ini;
     ini.Parse(edited);
     if (ini.GetString("Main", "SensX", "absent") != "1.25")
         std::abort();
@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     // Taken out, the key is absent for the reader, and only lines went.
     const std::string removed = aurx::window::RemoveIniValue(text, "Main", "SensX");
-    aurx::cursorlook::IniFile without;
+    aurx::ini::IniFile without;
     without.Parse(removed);
     if (without.GetString("Main", "SensX", "absent") != "absent" || removed.size() > text.size())
         std::abort();

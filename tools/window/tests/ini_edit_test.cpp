@@ -44,7 +44,7 @@ TEST(IniEdit, ChangesTheLineTheReaderTakesAndKeepsTheRest)
         SCOPED_TRACE(c.name);
         const std::string edited = SetIniValue(c.before, "Main", c.key, "7");
         EXPECT_EQ(edited, c.after);
-        aurx::cursorlook::IniFile ini;
+        aurx::ini::IniFile ini;
         ini.Parse(edited);
         EXPECT_EQ(ini.GetString("Main", c.key, "absent"), "7");
     }
@@ -81,7 +81,7 @@ TEST(IniEdit, RemovingAKeyTakesOutTheLineTheReaderReads)
         SCOPED_TRACE(c.name);
         const std::string edited = RemoveIniValue(c.before, "Main", "Rate");
         EXPECT_EQ(edited, c.after);
-        aurx::cursorlook::IniFile ini;
+        aurx::ini::IniFile ini;
         ini.Parse(edited);
         EXPECT_EQ(ini.GetString("Main", "Rate", "absent"), "absent");
     }
