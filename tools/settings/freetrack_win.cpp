@@ -15,7 +15,6 @@
 
 #include "aurx.h"
 #include "candidate_win.h"
-#include "centre_win.h"
 #include "cli.h"
 #include "contract.h"
 #include "driver_load_win.h"
@@ -24,6 +23,7 @@
 #include "ft_shared_win.h"
 #include "names.h"
 #include "proc_address.h"
+#include "play_keys_win.h"
 #include "pose_profiles_win.h"
 #include "settings_win.h"
 #include "owners.h"
@@ -199,10 +199,8 @@ int RunFreeTrack(const Command& command)
     PrintLine("Publishing the HMD to FreeTrack games through " + aurxPath + ", reading up to " +
               std::to_string(options.rate) + " times a second and writing each change" +
               (options.frames ? "" : "; Ctrl+C stops"));
-    aurx::centre::Listener centre;
-    centre.Open();
-    aurx::centre::CentreKey centreKey;
-    PrintLine(kCentreHint);
+    PlayKeys keys;
+    keys.Start(Seconds());
     PassClock clock(options.rate);
     CentreMirror mirror;
     ForegroundProgram foreground;
@@ -213,7 +211,8 @@ int RunFreeTrack(const Command& command)
     long published = 0;
     int result = 0;
     for (long pass = 0; !g_stop && (options.frames == 0 || pass < options.frames); ++pass) {
-        if (CentreNow(centre, centreKey) && setCentering(AURX_HMD) == AURX_OK) {
+        if (keys.Pass(Seconds(), profiles) && setCentering(AURX_HMD) == AURX_OK) {
+            keys.Centred();
             mirror.Centred();
             profiles.Reset();  // the new centre at once, not filtered towards
         }
@@ -250,7 +249,7 @@ int RunFreeTrack(const Command& command)
                 profiles.Reset();
             }
             absent = false;
-            const FramePose pose = FromHmd(profiles.Process(hmd, now));
+            const FramePose pose = FromHmd(keys.Output(profiles.Process(hmd, now)));
             const FramePose rawFrame = RawFromHmd(raw);
             // An unchanged pose is no new frame: games' FTGetData answers
             // false, as for a tracker between two camera frames.

@@ -10,12 +10,12 @@
 
 #include "aurx.h"
 #include "candidate_win.h"
-#include "centre_win.h"
 #include "contract.h"
 #include "datagram.h"
 #include "driver_load_win.h"
 #include "names.h"
 #include "opentrack_pose.h"
+#include "play_keys_win.h"
 #include "pose_profiles_win.h"
 #include "send.h"
 #include "send_win.h"
@@ -154,10 +154,8 @@ int Send(const Command& c)
     PrintLine("Sending the HMD from " + aurxPath + " to " + target + " at " + rate + " Hz" +
               (o.frames ? ", " + std::to_string(o.frames) + " frames" : std::string("; Ctrl+C stops")) +
               ". Nothing is sent while the HMD is absent.");
-    aurx::centre::Listener centre;
-    centre.Open();
-    aurx::centre::CentreKey centreKey;
-    PrintLine(kCentreHint);
+    PlayKeys keys;
+    keys.Start(NowSeconds());
     // 1 ms sleeps, so that 250 Hz (4 ms) can be kept.
     timeBeginPeriod(1);
     const double start = NowSeconds();
@@ -170,8 +168,10 @@ int Send(const Command& c)
         // makes the next frames due sooner, so the rate holds.
         for (double now = NowSeconds(); now < due && !g_stopRequested; now = NowSeconds())
             Sleep(static_cast<DWORD>((due - now) * 1000) + 1);
-        if (CentreNow(centre, centreKey) && setCentering(AURX_HMD) == AURX_OK)
+        if (keys.Pass(NowSeconds(), profiles) && setCentering(AURX_HMD) == AURX_OK) {
+            keys.Centred();
             profiles.Reset();  // the new centre at once, not filtered towards
+        }
         HMDData hmd;
         const bool present = getHMD(&hmd) == AURX_OK;
         const double readAt = NowSeconds();
@@ -181,7 +181,7 @@ int Send(const Command& c)
                 profiles.Reset();
             wasAbsent = false;
             double pose[aurx::opentrack::kPoseValues];
-            aurx::opentrack::FromHmd(profiles.Process(hmd, readAt), pose);
+            aurx::opentrack::FromHmd(keys.Output(profiles.Process(hmd, readAt)), pose);
             unsigned char datagram[aurx::udp::kDatagramBytes];
             aurx::udp::MakeDatagram(pose, datagram);
             if (sendto(sock, reinterpret_cast<const char*>(datagram), sizeof datagram, 0,
