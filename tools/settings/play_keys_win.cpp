@@ -58,6 +58,10 @@ bool PlayKeys::Pass(double now, PoseProfiles& profiles)
     }
     if (c.profileSteps || !c.profile.empty())
         profiles.Switch(c.profileSteps, c.profile);
+    if (c.follow != follow_)
+        PrintLine(c.follow ? "Following the head (HoldToTrack)." : "Holding still until HoldToTrack is held.");
+    if (c.zero != zero_)
+        PrintLine(c.zero ? "At the centre (Zero)." : "Zero let go: following the head.");
     follow_ = c.follow;
     zero_ = c.zero;
     return requested || c.centre;
