@@ -128,7 +128,9 @@ void DrawDial(Painter& p, Point c, float r, const DeviceFrame& f, bool present)
         p.Line(OnCircle(c, inner, deg), OnCircle(c, r * 0.97f, deg), kFaint, deg % 90 == 0 ? 2.0f : 1.0f);
     }
     const float labelHeight = 11.0f;
-    const char* const labels[] = {"0", "90", "180", "-90"};
+    // The turn's values where the needle stands for them: Pitch grows to
+    // the left, so -90 is a right turn and sits on the right.
+    const char* const labels[] = {"0", "-90", "180", "90"};
     for (int i = 0; i < 4; ++i) {
         Point at = OnCircle(c, r * 0.62f, i * 90.0);
         at.y -= p.S(labelHeight) / 2;
@@ -353,7 +355,8 @@ double NeedleBearing(double turn)
 {
     if (!std::isfinite(turn))
         return 0.0;
-    double b = std::fmod(turn, 360.0);
+    // Pitch grows as the head turns left; the needle turns with the head.
+    double b = std::fmod(-turn, 360.0);
     if (b < 0)
         b += 360.0;
     return b >= 360.0 ? 0.0 : b;
@@ -383,15 +386,15 @@ void DrawDevice(const DeviceFrame& f, const AngleHistory& history, double now, c
     DrawDial(p, dial, r, f, present);
     DrawHorizon(p, ball, r, f, present);
     top += diameter + p.S(4.0f);
-    // Each angle under its instrument, by its field name and what it shows,
-    // in its colour in the plot.
+    // Each angle under its instrument, by what the head does and its field
+    // name, in its colour in the plot.
     const float valueHeight = 12.0f;
-    p.Text({dial.x, top}, present ? Format("Pitch %.1f\xC2\xB0 (turn)", f.pitch) : "Pitch (turn)", kPitchColor,
+    p.Text({dial.x, top}, present ? Format("turn (Pitch) %.1f\xC2\xB0", f.pitch) : "turn (Pitch)", kPitchColor,
            valueHeight, Align::Centre);
-    p.Text({ball.x, top}, present ? Format("Roll %.1f\xC2\xB0 (nod)", f.roll) : "Roll (nod)", kRollColor, valueHeight,
+    p.Text({ball.x, top}, present ? Format("nod (Roll) %.1f\xC2\xB0", f.roll) : "nod (Roll)", kRollColor, valueHeight,
            Align::Centre);
     top += p.S(valueHeight) + p.S(2.0f);
-    p.Text({ball.x, top}, present ? Format("Yaw %.1f\xC2\xB0 (tilt)", f.yaw) : "Yaw (tilt)", kYawColor, valueHeight,
+    p.Text({ball.x, top}, present ? Format("tilt (Yaw) %.1f\xC2\xB0", f.yaw) : "tilt (Yaw)", kYawColor, valueHeight,
            Align::Centre);
     top += p.S(valueHeight) + pad;
 
@@ -412,7 +415,7 @@ void DrawDevice(const DeviceFrame& f, const AngleHistory& history, double now, c
     if (plot.Height() > p.S(20.0f)) {
         DrawPlot(p, plot, history, now);
         // In the instruments' order: the turn, the nod, the tilt.
-        const char* const names[] = {"Pitch (turn)", "Roll (nod)", "Yaw (tilt)"};
+        const char* const names[] = {"turn (Pitch)", "nod (Roll)", "tilt (Yaw)"};
         const Color colors[] = {kPitchColor, kRollColor, kYawColor};
         const float at[] = {0.0f, 0.37f, 0.72f};  // the first name is the longest
         for (int i = 0; i < 3; ++i)

@@ -144,8 +144,8 @@ void PlaceDevices(const bool present[3], const Box& area, float scale, DeviceSlo
 void DrawAbsentDevice(const char* name, const Box& line, float scale, Scene& scene);
 
 // The direction of the heading dial's needle for the turn angle (Pitch, the
-// one that moves Cursorlook's pointer sideways): degrees clockwise from
-// straight up, in [0, 360).
+// one that moves Cursorlook's pointer sideways, growing to the left): degrees
+// clockwise from straight up, in [0, 360), so a right turn points right.
 double NeedleBearing(double turn);
 
 }  // namespace aurx::window

@@ -465,7 +465,10 @@ TEST_F(Window, ApplyStoresTheOtherBuildsTwinAndSaysWhenThereIsNone)
         Click(aurx::window::kIdApply);
     };
     apply("Fake.dll");
-    ASSERT_TRUE(TextHas(aurx::window::kIdDriverOutput, "for both builds")) << Text(aurx::window::kIdDriverOutput);
+    // Each build by the file it got.
+    ASSERT_TRUE(
+        TextHas(aurx::window::kIdDriverOutput, "Stored Fake.dll for x64 programs and Fake32.dll for x86 programs."))
+        << Text(aurx::window::kIdDriverOutput);
     auto values = ConfigValues();
     EXPECT_EQ(values[L"Driver64"], L"1:Fake.dll");
     EXPECT_EQ(values[L"Driver"], L"1:Fake32.dll");
