@@ -89,6 +89,7 @@ public:
         scene_.points.push_back(p);
         ++scene_.items.back().count;
     }
+    void MoveLastVertex(Point p) { scene_.points.back() = p; }
     // Drops a polyline that got fewer than two points.
     void End()
     {
@@ -266,9 +267,13 @@ void DrawPlot(Painter& p, const Box& box, const AngleHistory& h, double now)
     const Role roles[] = {Role::PlotYaw, Role::PlotPitch, Role::PlotRoll};
     const Color colors[] = {kYawColor, kPitchColor, kRollColor};
     const double start = now - AngleHistory::kSpanSeconds;
+    const auto valueOf = [](const AngleHistory::Sample& s, int angle) {
+        return angle == 0 ? s.yaw : angle == 1 ? s.pitch : s.roll;
+    };
     for (int angle = 0; angle < 3; ++angle) {
         bool open = false;
         float last = 0;
+        int run = 0;  // vertices at the last vertex's height, in a row
         for (size_t i = 0; i < h.Size(); ++i) {
             const AngleHistory::Sample& s = h.At(i);
             if (s.t < start || s.t > now || !s.present) {
@@ -277,24 +282,54 @@ void DrawPlot(Painter& p, const Box& box, const AngleHistory& h, double now)
                 open = false;
                 continue;
             }
-            const float v = angle == 0 ? s.yaw : angle == 1 ? s.pitch : s.roll;
+            const float v = valueOf(s, angle);
             // A wrap from +180 to -180 is no movement across the plot.
             if (open && std::fabs(v - last) > 180.0f) {
                 p.End();
                 open = false;
             }
+            const float x = box.left + static_cast<float>((s.t - start) / AngleHistory::kSpanSeconds) * box.Width();
+            const float y = midY - Clamp180(v) / 180.0f * box.Height() / 2;
             if (!open) {
                 p.Begin(Shape::Polyline, roles[angle], colors[angle], 1.5f);
                 open = true;
+                run = 0;
+                // A line that runs on from before the plot's span starts at
+                // its left edge, so a still head draws the same line frame
+                // after frame.
+                if (i > 0) {
+                    const AngleHistory::Sample& before = h.At(i - 1);
+                    const float b = valueOf(before, angle);
+                    if (before.present && before.t < start && std::fabs(b - v) <= 180.0f) {
+                        p.Vertex({box.left, midY - Clamp180(b) / 180.0f * box.Height() / 2});
+                        run = 1;
+                        last = b;
+                    }
+                }
             }
-            const float x = box.left + static_cast<float>((s.t - start) / AngleHistory::kSpanSeconds) * box.Width();
-            const float y = midY - Clamp180(v) / 180.0f * box.Height() / 2;
-            p.Vertex({x, y});
+            // A level stretch is one segment: its middle vertices move with
+            // time but draw nothing new.
+            if (run >= 2 && v == last)
+                p.MoveLastVertex({x, y});
+            else {
+                p.Vertex({x, y});
+                run = run > 0 && v == last ? run + 1 : 1;
+            }
             last = v;
         }
         if (open)
             p.End();
     }
+}
+
+int Pixel(float v)
+{
+    return static_cast<int>(std::lround(v));
+}
+
+bool SamePixel(Point a, Point b)
+{
+    return Pixel(a.x) == Pixel(b.x) && Pixel(a.y) == Pixel(b.y);
 }
 
 }  // namespace
@@ -349,6 +384,32 @@ void DrawAbsentDevice(const char* name, const Box& line, float scale, Scene& sce
     p.Text({line.left + p.S(10.0f), y}, name, kInk, textHeight, Align::Left, true, Role::Title);
     p.Text({line.left + p.S(110.0f), y}, "not present", {0x70, 0x70, 0x70}, textHeight, Align::Left, false,
            Role::NotPresent);
+}
+
+bool SameDrawing(const Scene& a, const Scene& b)
+{
+    if (a.items.size() != b.items.size() || a.points.size() != b.points.size())
+        return false;
+    for (size_t i = 0; i < a.items.size(); ++i) {
+        const Primitive &p = a.items[i], &q = b.items[i];
+        if (p.shape != q.shape || p.color.r != q.color.r || p.color.g != q.color.g || p.color.b != q.color.b ||
+            Pixel(p.size) != Pixel(q.size) || !SamePixel(p.a, q.a) || !SamePixel(p.b, q.b) || p.first != q.first ||
+            p.count != q.count || p.align != q.align || p.bold != q.bold || p.text != q.text)
+            return false;
+    }
+    for (size_t i = 0; i < a.points.size(); ++i)
+        if (!SamePixel(a.points[i], b.points[i]))
+            return false;
+    return true;
+}
+
+std::string DescribeReading(const DeviceFrame& f)
+{
+    if (f.result != 0)
+        return std::string(f.name) + ": not present";
+    return std::string(f.name) + ": " + Format("turn (Pitch) %.1f\xC2\xB0", f.pitch) +
+           Format(", nod (Roll) %.1f\xC2\xB0", f.roll) + Format(", tilt (Yaw) %.1f\xC2\xB0", f.yaw) +
+           Format(", X %.3f", f.x) + Format(" Y %.3f", f.y) + Format(" Z %.3f m", f.z);
 }
 
 double NeedleBearing(double turn)

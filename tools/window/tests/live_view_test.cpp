@@ -216,6 +216,43 @@ TEST(LiveView, PlotScrollsOverTenSecondsAndBreaksAtGapsAndWraps)
     EXPECT_NEAR(full.At(full.Size() - 1).t, (AngleHistory::kCapacity * 3 - 1) * 0.001, 1e-9);
 }
 
+// The view paints only frames that differ from the one shown: a still head
+// with a full plot draws the same picture at every later frame (its level
+// traces are one segment each, from the left edge), and any move, even one
+// that shows only in the words, draws another.
+TEST(LiveView, StillHeadDrawsTheSamePictureFrameAfterFrame)
+{
+    AngleHistory h;
+    double t = 0;
+    auto frameAt = [&](double until, float pitch) {
+        for (; t < until; t += 1 / 60.0)
+            h.Add({t, 3.0f, pitch, -2.0f, true});
+        return Draw(Frame(0, 3, pitch, -2), h, t - 1 / 60.0);
+    };
+    const Scene first = frameAt(11.0, 12.5f);
+    for (const Primitive* trace : Find(first, Role::PlotPitch)) {
+        EXPECT_EQ(trace->count, 2u);
+        EXPECT_NEAR(first.points[trace->first].x, kArea.left + 10, 0.01) << "from the plot's left edge";
+    }
+    const Scene later = frameAt(11.5, 12.5f);
+    EXPECT_TRUE(SameDrawing(first, later));
+    EXPECT_TRUE(SameDrawing(later, frameAt(14.2, 12.5f)));
+    // A tenth of a degree moves no line by a pixel but changes the words.
+    Scene moved = frameAt(14.25, 12.6f);
+    EXPECT_FALSE(SameDrawing(later, moved));
+    // Still again, it keeps changing while the move scrolls through the
+    // plot, and is steady once the move has left it.
+    EXPECT_FALSE(SameDrawing(moved, frameAt(15.0, 12.6f)));
+    EXPECT_TRUE(SameDrawing(frameAt(25.0, 12.6f), frameAt(25.5, 12.6f)));
+    EXPECT_FALSE(SameDrawing(Draw(Frame(0, 3, 12.6, -2), h, 25.5), Draw(Frame(1), h, 25.5)));
+
+    // What the view says in words.
+    EXPECT_EQ(DescribeReading(Frame(0, 3, -12.5, -2)),
+              "HMD: turn (Pitch) -12.5\xC2\xB0, nod (Roll) -2.0\xC2\xB0, tilt (Yaw) 3.0\xC2\xB0, X 0.000 Y 0.000 Z "
+              "0.000 m");
+    EXPECT_EQ(DescribeReading(Frame(1)), "HMD: not present");
+}
+
 TEST(LiveView, ScalesWithTheDpi)
 {
     Scene one, two;
