@@ -206,7 +206,7 @@ TEST_F(InstallerPages, DriverPageListsTheDriversAndTheLastPageLaunchesAurivex)
              {L"Udp", L"head poses from opentrack or a phone tracker"},
              {L"XInput", L"gamepad 0 as two controllers"},
              // Offered with what it needs.
-             {L"Orbsense", L"the motion-tracking service; needs it installed and running"},
+             {L"Orbsense", L"the motion-tracking service (needs it installed and running)"},
              {L"Sample", L"no devices at all"}}) {
         SCOPED_TRACE(fs::path(name).string());
         ASSERT_TRUE(fs::exists(x64 + name + L".dll"));
