@@ -63,9 +63,26 @@ struct FilterSettings {
     EwmaSettings ewma;
 };
 
+// Centring of the profile's own, on top of the program's centre (Aurx's
+// SetCentering); both off unless set.
+struct CentreSettings {
+    // The first pose the program reads becomes its centre.
+    bool onStart = false;
+    // While the head rests within cone degrees of the centre for rest
+    // seconds, the centre glides towards where it rests, the output moving
+    // no faster than speed degrees a second; a look beyond the cone is
+    // never followed.
+    bool autoCentre = false;
+    double cone = 5;      // degrees, > 0
+    double rest = 2;      // seconds, >= 0
+    double speed = 0.25;  // degrees per second, > 0
+};
+bool operator==(const CentreSettings& a, const CentreSettings& b);
+
 struct Profile {
     AxisSettings axes[kAxisCount];
     FilterSettings filter;
+    CentreSettings centre;
     std::vector<int32_t> games;         // FreeTrack game numbers, each >= 1
     std::vector<std::string> programs;  // executable file names, matched ignoring ASCII case
 
