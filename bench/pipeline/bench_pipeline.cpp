@@ -94,6 +94,99 @@ double Jitter(const FilterSettings& s, double sigma)
     return std::sqrt(sum / n);
 }
 
+// The auto-centre on 15 minutes of a head that faces forward with a slow
+// yaw drift of the tracker, 0.1 degree of noise, and every minute a look
+// aside of 30 degrees (2, 5, 10 and 20 s in turn, left and right in turn),
+// through a pipeline without filter or curve.
+struct DriftRun {
+    double left[3];        // the mean output while facing forward, just before 1, 5 and 15 min
+    double fastestGlide;   // degrees/s: the largest speed of the centre's shift
+    int looks, looksHeld;  // looks aside, and those the centre did not move in at all
+    double heldSeconds;    // the shortest time a look was held unchanged, from its start
+};
+
+DriftRun Drift(const CentreSettings& centre, double degreesPerMinute)
+{
+    Profile profile;
+    profile.centre = centre;
+    Pipeline pipe(profile);
+    std::mt19937 random(5);
+    std::normal_distribution<double> noise(0, 0.1);
+    const double lookSeconds[] = {2, 5, 10, 20}, turnSeconds = 0.3;
+    DriftRun run = {{0, 0, 0}, 0, 0, 0, 1e9};
+    const double marks[3] = {60, 300, 900};
+    double sum = 0, previousCentre = 0, lookStart = -1, lookEnd = -1, heldUntil = -1;
+    int n = 0, mark = 0, look = -1;
+    bool moved = false;
+    const int poses = static_cast<int>(900 * kRate);
+    for (int i = 0; i <= poses; ++i) {
+        const double t = i * kDt;
+        // A look starts 20 s into each minute.
+        const int minute = static_cast<int>(t / 60);
+        const double intoMinute = t - 60 * minute, length = lookSeconds[minute % 4];
+        double intended = 0;
+        if (intoMinute >= 20 && intoMinute < 20 + length + 2 * turnSeconds) {
+            const double x = intoMinute - 20;
+            const double share = x < turnSeconds            ? x / turnSeconds
+                                 : x < turnSeconds + length ? 1
+                                                            : 1 - (x - turnSeconds - length) / turnSeconds;
+            intended = (minute % 2 ? -30 : 30) * share;
+            if (minute != look) {
+                if (look >= 0) {
+                    run.looksHeld += moved ? 0 : 1;
+                    run.heldSeconds = std::fmin(run.heldSeconds, (moved ? heldUntil : lookEnd) - lookStart);
+                }
+                look = minute;
+                ++run.looks;
+                moved = false;
+                lookStart = 60.0 * minute + 20 + turnSeconds;
+                lookEnd = lookStart + length;
+            }
+        }
+        const HMDData out = pipe.Process({0, 0, 0, intended + degreesPerMinute * t / 60 + noise(random), 0, 0}, t);
+        const double shift = pipe.Centre()[3];
+        if (i > 0)
+            run.fastestGlide = std::fmax(run.fastestGlide, std::fabs(shift - previousCentre) / kDt);
+        if (t >= lookStart && t < lookEnd && shift != previousCentre && !moved) {
+            moved = true;
+            heldUntil = t;
+        }
+        previousCentre = shift;
+        if (mark < 3 && t > marks[mark] - 1) {
+            sum += out.Yaw - intended;
+            ++n;
+            if (i == static_cast<int>(marks[mark] * kRate)) {
+                run.left[mark++] = sum / n;
+                sum = 0;
+                n = 0;
+            }
+        }
+    }
+    run.looksHeld += moved ? 0 : 1;
+    run.heldSeconds = std::fmin(run.heldSeconds, (moved ? heldUntil : lookEnd) - lookStart);
+    return run;
+}
+
+void DriftTable()
+{
+    CentreSettings on;
+    on.autoCentre = true;
+    std::printf(
+        "\nAuto-centre (cone %g deg, rest %g s, speed %g deg/s) against none: a slow yaw drift, 0.1 deg noise, "
+        "a look aside of 30 deg each minute (2, 5, 10, 20 s in turn). Drift left: the mean output facing forward "
+        "in the second before the mark.\n",
+        on.cone, on.rest, on.speed);
+    std::printf("%-10s %-6s %9s %9s %10s %16s %22s\n", "drift", "auto", "left 1min", "left 5min", "left 15min",
+                "fastest glide", "looks held unchanged");
+    for (double rate : {0.5, 1.0, 2.0, 5.0})
+        for (bool autoCentre : {false, true}) {
+            const DriftRun r = Drift(autoCentre ? on : CentreSettings(), rate);
+            std::printf("%4.1f d/min %-6s %9.3f %9.3f %10.3f %10.3f deg/s %7d of %2d, >= %4.1f s\n", rate,
+                        autoCentre ? "on" : "off", r.left[0], r.left[1], r.left[2], r.fastestGlide, r.looksHeld,
+                        r.looks, r.heldSeconds);
+        }
+}
+
 }  // namespace
 
 int main()
@@ -150,5 +243,6 @@ int main()
     double plain = run(identity), full = run(shaped);
     std::printf("Pipeline::Process per pose: 1:1 %.1f ns, OneEuro + curves on three angles %.1f ns (%.1fx)\n", plain,
                 full, full / plain);
+    DriftTable();
     return 0;
 }
