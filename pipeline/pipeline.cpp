@@ -8,7 +8,7 @@ AxisFilter::AxisFilter(const FilterSettings& s, bool angle)
     : kind_(s.kind),
       angle_(angle),
       oneEuro_(s.oneEuro.minCutoff, s.oneEuro.beta, s.oneEuro.dCutoff),
-      ewma_(s.ewma.minSmoothing, s.ewma.maxSmoothing, s.ewma.curve)
+      ewma_(s.ewma.minSmoothing, s.ewma.maxSmoothing, s.ewma.curve, s.ewma.followSlowTurns)
 {
 }
 
@@ -29,6 +29,8 @@ double AxisFilter::Filter(double value, double seconds)
         return Run(oneEuro_, value, seconds);
     case FilterKind::Ewma:
         return Run(ewma_, value, seconds);
+    case FilterKind::Adaptive:
+        return Run(adaptive_, value, seconds);
     }
     return value;
 }
@@ -37,6 +39,7 @@ void AxisFilter::Reset()
 {
     oneEuro_.Reset();
     ewma_.Reset();
+    adaptive_.Reset();
     unwrap_.Reset();
 }
 

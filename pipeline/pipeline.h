@@ -30,7 +30,7 @@
 
 namespace aurx::pipeline {
 
-// One axis's filter as a profile sets it: none, One Euro or EWMA, on an
+// One axis's filter as a profile sets it: none, One Euro, EWMA or adaptive, on an
 // angle (unwrapped through +-180) or on a continuous value.
 class AxisFilter {
 public:
@@ -50,6 +50,7 @@ private:
     bool angle_;
     OneEuroFilter oneEuro_;
     EwmaFilter ewma_;
+    AdaptiveFilter adaptive_;
     AngleUnwrap unwrap_;  // on an angle, in front of whichever filter runs
 };
 

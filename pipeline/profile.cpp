@@ -267,7 +267,7 @@ bool Reader::FilterKey(const IniLine& line)
     FilterSettings& f = p_.filter;
     const std::string& k = line.name;
     if (k == "Type") {
-        for (FilterKind kind : {FilterKind::None, FilterKind::OneEuro, FilterKind::Ewma})
+        for (FilterKind kind : {FilterKind::None, FilterKind::OneEuro, FilterKind::Ewma, FilterKind::Adaptive})
             if (EqualsIgnoringAsciiCase(line.value, FilterName(kind))) {
                 f.kind = kind;
                 return true;
@@ -290,6 +290,8 @@ bool Reader::FilterKey(const IniLine& line)
     }
     if (k == "SmoothingCurve")
         return Number(line, f.ewma.curve, 0, false);
+    if (k == "FollowSlowTurns")
+        return ReadBool(line.value, f.ewma.followSlowTurns) || Fail(ProfileError::NotABoolean, line);
     return Fail(ProfileError::UnknownKey, line);
 }
 
@@ -418,7 +420,7 @@ const char* ErrorText(ProfileError e)
     case ProfileError::NotABoolean:
         return "expected 1 or 0 (yes or no)";
     case ProfileError::UnknownFilter:
-        return "not a filter: use None, OneEuro or Ewma";
+        return "not a filter: use None, OneEuro, Ewma or Adaptive";
     case ProfileError::CurveSyntax:
         return "points are pairs \"input output\" separated by commas, e.g. 10 5, 30 45";
     case ProfileError::CurveTooManyPoints:
@@ -462,8 +464,8 @@ const char* RangeText(const std::string& key)
 const char* CaseNearMiss(const std::string& key)
 {
     for (const char* k : {"Games", "Programs", "Type", "MinCutoff", "Beta", "DCutoff", "MinSmoothing", "MaxSmoothing",
-                          "SmoothingCurve", "CentreOnStart", "AutoCentre", "AutoCentreCone", "AutoCentreRest",
-                          "AutoCentreSpeed", "Curve", "NegativeCurve", "Invert", "Send"})
+                          "SmoothingCurve", "FollowSlowTurns", "CentreOnStart", "AutoCentre", "AutoCentreCone",
+                          "AutoCentreRest", "AutoCentreSpeed", "Curve", "NegativeCurve", "Invert", "Send"})
         if (EqualsIgnoringAsciiCase(key, k))
             return k;
     return nullptr;
@@ -496,8 +498,17 @@ const char* FilterName(FilterKind kind)
         return "OneEuro";
     case FilterKind::Ewma:
         return "Ewma";
+    case FilterKind::Adaptive:
+        return "Adaptive";
     }
     return "None";
+}
+
+Profile NewProfile()
+{
+    Profile p;
+    p.filter.kind = FilterKind::Adaptive;
+    return p;
 }
 
 bool operator==(const CentreSettings& a, const CentreSettings& b)
@@ -516,8 +527,9 @@ bool operator==(const Profile& a, const Profile& b)
     const FilterSettings &f = a.filter, &g = b.filter;
     return f.kind == g.kind && f.oneEuro.minCutoff == g.oneEuro.minCutoff && f.oneEuro.beta == g.oneEuro.beta &&
            f.oneEuro.dCutoff == g.oneEuro.dCutoff && f.ewma.minSmoothing == g.ewma.minSmoothing &&
-           f.ewma.maxSmoothing == g.ewma.maxSmoothing && f.ewma.curve == g.ewma.curve && a.games == b.games &&
-           a.programs == b.programs && a.centre == b.centre;
+           f.ewma.maxSmoothing == g.ewma.maxSmoothing && f.ewma.curve == g.ewma.curve &&
+           f.ewma.followSlowTurns == g.ewma.followSlowTurns && a.games == b.games && a.programs == b.programs &&
+           a.centre == b.centre;
 }
 
 ProfileResult ParseProfile(const std::string& text, Profile& profile)
@@ -555,6 +567,8 @@ std::string SerializeProfile(const Profile& p)
         t += " = ";
         AppendNumber(t, n.value);
     }
+    if (f.ewma.followSlowTurns)
+        t += "\nFollowSlowTurns = 1";  // only when set: other profiles' text stays as it was
     t += '\n';
     // Only a profile that centres by itself has the section, so the text of
     // every other profile stays as it was.

@@ -70,7 +70,10 @@ TEST(Profile, WritesWhatItReadsBack)
     Profile full;
     full.programs = {"Elite Dangerous64.exe", "\xC3\xA9t\xC3\xA9.exe"};
     full.centre = {true, true, 2.5, 0.1 + 0.2, 0.75};
-    for (const Profile& p : {Profile(), custom, full}) {
+    full.filter.kind = FilterKind::Adaptive;
+    Profile mended = custom;
+    mended.filter.ewma.followSlowTurns = true;
+    for (const Profile& p : {Profile(), custom, full, mended, NewProfile()}) {
         std::string text = SerializeProfile(p);
         Profile back;
         back.games = {7};  // replaced, not merged
@@ -82,6 +85,7 @@ TEST(Profile, WritesWhatItReadsBack)
     EXPECT_NE(SerializeProfile(Profile()).find("[Yaw]\nCurve =\nInvert = 0\nSend = 1\n"), std::string::npos);
     // A profile that does not centre by itself is written as before.
     EXPECT_EQ(SerializeProfile(custom).find("[Centre]"), std::string::npos);
+    EXPECT_EQ(SerializeProfile(custom).find("FollowSlowTurns"), std::string::npos);
 }
 
 TEST(Profile, ReadsTheCentreSectionOffUnlessSet)
@@ -89,6 +93,12 @@ TEST(Profile, ReadsTheCentreSectionOffUnlessSet)
     Profile p;
     ASSERT_TRUE(ParseProfile("[Yaw]\nInvert = 1\n", p).ok());
     EXPECT_TRUE(p.centre == CentreSettings());
+    // A file that names no filter has none: only a profile made new gets the adaptive one.
+    EXPECT_EQ(p.filter.kind, FilterKind::None);
+    Profile made = NewProfile();
+    EXPECT_EQ(made.filter.kind, FilterKind::Adaptive);
+    made.filter.kind = FilterKind::None;
+    EXPECT_TRUE(made == Profile());
     EXPECT_FALSE(p.centre.onStart);
     EXPECT_FALSE(p.centre.autoCentre);
     ProfileResult r = ParseProfile(
@@ -149,6 +159,8 @@ TEST(Profile, NamesTheLineOfEachMalformedCaseAndChangesNothing)
         {"[Profile]\nPrograms = C:\\Games\\dcs.exe\n", ProfileError::BadProgramName, 2, 1},
         {"[Profile]\nPrograms = a.exe, \n", ProfileError::BadProgramName, 2, 2},
         {"[Centre]\nAutoCentre = sometimes\n", ProfileError::NotABoolean, 2, 0},
+        {"[Filter]\nFollowSlowTurns = 2\n", ProfileError::NotABoolean, 2, 0},
+        {"[Filter]\nType = adaptive\n", ProfileError::None, 0, 0},
         {"[Centre]\nCentreOnStart = 2\n", ProfileError::NotABoolean, 2, 0},
         {"[Centre]\nAutoCentreCone = 0\n", ProfileError::OutOfRange, 2, 0},
         {"[Centre]\nAutoCentreCone = 90.5\n", ProfileError::OutOfRange, 2, 0},
