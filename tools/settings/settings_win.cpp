@@ -44,11 +44,6 @@ void SetMachineOutput(bool machine)
     g_machine = machine;
 }
 
-bool MachineOutput()
-{
-    return g_machine;
-}
-
 void PrintFinding(const char* outcome, const std::string& subject, const std::string& file, const std::string& text)
 {
     if (g_machine)

@@ -36,7 +36,6 @@ void PrintLine(const std::string& text);
 // With --machine, Print and PrintLine stay silent and only PrintFinding
 // writes (its line, see machine.h); without it, the reverse.
 void SetMachineOutput(bool machine);
-bool MachineOutput();
 void PrintFinding(const char* outcome, const std::string& subject, const std::string& file, const std::string& text);
 inline void PrintFinding(Mark mark, const std::string& subject, const std::string& file, const std::string& text)
 {
