@@ -100,18 +100,19 @@ HMDData Pipeline::Process(const HMDData& pose, double seconds)
     double in[kAxisCount] = {pose.X, pose.Y, pose.Z, pose.Yaw, pose.Pitch, pose.Roll};
     if (!started_) {
         started_ = true;
+        // As the program's own centring: the angles, not the positions.
         if (centreOnStart_)
-            for (int i = 0; i < kAxisCount; ++i)
+            for (int i = 3; i < kAxisCount; ++i)
                 if (std::isfinite(in[i]))
-                    centre_[i] = in[i];
+                    centre_[i - 3] = in[i];
     }
     if (centring_) {
-        autoCentre_.Update(in + 3, seconds, centre_ + 3, [this](int i, double angle) {
+        autoCentre_.Update(in + 3, seconds, centre_, [this](int i, double angle) {
             const Stage& s = stages_[3 + i];
             return s.send ? s.curve.Apply(s.invert ? -angle : angle) : 0.0;
         });
-        for (int i = 0; i < kAxisCount; ++i)
-            in[i] = i < 3 ? in[i] - centre_[i] : WrapDegrees(in[i] - centre_[i]);
+        for (int i = 3; i < kAxisCount; ++i)
+            in[i] = WrapDegrees(in[i] - centre_[i - 3]);
     }
     HMDData out;
     out.X = stages_[0].Run(in[0], seconds);

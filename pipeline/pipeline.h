@@ -19,7 +19,7 @@
 // settings, so the Profile may go away afterwards; Reset after a pause or a
 // jump, so the filters do not glide across it. A profile's [Centre] adds a
 // centre of the pipeline's own on top of the program's: the first pose
-// (CentreOnStart) and the slow glide of AutoCentre; Centred after the
+// (CentreOnStart, its angles) and the slow glide of AutoCentre; Centred after the
 // program centres drops it, as the program's new centre holds.
 #pragma once
 #include "aurx.h"
@@ -71,8 +71,8 @@ public:
     void Centred();
     // Whether Process reads its time argument.
     bool UsesTime() const { return filtered_ || autoCentre_.On(); }
-    // The centre the pipeline takes off the program's pose, in the pose's
-    // units and order (X, Y, Z in metres, then the three angles).
+    // The centre the pipeline takes off the program's pose: Yaw, Pitch and
+    // Roll, in degrees (positions are not centred, as by the program).
     const double* Centre() const { return centre_; }
     const AxisCurve& Curve(Axis axis) const { return stages_[static_cast<int>(axis)].curve; }
 
@@ -87,7 +87,7 @@ private:
     bool filtered_ = false;
     bool centreOnStart_ = false, started_ = false;
     bool centring_ = false;  // whether centre_ is taken off at all
-    double centre_[kAxisCount] = {};
+    double centre_[3] = {};
     AutoCentre autoCentre_;
 };
 

@@ -103,7 +103,7 @@ double Jitter(const FilterSettings& s, double sigma)
 }
 
 // The auto-centre on 15 minutes of a head that faces forward with a slow
-// yaw drift of the tracker, 0.1 degree of noise, and every minute a look
+// drift of the tracker's turn (Pitch, opentrack's yaw), 0.1 degree of noise, and every minute a look
 // aside of 30 degrees (2, 5, 10 and 20 s in turn, left and right in turn),
 // through a pipeline without filter or curve.
 struct DriftRun {
@@ -151,8 +151,8 @@ DriftRun Drift(const CentreSettings& centre, double degreesPerMinute)
                 lookEnd = lookStart + length;
             }
         }
-        const HMDData out = pipe.Process({0, 0, 0, intended + degreesPerMinute * t / 60 + noise(random), 0, 0}, t);
-        const double shift = pipe.Centre()[3];
+        const HMDData out = pipe.Process({0, 0, 0, 0, intended + degreesPerMinute * t / 60 + noise(random), 0}, t);
+        const double shift = pipe.Centre()[1];
         if (i > 0)
             run.fastestGlide = std::fmax(run.fastestGlide, std::fabs(shift - previousCentre) / kDt);
         if (t >= lookStart && t < lookEnd && shift != previousCentre && !moved) {
@@ -161,7 +161,7 @@ DriftRun Drift(const CentreSettings& centre, double degreesPerMinute)
         }
         previousCentre = shift;
         if (mark < 3 && t > marks[mark] - 1) {
-            sum += out.Yaw - intended;
+            sum += out.Pitch - intended;
             ++n;
             if (i == static_cast<int>(marks[mark] * kRate)) {
                 run.left[mark++] = sum / n;
@@ -180,7 +180,7 @@ void DriftTable()
     CentreSettings on;
     on.autoCentre = true;
     std::printf(
-        "\nAuto-centre (cone %g deg, rest %g s, speed %g deg/s) against none: a slow yaw drift, 0.1 deg noise, "
+        "\nAuto-centre (cone %g deg, rest %g s, speed %g deg/s) against none: a slow drift of the turn, 0.1 deg noise, "
         "a look aside of 30 deg each minute (2, 5, 10, 20 s in turn). Drift left: the mean output facing forward "
         "in the second before the mark.\n",
         on.cone, on.rest, on.speed);
