@@ -1001,15 +1001,22 @@ void ScriptedHmd(const ScriptedSession& s)
     CHECK(!DeviceBySerial("AURX-LEFT")->driver->GetComponent(ovr::kDisplayComponent), "a controller has a display");
 }
 
+// The handle of a controller's haptic component, as the fake input made it.
+ovr::InputComponentHandle HapticOf(ovr::PropertyContainerHandle container)
+{
+    ovr::InputComponentHandle handle = 0;
+    for (int i = 0; i < g_componentCount; ++i)
+        if (g_components[i].kind == 2 && g_components[i].container == container)
+            handle = 0x7000 + static_cast<uint64_t>(i);
+    return handle;
+}
+
 // Haptics: an event for another component is ignored; one for the left
 // controller's haptic component reaches SetControllerData(1, ...), and speed
 // 0 follows when its duration ends.
 void ScriptedHaptics(const ScriptedSession& s)
 {
-    ovr::InputComponentHandle leftHaptic = 0;
-    for (int i = 0; i < g_componentCount; ++i)
-        if (g_components[i].kind == 2 && g_components[i].container == s.leftC)
-            leftHaptic = 0x7000 + static_cast<uint64_t>(i);
+    const ovr::InputComponentHandle leftHaptic = HapticOf(s.leftC);
     {
         Lock hold(&g_lock);
         ovr::Event& other = g_events[g_eventCount++];
@@ -1166,10 +1173,7 @@ void Alignment(FakeContext& context)
     CHECK(SameRotation(LastPose("AURX-LEFT").qRotation, Expected(s.right.Yaw, s.right.Pitch, s.right.Roll), 1e-12),
           "the left hand's rotation is not the second record's");
     CheckPresentPose(LastPose("AURX-LEFT"), "swapped left");
-    ovr::InputComponentHandle leftHaptic = 0;
-    for (int i = 0; i < g_componentCount; ++i)
-        if (g_components[i].kind == 2 && g_components[i].container == s.leftC)
-            leftHaptic = 0x7000 + static_cast<uint64_t>(i);
+    const ovr::InputComponentHandle leftHaptic = HapticOf(s.leftC);
     {
         Lock hold(&g_lock);
         ovr::Event& e = g_events[g_eventCount++];
