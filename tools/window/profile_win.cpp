@@ -445,7 +445,7 @@ void OnProfileCommand(int id, int code)
             break;
         }
         const pl::StoreResult r =
-            id == kIdProfileNew ? folder.Save(name, pl::Profile()) : folder.Rename(g.current, name);
+            id == kIdProfileNew ? folder.Save(name, pl::NewProfile()) : folder.Rename(g.current, name);
         if (r != pl::StoreResult::Ok) {
             Say("The profile could not be " + std::string(id == kIdProfileNew ? "made" : "renamed") + " in " +
                 Utf8FromWide(folder.Path()) + ".");

@@ -528,6 +528,11 @@ TEST_F(Window, CurveEditorWritesTheProfileFileAsItIsEdited)
         [&] { return ReadFileText(folder_ + "Config.ini").find("Profile=Flight") != std::string::npos; }, 20000))
         << ReadFileText(folder_ + "Config.ini");
     EXPECT_EQ(pitchCurve().count, 0) << "a new profile is 1:1";
+    {
+        aurx::pipeline::Profile made;
+        aurx::pipeline::ParseProfile(ReadFileText(file), made);
+        EXPECT_EQ(made.filter.kind, aurx::pipeline::FilterKind::Adaptive) << "and has the default filter";
+    }
 
     // A click in the middle of the curve's box adds a point there; dragged
     // up and let go, it is saved where it was let go.
