@@ -354,10 +354,39 @@ TEST_F(FreeTrack, AGameSeesNothingUntilAPublisherRunsThenFramesUntilTheHmdGoes)
     EXPECT_TRUE(publisher->WaitForOutput("HMD present again.", 10000));
 }
 
+// A head held still is a live tracker: DataID keeps advancing, at least 100
+// times a second at the default rate, and stops while the HMD is absent.
+TEST_F(FreeTrack, AStillPoseKeepsDataIdAdvancingUntilTheHmdGoes)
+{
+    Feed feed;
+    auto publisher = StartPublisher("");
+    const auto rate = [](double seconds) {
+        LARGE_INTEGER f, t0, t1;
+        QueryPerformanceFrequency(&f);
+        const uint32_t first = SharedDataId();
+        QueryPerformanceCounter(&t0);
+        Sleep(static_cast<DWORD>(seconds * 1000));
+        const uint32_t last = SharedDataId();
+        QueryPerformanceCounter(&t1);
+        return static_cast<double>(last - first) * static_cast<double>(f.QuadPart) /
+               static_cast<double>(t1.QuadPart - t0.QuadPart);
+    };
+    // The first second, and past it, when the publisher reads at its resting pace.
+    EXPECT_GE(rate(2.0), 100) << publisher->Output();
+
+    feed.Set(AURX_NO_DEVICE, kFixedPose);
+    ASSERT_TRUE(publisher->WaitForOutput("HMD absent (Aurx answers 1)", 10000)) << publisher->Output();
+    EXPECT_EQ(rate(0.3), 0) << "frames while the HMD is absent";
+
+    feed.Set(AURX_OK, kFixedPose);
+    ASSERT_TRUE(publisher->WaitForOutput("HMD present again.", 10000)) << publisher->Output();
+    EXPECT_GE(rate(1.0), 100) << publisher->Output();
+}
+
 // Game processes, through their own declaration of the record: of this
 // build, and from the x64 tree also the x86 game of the x86 tree, as most
-// FreeTrack games are. A pose that stays is one frame; each change is one.
-TEST_F(FreeTrack, AGameReadsTheDriversPoseAndEachChangeOnce)
+// FreeTrack games are. A pose that stays keeps coming, each frame read once.
+TEST_F(FreeTrack, AGameReadsTheDriversPoseAndEachFrameOnce)
 {
     const char* drivers[] = {
 #ifdef _WIN64
@@ -385,8 +414,9 @@ TEST_F(FreeTrack, AGameReadsTheDriversPoseAndEachChangeOnce)
             auto publisher = StartPublisher();
             const GameRun game = RunGame(1000, 0, "", g.folder);
             ASSERT_TRUE(game.finished) << game.out;
-            ASSERT_EQ(game.frames, 1) << game.out;
-            EXPECT_EQ(game.lastId, game.firstId) << game.out;
+            // The same pose again and again (the game keeps the last), each frame once.
+            ASSERT_GE(game.frames, 10) << game.out;
+            EXPECT_LE(game.frames, static_cast<long>(game.lastId - game.firstId) + 1) << game.out;
             ExpectPose(FromHmd(kFixedPose), game.yaw, game.pitch, game.roll, game.x, game.y, game.z);
             // opentrack's raw signs: Pitch keeps its sign, the pose's does not.
             const FramePose raw = RawFromHmd(kFixedPose);
@@ -420,7 +450,7 @@ TEST_F(FreeTrack, AGameReadsTheDriversPoseAndEachChangeOnce)
     ASSERT_TRUE(game.finished) << game.out;
     const long advanced = static_cast<long>(game.lastId - game.firstId);
     EXPECT_GE(advanced, 20) << game.out;
-    EXPECT_LE(advanced, changes.load() + 1) << "never a frame without a change: " << game.out;
+    EXPECT_LE(advanced, changes.load() + 1) << "at most a frame a pass, slower than the changes: " << game.out;
     EXPECT_LE(game.frames, advanced + 1) << "each frame once";
 }
 

@@ -44,7 +44,7 @@ TEST_F(KeysInPrograms, AMouseButtonCentresThePublisherAndCursorlookWhileAGameHas
         Sleep(10);
         GetCursorPos(&back);
     }
-    EXPECT_EQ(back.x, 400) << "Cursorlook centred";
+    EXPECT_EQ(back.x, 400) << "Cursorlook centred; it had moved to " << moved.x;
     for (int i = 0; i < 200 && game.XButtons() == 0; ++i)
         Sleep(10);
     EXPECT_EQ(game.XButtons(), 1) << "the game gets the button too";

@@ -149,7 +149,7 @@ int Send(const Command& c)
             Sleep(static_cast<DWORD>((due - now) * 1000) + 1);
         if (keys.Pass(SteadySeconds(), profiles) && setCentering(AURX_HMD) == AURX_OK) {
             keys.Centred();
-            profiles.Reset();  // the new centre at once, not filtered towards
+            profiles.Centred();  // the new centre at once, not filtered towards
         }
         HMDData hmd;
         const bool present = getHMD(&hmd) == AURX_OK;
