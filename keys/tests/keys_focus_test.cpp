@@ -14,8 +14,11 @@ namespace {
 TEST_F(KeysInPrograms, AMouseButtonCentresThePublisherAndCursorlookWhileAGameHasTheFocus)
 {
     WriteText(KeysFile(), "[Keys]\r\nCentre = MouseX1\r\n");
-    feed_.Set(Pose(20, 10, 0));
-    SetCursorPos(400, 300);
+    // A small turn from the middle of the screen: whatever sensitivity
+    // Config.ini has, the pointer stays clear of the edges.
+    feed_.Set(Pose(20, 2, 0));
+    const POINT start = {GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2};
+    SetCursorPos(start.x, start.y);
     auto publisher = Publisher();
     auto cursorlook = Start("Cursorlook.exe", "");
     ASSERT_TRUE(publisher->WaitForErrorOutput("Centre: MouseX1 (press)", 20000)) << publisher->ErrorOutput();
@@ -24,13 +27,13 @@ TEST_F(KeysInPrograms, AMouseButtonCentresThePublisherAndCursorlookWhileAGameHas
     EXPECT_NE(publisher->Output().find("MouseX1, or Aurxconf centre from a script"), std::string::npos);
     Frames frames;
     FTData f;
-    ASSERT_TRUE(frames.WaitForPose(Pose(20, 10, 0), 10000, &f)) << f.Yaw;
-    POINT moved = {400, 300};
-    for (int i = 0; i < 1000 && moved.x == 400; ++i) {
+    ASSERT_TRUE(frames.WaitForPose(Pose(20, 2, 0), 10000, &f)) << f.Yaw;
+    POINT moved = start;
+    for (int i = 0; i < 1000 && moved.x == start.x; ++i) {
         Sleep(10);
         GetCursorPos(&moved);
     }
-    ASSERT_NE(moved.x, 400) << "Cursorlook steers by the Pitch";
+    ASSERT_NE(moved.x, start.x) << "Cursorlook steers by the Pitch";
 
     GameWindow game;
     ASSERT_TRUE(game.InFront());
@@ -40,11 +43,11 @@ TEST_F(KeysInPrograms, AMouseButtonCentresThePublisherAndCursorlookWhileAGameHas
     EXPECT_TRUE(frames.WaitForPose(Pose(0, 0, 0), 10000, &f)) << f.Yaw << " " << f.Pitch;
     // Cursorlook's angle is 0 again: the pointer is back by the whole offset.
     POINT back = moved;
-    for (int i = 0; i < 1000 && back.x != 400; ++i) {
+    for (int i = 0; i < 1000 && back.x != start.x; ++i) {
         Sleep(10);
         GetCursorPos(&back);
     }
-    EXPECT_EQ(back.x, 400) << "Cursorlook centred; it had moved to " << moved.x;
+    EXPECT_EQ(back.x, start.x) << "Cursorlook centred; it had moved to " << moved.x;
     for (int i = 0; i < 200 && game.XButtons() == 0; ++i)
         Sleep(10);
     EXPECT_EQ(game.XButtons(), 1) << "the game gets the button too";
@@ -54,8 +57,8 @@ TEST_F(KeysInPrograms, AMouseButtonCentresThePublisherAndCursorlookWhileAGameHas
         << publisher->ErrorOutput();
     EXPECT_TRUE(cursorlook->WaitForErrorOutput("Keys.ini line 3:", 10000)) << cursorlook->ErrorOutput();
     EXPECT_TRUE(publisher->WaitForErrorOutput("Keys stay as they were: Centre: MouseX1 (press)", 10000));
-    feed_.Set(Pose(30, 5, 0));  // (10, -5) from the centre at (20, 10)
-    ASSERT_TRUE(frames.WaitForPose(Pose(10, -5, 0), 10000, &f)) << f.Yaw;
+    feed_.Set(Pose(30, 5, 0));  // (10, 3) from the centre at (20, 2)
+    ASSERT_TRUE(frames.WaitForPose(Pose(10, 3, 0), 10000, &f)) << f.Yaw;
     SendButton(MOUSEEVENTF_XDOWN, MOUSEEVENTF_XUP, XBUTTON1);
     EXPECT_TRUE(frames.WaitForPose(Pose(0, 0, 0), 10000, &f)) << "the binding before stays";
 }

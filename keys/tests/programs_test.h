@@ -133,7 +133,8 @@ private:
     SharedHeap shared_;
 };
 
-// A game's window, in front, on a thread of its own: counts what reaches it.
+// A game's window over the whole screen, in front, on a thread of its own:
+// counts what reaches it.
 class GameWindow {
 public:
     GameWindow()
@@ -169,8 +170,9 @@ private:
         c.hInstance = GetModuleHandleW(nullptr);
         c.lpszClassName = L"AurivexTestGame";
         RegisterClassW(&c);
-        window_ = CreateWindowExW(0, c.lpszClassName, L"A game", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, nullptr,
-                                  nullptr, c.hInstance, nullptr);
+        window_ =
+            CreateWindowExW(0, c.lpszClassName, L"A game", WS_POPUP | WS_VISIBLE, 0, 0, GetSystemMetrics(SM_CXSCREEN),
+                            GetSystemMetrics(SM_CYSCREEN), nullptr, nullptr, c.hInstance, nullptr);
         SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
         SetForegroundWindow(window_);
         SetFocus(window_);
