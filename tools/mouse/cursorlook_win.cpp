@@ -164,6 +164,13 @@ public:
                 aurx::centre::RequestCentre();
                 centre_.Pending();  // our own
             }
+            // The profile's CentreOnStart: the first pose read is the centre,
+            // before it steers the pointer.
+            if (!readAPose_ && aurx_.getHMDData(&hmd_) == AURX_OK) {
+                readAPose_ = true;
+                if (centreOnStart_)
+                    aurx_.setCentering(0);
+            }
             hotKeys_.centre = keys.centre;
             hotKeys_.zero = keys.zero;
             PassResult pass = LoopPass(aurx_, hmd_, steering_, hotKeys_, SendMove);
@@ -409,6 +416,7 @@ private:
         curvePoints_[2] = profile[Axis::Roll].curve;
         curvePoints_[3] = profile[Axis::Roll].negativeCurve;
         curves_ = curves;
+        centreOnStart_ = profile.centre.onStart;
         const char* what = curves.pitch.Active() && curves.roll.Active() ? "curves for Pitch and Roll"
                            : curves.pitch.Active()                       ? "a curve for Pitch, Roll as it is"
                            : curves.roll.Active()                        ? "a curve for Roll, Pitch as it is"
@@ -445,6 +453,7 @@ private:
     std::string profileName_;
     aurx::pipeline::CurvePoints curvePoints_[4];  // Pitch, its negative side, Roll, its negative side
     PointerCurves curves_;
+    bool centreOnStart_ = false, readAPose_ = false;
     Steering steering_{MouseAxes(), ComfortSettings()};
     HotKeys hotKeys_;
     aurx::centre::Listener centre_;
