@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <cstring>
 #include <functional>
@@ -840,6 +841,63 @@ TEST_F(FreeTrack, TheGamesProfileAppliesAndAMistakeInItNamesItsLine)
 
 // A profile written in two halves, as a slow editor saves: the half is not
 // applied, the whole is, soon after the writer is done.
+// The profile's own centre in the real publisher: CentreOnStart takes the
+// first pose; AutoCentre (no rest, a fast glide) takes a head resting off
+// the centre back to it, and holds a look beyond its cone unchanged.
+TEST_F(FreeTrack, AProfileCentresOnStartAndGlidesBackToARestingHead)
+{
+    Feed feed;
+    feed.Set(AURX_OK, Turned(-10));
+    const std::string appData = TestAppData("centre");
+    RemoveProfiles(appData);
+    const std::string folder = ProfileFolder(appData);
+    WriteText(folder + "Default.ini", "[Centre]\r\nCentreOnStart = 1\r\n");
+    wt::Module client(wt::BinPath(kClient));
+    auto getData = client.Get<GetDataFn>("FTGetData");
+    ASSERT_TRUE(getData);
+    // Waits (at most 10 s) until the game's frame is the pose wanted.
+    auto reads = [&](const HMDData& want) {
+        const FramePose w = FromHmd(want);
+        FTData frame = {};
+        for (int i = 0; i < 2000; ++i) {
+            if (getData(&frame) && std::fabs(frame.Yaw - w.Yaw) < 1e-5 && std::fabs(frame.Pitch - w.Pitch) < 1e-5 &&
+                std::fabs(frame.Roll - w.Roll) < 1e-5)
+                return true;
+            Sleep(5);
+        }
+        ADD_FAILURE() << "the game read yaw " << frame.Yaw << " pitch " << frame.Pitch << " roll " << frame.Roll;
+        return false;
+    };
+    HMDData centred = kFixedPose;
+    centred.Yaw = centred.Pitch = centred.Roll = 0;
+    {
+        auto publisher = StartPublisher("", appData);
+        EXPECT_TRUE(reads(centred)) << publisher->Output();
+        HMDData turned = centred;
+        turned.Pitch = -5;
+        feed.Set(AURX_OK, Turned(-15));
+        EXPECT_TRUE(reads(turned)) << "from the first pose on: " << publisher->Output();
+    }
+    WriteText(folder + "Default.ini",
+              "[Centre]\r\nAutoCentre = 1\r\nAutoCentreCone = 20\r\nAutoCentreRest = 0\r\nAutoCentreSpeed = 90\r\n");
+    // A head 10 degrees off to the side, within the cone: the centre glides there.
+    HMDData off = centred;
+    off.Pitch = -10;
+    feed.Set(AURX_OK, off);
+    auto publisher = StartPublisher("", appData);
+    EXPECT_TRUE(reads(centred)) << "the resting head glides to the centre: " << publisher->Output();
+    // A look 50 degrees further, beyond the cone: followed as it is, the
+    // centre staying where it glided to.
+    HMDData look = centred;
+    look.Pitch = -60;
+    feed.Set(AURX_OK, look);
+    HMDData aside = centred;
+    aside.Pitch = -50;
+    EXPECT_TRUE(reads(aside)) << publisher->Output();
+    Sleep(300);
+    EXPECT_TRUE(reads(aside)) << "a look beyond the cone is not followed";
+}
+
 TEST_F(FreeTrack, AProfileWrittenInTwoHalvesIsAppliedWhole)
 {
     Feed feed;
