@@ -136,6 +136,11 @@ const char* const kForeign =
 
 }  // namespace
 
+void StopFreeTrack()
+{
+    InterlockedExchange(&g_stop, 1);
+}
+
 int RunFreeTrack(const Command& command)
 {
     FreeTrackOptions options;
