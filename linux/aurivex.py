@@ -3,12 +3,12 @@
 started in it reads the head pose of a tracker that speaks opentrack's
 "UDP over network" (opentrack on Linux, a phone app).
 
-  aurivex install PREFIX [--npclient DIR] [--wine WINE]
-  aurivex install --steam APPID [--npclient DIR]
+  aurivex install PREFIX [--npclient DIR] [--port N] [--wine WINE]
+  aurivex install --steam APPID [--npclient DIR] [--port N]
   aurivex list
   aurivex status [PREFIX | --steam APPID] [--wine WINE]
   aurivex uninstall PREFIX | --steam APPID [--wine WINE]
-  aurivex run -- COMMAND...        (Steam's launch options: aurivex run -- %command%)
+  aurivex run [--port N] -- COMMAND...   (Steam's launch options: aurivex run -- %command%)
 
 Only Python 3's standard library: it runs on any desktop and on a Steam Deck.
 The setup program it installs lies beside it (Aurivex-*-setup.exe).
@@ -215,7 +215,7 @@ def parse_vdf(text, where):
             tokens.append((c, line))
             i += 1
         elif c == '"':
-            j, out = i + 1, []
+            j, out, start = i + 1, [], line
             while j < len(text) and text[j] != '"':
                 if text[j] == "\\" and j + 1 < len(text):
                     out.append({"n": "\n", "t": "\t"}.get(text[j + 1], text[j + 1]))
@@ -226,8 +226,8 @@ def parse_vdf(text, where):
                 out.append(text[j])
                 j += 1
             if j >= len(text):
-                raise Failure("%s is damaged: a quote opened on line %d is never closed" % (where, line))
-            tokens.append(("s" + "".join(out), line))
+                raise Failure("%s is damaged: a quote opened on line %d is never closed" % (where, start))
+            tokens.append(("s" + "".join(out), start))
             i = j + 1
         else:
             j = i
@@ -641,7 +641,7 @@ def check_npclient(folder):
     return folder, present
 
 
-def install(target, npclient):
+def install(target, npclient, port=None):
     target.check_prefix()
     npclient_folder = check_npclient(npclient)[0] if npclient else None
     setup = setup_program()
@@ -685,6 +685,11 @@ def install(target, npclient):
         # The trailing backslash matters: games append the file name.
         lines.append('reg add "HKCU\\%s" /v Path /t REG_SZ /d %s /f' % (
             NPCLIENT_KEY, cmd_quote(windows_path(npclient_folder) + "\\")))
+    if port is not None:
+        if "port" not in state:
+            state["port"] = "1"
+            state["port_previous"] = str(before.config.get("udpport", ""))
+        lines.append('reg add "HKCU\\%s" /v UdpPort /t REG_DWORD /d %d /f' % (CONFIG_KEY, port))
     state["service"] = SERVICE
     write_state(target.prefix, state)
     code, out = target.batch(lines)
@@ -693,8 +698,8 @@ def install(target, npclient):
         raise Failure("could not register the service in %s (sc: %s); run install again." % (
             target.prefix, out.strip() or "exit code %d" % code))
     say("Aurivex is installed in %s (%s prefix: the %s programs do the work)." % (target.label, arch, build))
-    say("Udp reads the tracker on port %d; FreeTrack games load the client from %s." % (
-        final.port, final.freetrack or "?"))
+    say("Udp reads the tracker on 127.0.0.1, port %d (the tracker's Output: \"UDP over network\" to it); "
+        "FreeTrack games load the client from %s." % (final.port, final.freetrack or "?"))
     if npclient_folder:
         say("TrackIR games load NPClient from %s." % npclient_folder)
     say("The publisher starts with any program of this prefix and ends with the last one; its messages: "
@@ -720,6 +725,10 @@ def uninstall(target):
                 NPCLIENT_KEY, cmd_quote(state.get("npclient_previous", ""))))
         else:
             lines.append('reg delete "HKCU\\%s" /v Path /f' % NPCLIENT_KEY)
+    if state.get("port") == "1":
+        previous = state.get("port_previous", "")
+        lines.append('reg add "HKCU\\%s" /v UdpPort /t REG_DWORD /d %s /f' % (CONFIG_KEY, previous) if previous
+                     else 'reg delete "HKCU\\%s" /v UdpPort /f' % CONFIG_KEY)
     if lines:
         target.batch(lines)
     log = log_path(target.prefix, installed)
@@ -882,8 +891,9 @@ def status(target):
             for pid, line, prefix in holders:
                 if prefix:
                     say("UDP %d: held by %s (process %d) in another prefix, %s. Only one program can read a "
-                        "port: quit the game in that prefix, or give this one another port (aurivex status "
-                        "shows UdpPort) and the tracker a second output." % (port, line, pid, prefix))
+                        "port: quit the game in that prefix, or give this prefix another port (aurivex install "
+                        "PREFIX --port %d) and the tracker a second output to it." % (port, line, pid, prefix,
+                                                                                   port + 1))
                 else:
                     say("UDP %d: held by %s (process %d), not by Aurivex. If that is opentrack with a UDP input, "
                         "choose its tracker input instead and its Output \"UDP over network\" to 127.0.0.1, "
@@ -902,7 +912,7 @@ def status(target):
     return 0
 
 
-def run_wrapper(command):
+def run_wrapper(command, port=None):
     """Steam's launch options: installs into the game's prefix when Aurivex is
     not there yet, then becomes the game's own command."""
     if not command:
@@ -923,7 +933,7 @@ def run_wrapper(command):
                 target = Target(prefix, prefix, proton=proton, game=Game(root, "", "", data))
             else:
                 target = plain_target(prefix, None)
-            install(target, None)
+            install(target, None, port)
         elif not os.path.isfile(os.path.join(prefix, "system.reg")):
             print("aurivex: %s has no prefix yet; Aurivex goes in at the next start." % prefix, file=sys.stderr)
     except Failure as e:
@@ -933,20 +943,20 @@ def run_wrapper(command):
 
 
 USAGE = """usage:
-  aurivex install PREFIX [--npclient DIR] [--wine WINE]
-  aurivex install --steam APPID [--npclient DIR]
+  aurivex install PREFIX [--npclient DIR] [--port N] [--wine WINE]
+  aurivex install --steam APPID [--npclient DIR] [--port N]
   aurivex list
   aurivex status [PREFIX | --steam APPID] [--wine WINE]
   aurivex uninstall PREFIX | --steam APPID [--wine WINE]
-  aurivex run -- COMMAND...   (Steam's launch options: aurivex run -- %command%)"""
+  aurivex run [--port N] -- COMMAND...   (Steam's launch options: aurivex run -- %command%)"""
 
 
 def parse(args):
-    options = {"prefix": None, "steam": None, "npclient": None, "wine": None}
+    options = {"prefix": None, "steam": None, "npclient": None, "wine": None, "port": None}
     i = 0
     while i < len(args):
         a = args[i]
-        if a in ("--steam", "--npclient", "--wine"):
+        if a in ("--steam", "--npclient", "--wine", "--port"):
             if i + 1 >= len(args):
                 raise Failure("%s needs a value.\n%s" % (a, USAGE))
             options[a[2:]] = args[i + 1]
@@ -958,6 +968,10 @@ def parse(args):
             i += 1
         else:
             raise Failure("one prefix only.\n%s" % USAGE)
+    if options["port"] is not None:
+        if not options["port"].isdigit() or not 1 <= int(options["port"]) <= 65535:
+            raise Failure("--port takes a UDP port, 1 to 65535 (the tracker's output sends to it).")
+        options["port"] = int(options["port"])
     if options["prefix"] and options["steam"]:
         raise Failure("give a PREFIX or --steam APPID, not both.\n%s" % USAGE)
     return options
@@ -981,12 +995,14 @@ def main(argv):
     cmd, rest = argv[0], argv[1:]
     try:
         if cmd == "run":
-            if rest[:1] == ["--"]:
-                rest = rest[1:]
-            return run_wrapper(rest)
+            if "--" not in rest:
+                raise Failure("run needs the game's command after --: in Steam's launch options, "
+                              "aurivex run -- %command%")
+            cut = rest.index("--")
+            return run_wrapper(rest[cut + 1:], parse(rest[:cut])["port"])
         options = parse(rest)
         if cmd == "install":
-            return install(target_of(options), options["npclient"])
+            return install(target_of(options), options["npclient"], options["port"])
         if cmd == "uninstall":
             return uninstall(target_of(options))
         if cmd == "status":
