@@ -119,6 +119,7 @@ def unix_path(prefix, windows):
     drive = os.path.join(prefix, "dosdevices", windows[0].lower() + ":")
     if windows[0].lower() == "c" and not os.path.exists(drive):
         drive = os.path.join(prefix, "drive_c")
+    drive = os.path.realpath(drive)
     return os.path.join(drive, *[p for p in windows[2:].split("\\") if p])
 
 
