@@ -18,12 +18,10 @@ for preset in "$@"; do
 done
 # dist/linux: the Linux command and the setup program it puts into prefixes,
 # made from both Windows trees.
-case " $* " in
-  *" win64 "*" win32 "* | *" win32 "*" win64 "*)
-    cmake --build build/win64 --target package >/dev/null
-    mkdir -p dist/linux
-    rm -f dist/linux/Aurivex-*-setup.exe
-    cp build/win64/Aurivex-*-setup.exe dist/linux/
-    install -m 755 linux/aurivex.py dist/linux/aurivex
-    ;;
-esac
+if [[ " $* " == *" win64 "* && " $* " == *" win32 "* ]]; then
+  cmake --build build/win64 --target package >/dev/null
+  mkdir -p dist/linux
+  rm -f dist/linux/Aurivex-*-setup.exe
+  cp build/win64/Aurivex-*-setup.exe dist/linux/
+  install -m 755 linux/aurivex.py dist/linux/aurivex
+fi

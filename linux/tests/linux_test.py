@@ -35,6 +35,20 @@ GAME32 = os.path.join(X86_BUILD, "bin", "FreeTrackGame.exe")
 # The sender's pose: x y z cm, yaw pitch roll degrees; what a game reads.
 POSE = ["1", "2", "3", "10", "20", "30"]
 SEEN = {"yaw": -0.174533, "pitch": -0.349066, "roll": 0.523599, "x": 10.0, "y": 20.0, "z": 30.0}
+README = os.path.join(os.path.dirname(SOURCE), "README.md")
+
+
+def readme_commands():
+    """The sh block of the README's Linux quick start, line by line."""
+    with open(README, encoding="utf-8") as f:
+        text = f.read()
+    section = text.split("\n## Linux: Wine and Proton games\n", 1)[1].split("\n## ", 1)[0]
+    block = re.search(r"```sh\n(.*?)```", section, re.S).group(1)
+    return [line.strip() for line in block.splitlines() if line.strip()]
+
+
+# The Steam game that has a prefix is the README's.
+APPID = re.search(r"--steam (\d+)", " ".join(readme_commands())).group(1)
 # Wine rewrites these at every session start: they say nothing about us.
 WINE_CHURN = ("system\\currentcontrolset\\control\\class\\",
               "software\\microsoft\\windows nt\\currentversion\\networkcards")
@@ -283,7 +297,7 @@ def write(path, text):
 
 def steam_tree(root, library, proton):
     """A Steam install as real Steam leaves it: two library folders, a game
-    started once with Proton (appid 100, in the second one) and one never
+    started once with Proton (APPID, in the second one) and one never
     started (200, in the first)."""
     write(os.path.join(root, "steamapps", "libraryfolders.vdf"), """"libraryfolders"
 {
@@ -301,15 +315,15 @@ def steam_tree(root, library, proton):
 		"path"		"%s"
 		"apps"
 		{
-			"100"		"2000"
+			"%s"		"2000"
 		}
 	}
 }
-""" % (root, library))
+""" % (root, library, APPID))
     write(os.path.join(root, "steamapps", "appmanifest_200.acf"),
           '"AppState"\n{\n\t"appid"\t\t"200"\n\t"name"\t\t"Never Started"\n\t"installdir"\t\t"Never"\n}\n')
-    write(os.path.join(library, "steamapps", "appmanifest_100.acf"),
-          '"AppState"\n{\n\t"appid"\t\t"100"\n\t"name"\t\t"Head Game"\n\t"installdir"\t\t"Head"\n}\n')
+    write(os.path.join(library, "steamapps", "appmanifest_%s.acf" % APPID),
+          '"AppState"\n{\n\t"appid"\t\t"%s"\n\t"name"\t\t"Head Game"\n\t"installdir"\t\t"Head"\n}\n' % APPID)
     write(os.path.join(root, "config", "config.vdf"), """"InstallConfigStore"
 {
 	"Software"
@@ -320,7 +334,7 @@ def steam_tree(root, library, proton):
 			{
 				"CompatToolMapping"
 				{
-					"100"
+					"%s"
 					{
 						"name"		"proton_9"
 						"config"		""
@@ -331,7 +345,7 @@ def steam_tree(root, library, proton):
 		}
 	}
 }
-""")
+""" % APPID)
     os.makedirs(proton, exist_ok=True)
     shutil.copy(os.path.join(HERE, "proton_standin.sh"), os.path.join(proton, "proton"))
     os.chmod(os.path.join(proton, "proton"), 0o755)
@@ -351,7 +365,7 @@ class Steam(Case):
         cls.library = os.path.join(WORK, "library2")
         cls.proton = os.path.join(cls.root, "steamapps", "common", "Proton 9.0")
         steam_tree(cls.root, cls.library, cls.proton)
-        cls.compatdata = os.path.join(cls.library, "steamapps", "compatdata", "100")
+        cls.compatdata = os.path.join(cls.library, "steamapps", "compatdata", APPID)
         make_prefix(os.path.join(cls.compatdata, "pfx"), "win64")
         # What Proton writes at each start of the game.
         write(os.path.join(cls.compatdata, "version"), "9.0-100\n")
@@ -371,7 +385,7 @@ class Steam(Case):
         with self.subTest("list: both games, one without a prefix"):
             code, text = self.aurivex("list", env=self.env())
             self.assertEqual(code, 0, text)
-            self.assertRegex(text, r"100\s+Head Game\s+9.0-100, no Aurivex")
+            self.assertRegex(text, APPID + r"\s+Head Game\s+9.0-100, no Aurivex")
             self.assertRegex(text, r"200\s+Never Started\s+no prefix yet: start it once in Steam")
 
         with self.subTest("a game without a prefix, an unknown one"):
@@ -383,20 +397,20 @@ class Steam(Case):
             self.assertIn("Steam has no game 300", text)
 
         with self.subTest("install --steam through Proton, status --steam"):
-            code, text = self.aurivex("install", "--steam", "100", "--port", str(self.port), env=self.env())
+            code, text = self.aurivex("install", "--steam", APPID, "--port", str(self.port), env=self.env())
             self.assertEqual(code, 0, text)
-            self.assertIn("Head Game (100)", text)
+            self.assertIn("Head Game (%s)" % APPID, text)
             code, text = self.aurivex("list", env=self.env())
-            self.assertRegex(text, r"100\s+Head Game\s+9.0-100, Aurivex installed \(x64\)")
+            self.assertRegex(text, APPID + r"\s+Head Game\s+9.0-100, Aurivex installed \(x64\)")
             with Sender(self.port):
-                code, text = self.aurivex("status", "--steam", "100", env=self.env())
+                code, text = self.aurivex("status", "--steam", APPID, env=self.env())
                 self.assertIn("the x64 programs serve", text)
                 self.assertRegex(text, r"UDP %d: \d+ datagrams" % self.port)
                 game_env = self.env(STEAM_COMPAT_DATA_PATH=self.compatdata, STEAM_COMPAT_CLIENT_INSTALL_PATH=self.root)
                 self.assert_pose(self.play(GAME64, game_env, [os.path.join(self.proton, "proton"),
                                                               "waitforexitandrun", GAME64]))
             self.assert_nothing_left(prefix)
-            code, text = self.aurivex("uninstall", "--steam", "100", env=self.env())
+            code, text = self.aurivex("uninstall", "--steam", APPID, env=self.env())
             self.assertEqual(code, 0, text)
             self.assertEqual(differences(self.before, snapshot(prefix)), [])
 
@@ -413,7 +427,7 @@ class Steam(Case):
         with self.subTest("Flatpak: list, and the launch wrapper installs and starts the game"):
             code, text = self.aurivex("list", env=self.env())
             self.assertIn("Steam: %s" % root, text)
-            self.assertRegex(text, r"100\s+Head Game\s+9.0-100, no Aurivex")
+            self.assertRegex(text, APPID + r"\s+Head Game\s+9.0-100, no Aurivex")
             game_env = self.env(STEAM_COMPAT_DATA_PATH=self.compatdata, STEAM_COMPAT_CLIENT_INSTALL_PATH=root)
             with Sender(self.port):
                 text = self.play(GAME64, game_env, [self.command, "run", "--port", str(self.port), "--",
@@ -421,9 +435,38 @@ class Steam(Case):
             self.assertTrue(aurivex.Installed(prefix).present)
             self.assert_pose(text)
             self.assert_nothing_left(prefix)
-            code, text = self.aurivex("uninstall", "--steam", "100", env=self.env())
+            code, text = self.aurivex("uninstall", "--steam", APPID, env=self.env())
             self.assertEqual(code, 0, text)
             self.assertEqual(differences(self.before, snapshot(prefix)), [])
+
+
+    def test_steam_readme(self):
+        """The README's Linux commands, in order, from a copy of the tree's
+        dist/linux, while a tracker sends to port 4242 (after test_steam: the
+        Flatpak layout, Aurivex out again)."""
+        prefix = os.path.join(self.compatdata, "pfx")
+        top = os.path.join(WORK, "readme")
+        stage_command(os.path.join(top, "dist", "linux"))
+        cwd = top
+        with Sender(aurivex.DEFAULT_PORT):
+            for line in readme_commands():
+                with self.subTest(line=line):
+                    if line.startswith("cd "):
+                        cwd = os.path.join(cwd, line[3:])
+                        self.assertTrue(os.path.isdir(cwd), line)
+                        continue
+                    done = subprocess.run(["sh", "-c", line], cwd=cwd, env=self.env(), stdin=subprocess.DEVNULL,
+                                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=600)
+                    text = done.stdout.decode("utf-8", "replace")
+                    print("$ %s\n%s" % (line, text), flush=True)
+                    self.assertEqual(done.returncode, 0, text)
+                    self.assertNotIn("Error:", text)
+                    if " status " in line:
+                        self.assertIn("UDP %d:" % aurivex.DEFAULT_PORT, text)
+        self.assertTrue(aurivex.Installed(prefix).present)
+        code, text = self.aurivex("uninstall", "--steam", APPID, env=self.env())
+        self.assertEqual(code, 0, text)
+        self.assertEqual(differences(self.before, snapshot(prefix)), [])
 
 
 class Faults(Case):
@@ -452,7 +495,7 @@ class Faults(Case):
             (["install", fake, "--wine", "no-such-wine"], "no Wine: no-such-wine is not on PATH"),
             (["install", fake, "--wine", failing], "fails to start in %s (exit code 1):\nwine: could not load" % fake),
             (["install", fake, "--port", "70000"], "--port takes a UDP port"),
-            (["install", "--steam", "100"], "no Steam found"),
+            (["install", "--steam", APPID], "no Steam found"),
             (["install", "--steam", "abc"], "abc is not a Steam APPID"),
             (["frobnicate"], "unknown command frobnicate"),
             (["run", "--"], "run needs the game's command"),
@@ -475,7 +518,7 @@ class Faults(Case):
         for text, message in damaged.items():
             with self.subTest(vdf=message):
                 write(os.path.join(root, "steamapps", "libraryfolders.vdf"), text)
-                for args in (["list"], ["install", "--steam", "100"]):
+                for args in (["list"], ["install", "--steam", APPID]):
                     code, out = self.aurivex(*args, env=env)
                     self.assertEqual(code, 1, out)
                     self.assertIn("libraryfolders.vdf is damaged: " + message, out)
