@@ -661,21 +661,24 @@ def install(target, npclient, port=None):
         state["programs_added"] = "1" if programs and not os.path.isdir(programs) else "0"
 
     # The setup program cannot replace the files of a publisher that runs:
-    # a registered service sits out the setup program's session.
+    # a registered service sits out the setup program's session. Wine's sc
+    # has no "config"; its services.exe reads the key at each session start.
     if before.service:
-        target.run("sc.exe", "config", SERVICE, "start=", "disabled")
+        target.run("reg.exe", "add", "HKLM\\" + SERVICE_KEY, "/v", "Start", "/t", "REG_DWORD", "/d", "4", "/f")
     code, out = target.run(windows_path(setup), "/S", "/DRIVER=Udp")
     after = Installed(target.prefix)
     if code != 0 or not after.present:
         if before.service:
-            target.run("sc.exe", "config", SERVICE, "start=", "auto")
+            target.run("reg.exe", "add", "HKLM\\" + SERVICE_KEY, "/v", "Start", "/t", "REG_DWORD", "/d", "2", "/f")
         raise Failure("the setup program failed in %s (exit code %d)%s" % (
             target.prefix, code, ": " + out.strip() if out.strip() else ""))
     program = "%s\\%s\\Aurxconf.exe" % (after.location, build)
     image = '"%s" service' % program
     quoted = cmd_quote(image.replace('"', '\\"'))
     if after.service:
-        lines = ["sc config %s binpath= %s start= auto" % (SERVICE, quoted)]
+        key = cmd_quote("HKLM\\" + SERVICE_KEY)
+        lines = ["reg add %s /v ImagePath /t REG_SZ /d %s /f" % (key, quoted),
+                 "reg add %s /v Start /t REG_DWORD /d 2 /f" % key]
     else:
         lines = ['sc create %s binpath= %s start= auto displayname= "Aurivex FreeTrack publisher"' % (SERVICE, quoted)]
     if npclient_folder:
@@ -695,7 +698,7 @@ def install(target, npclient, port=None):
     write_state(target.prefix, state)
     code, out = target.batch(lines)
     final = Installed(target.prefix)
-    if not final.service or final.build != build:
+    if not final.service or final.build != build or final.service.get("start") != 2:
         raise Failure("could not register the service in %s (sc: %s); run install again." % (
             target.prefix, out.strip() or "exit code %d" % code))
     say("Aurivex is installed in %s (%s prefix: the %s programs do the work)." % (target.label, arch, build))

@@ -195,11 +195,21 @@ class Prefixes(Case):
 
     def test_prefixes(self):
         with self.subTest("install, twice, says which build serves"):
-            for _ in range(2):
-                code, text = self.aurivex("install", self.p64, "--port", str(self.port))
-                self.assertEqual(code, 0, text)
-                self.assertIn("win64 prefix: the x64 programs", text)
+            code, text = self.aurivex("install", self.p64, "--port", str(self.port))
+            self.assertEqual(code, 0, text)
+            self.assertIn("win64 prefix: the x64 programs", text)
             once = snapshot(self.p64)
+            # A service turned to "on demand" meanwhile is mended by the second.
+            subprocess.run(["wine", "reg", "add", "HKLM\\" + aurivex.SERVICE_KEY, "/v", "Start", "/t", "REG_DWORD",
+                            "/d", "3", "/f"], env=wine_env(self.p64), stdin=subprocess.DEVNULL,
+                           stdout=subprocess.DEVNULL, check=True, timeout=120)
+            self.assert_nothing_left(self.p64)
+            # That session started the publisher, whose log is no install's.
+            os.remove(aurivex.log_path(self.p64, aurivex.Installed(self.p64)))
+            code, text = self.aurivex("install", self.p64, "--port", str(self.port))
+            self.assertEqual(code, 0, text)
+            self.assertIn("win64 prefix: the x64 programs", text)
+            self.assertEqual(differences(once, snapshot(self.p64)), [])
             code, text = self.aurivex("install", self.p32, "--port", str(self.port))
             self.assertEqual(code, 0, text)
             self.assertIn("win32 prefix: the x86 programs", text)
@@ -213,13 +223,12 @@ class Prefixes(Case):
                 self.assert_nothing_left(self.p64)
                 self.assert_pose(self.play(GAME32, wine_env(self.p32)))
                 self.assert_nothing_left(self.p32)
-            log = os.path.join(self.p32, "drive_c/users", os.environ.get("USER", "root"),
-                               "AppData/Local/Programs/Aurivex/x86/service.log")
+            log = aurivex.log_path(self.p32, aurivex.Installed(self.p32))
             code, text = self.aurivex("status", self.p32)
             self.assertIn("the x86 programs serve", text)
             self.assertIn("Publishing the HMD to FreeTrack games", text)
             self.assertIn("Publisher: not running", text)
-            self.assertTrue(os.path.exists(log) or "service.log" in text)
+            self.assertIn(log, text)
 
         with self.subTest("status: the sender on another port, then the port held"):
             with Sender(self.port + 1):
@@ -238,6 +247,7 @@ class Prefixes(Case):
             self.assertIn("(process %d), not by Aurivex" % os.getpid(), text)
 
         with self.subTest("a second prefix while the first one's Udp holds the port"):
+            before_game = snapshot(self.p64)
             game = subprocess.Popen(["wine", GAME64, "15000"], env=wine_env(self.p64), stdin=subprocess.DEVNULL,
                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             try:
@@ -260,7 +270,7 @@ class Prefixes(Case):
                 game.kill()
                 game.wait(30)
             self.assert_nothing_left(self.p64)
-            self.assertEqual(differences(once, snapshot(self.p64)), [])
+            self.assertEqual(differences(before_game, snapshot(self.p64)), [])
 
         with self.subTest("uninstall leaves the prefixes as they were; again, it changes nothing"):
             for prefix, before in ((self.p64, self.before64), (self.p32, self.before32)):
@@ -274,7 +284,8 @@ class Prefixes(Case):
 
         with self.subTest("an NPClient folder is registered and taken back"):
             npclient = os.path.join(WORK, "opentrack")
-            os.makedirs(npclient, exist_ok=True)
+            shutil.rmtree(npclient, ignore_errors=True)
+            os.makedirs(npclient)
             code, text = self.aurivex("install", self.p32, "--npclient", npclient)
             self.assertEqual(code, 1)
             self.assertIn("holds neither NPClient.dll nor NPClient64.dll", text)
