@@ -48,8 +48,10 @@ inline PassResult LoopPass(const AurxEntries& aurx, HMDData& hmd, Steering& stee
     steering.Pass(hmd.Pitch * -1.0, hmd.Roll * -1.0, steering.UsesTime() ? Seconds() : 0.0, send);
     bool pause = false;
     if (KeyDown(VK_CONTROL) && KeyDown(VK_MENU)) {
-        if (KeyDown('R'))
+        if (KeyDown('R')) {
             aurx.setCentering(0);
+            steering.Centred();
+        }
         pause = KeyDown('P');
     }
     PassEvent event = PassEvent::None;

@@ -235,8 +235,7 @@ int RunFreeTrack(const Command& command)
         if (id != gameId) {
             gameId = id;
             heap->GameID2.store(id, std::memory_order_relaxed);
-            PrintLine(id ? "Game registered: FreeTrack game number " + std::to_string(id) + "."
-                         : std::string("Game registration cleared."));
+            PrintLine(GameRegisteredLine(id));
         }
         profiles.Pass(now, gameId, foreground.Name(now));
         if (r != AURX_OK) {
