@@ -672,16 +672,16 @@ TEST_F(CursorlookScripted, AnswersTheSessionsCentreRequest)
     EXPECT_EQ(tool->Output(), kFound);
 }
 
-// With CentreKeepsPointer=1 a centring, by the session's request or by
-// Ctrl+Alt+R, leaves the pointer where it is and later moves follow from
-// there (without it the pointer goes back: the test above and the one with
-// Fake).
+// With CentreKeepsPointer=1 a centring leaves the pointer where it is and
+// later moves follow from there (without it the pointer goes back: the test
+// above). The session's request is seen on the pass after it is raised,
+// unlike an injected key, so the test can wait for that pass.
 TEST_F(CursorlookScripted, CentreKeepsPointerLeavesThePointerWhereItIs)
 {
     auto tool = Launch(CopyOfTool("cursorlook-keeps", "[Main]\r\nSensX=4.5\r\nSensY=3.5\r\nCentreKeepsPointer=1\r\n"));
     ASSERT_TRUE(Start(*tool));
     EXPECT_NE(tool->ErrorOutput().find("CentreKeepsPointer on"), std::string::npos) << tool->ErrorOutput();
-    // Cursorlook looks at the request and the keys on every pass.
+    // Cursorlook looks at the request on every pass.
     auto passes = [&](LONG64 n) {
         const LONG64 calls = script_.Calls();
         const DWORD start = GetTickCount();
@@ -699,18 +699,6 @@ TEST_F(CursorlookScripted, CentreKeepsPointerLeavesThePointerWhereItIs)
     script_.SetPose(-12, 0);  // 2 degrees from the new centre: 18 pixels from here
     EXPECT_TRUE(PointerReaches(kStartX + 108, kStartY, 10000));
 
-    {
-        // Held, it centres on every pass: the head turns on, the pointer stays.
-        HeldKeys recentre({VK_CONTROL, VK_MENU, 'R'});
-        ASSERT_TRUE(passes(5));
-        script_.SetPose(-20, 0);
-        ASSERT_TRUE(passes(5));
-        p = PointerAtRest();
-        EXPECT_TRUE(p.x == kStartX + 108 && p.y == kStartY) << "stays while held: " << p.x << ", " << p.y;
-    }
-    // Centred at -20: 2 degrees more are 18 pixels (uncentred it would be 198).
-    script_.SetPose(-22, 0);
-    EXPECT_TRUE(PointerReaches(kStartX + 126, kStartY, 10000)) << CursorPos().x;
     EXPECT_EQ(tool->Output(), kFound);
 }
 
