@@ -49,6 +49,14 @@ set(AURX_DRIVER_DEF ${PROJECT_SOURCE_DIR}/api/driver.def)
 # programs and for the installer, which ships both: the presets name them.
 set(AURX_X64_BUILD_DIR "" CACHE PATH "The x64 build tree (set by the presets)")
 set(AURX_X86_BUILD_DIR "" CACHE PATH "The x86 build tree (set by the presets)")
+# The native tree, for the Linux programs that Wine tests start (the Udp
+# sender); scripts/build.sh builds it first. Beside this tree by default.
+get_filename_component(aurx_native_default ${CMAKE_BINARY_DIR}/../native ABSOLUTE)
+set(AURX_NATIVE_BUILD_DIR ${aurx_native_default} CACHE PATH "The native build tree (set by the presets)")
+# The native tree's webcam-tracker sender with backslashes, as the tests
+# that start it under Wine define AURX_NATIVE_SENDER (after "Z:", the host's
+# root).
+string(REPLACE "/" "\\\\" AURX_NATIVE_SENDER_PATH "${AURX_NATIVE_BUILD_DIR}/drivers/udp/tests/udp_native_sender")
 
 if(WIN32)
   if(CMAKE_SIZEOF_VOID_P EQUAL 8)

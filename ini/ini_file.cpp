@@ -130,10 +130,12 @@ std::vector<IniLine> ReadIniLines(const std::string& text)
         pos = lf + 1;
         ++number;
 
-        // The first ';' ends the line, then the last " //" before it.
-        size_t cut = text.find(';', begin);
-        if (cut == std::string::npos || cut > lf)
-            cut = lf;
+        // The first ';' ends the line, then the last " //" before it. Both
+        // are looked for within the line only: a text without them must
+        // not cost its length once per line.
+        const std::string_view line(text.data() + begin, lf - begin);
+        const size_t semicolon = line.find(';');
+        size_t cut = semicolon == std::string_view::npos ? lf : begin + semicolon;
         for (size_t i = cut - begin >= 3 ? cut - 3 + 1 : begin; i-- > begin;) {
             if (text.compare(i, 3, " //") == 0) {
                 cut = i;
@@ -158,8 +160,9 @@ std::vector<IniLine> ReadIniLines(const std::string& text)
             lines.push_back(std::move(entry));
             continue;
         }
-        const size_t eq = text.find('=', s);
-        if (eq == std::string::npos || eq >= e) {
+        const size_t equals = std::string_view(text.data() + s, e - s).find('=');
+        const size_t eq = equals == std::string_view::npos ? std::string::npos : s + equals;
+        if (eq == std::string::npos) {
             entry.name = text.substr(s, e - s);
         } else {
             entry.hasEquals = true;

@@ -1,4 +1,4 @@
-// The axes of the two frames (see README, "Using a webcam or phone tracker"):
+// The axes of the two frames (see docs/drivers.md, "Using a webcam or phone tracker"):
 //
 //   opentrack: TX grows to the user's left, TY up, TZ backwards; Yaw grows
 //   turning right, Pitch looking up, Roll tilting the head to the left.

@@ -1,6 +1,6 @@
 #!/bin/sh
 # The author kit as an author uses it: install the tree, build the examples
-# from the installed tree with its own build file (the README's command),
+# from the installed tree with its own build file (docs/kit.md's command),
 # check the built driver with the installed Aurxconf, select it, and read
 # through the installed Aurx with the client that loads it by the registry
 # path and with the one linked against the import library; then build that

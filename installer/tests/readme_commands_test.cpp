@@ -1,7 +1,9 @@
-// The README's commands for users, run as a user runs them: a silent install
-// with Fake chosen, then every line of every ```bat block of README.md, in
-// order, through cmd in the folder the previous `cd /d` left, while a native
-// sender plays a webcam tracker on 127.0.0.1:4242 and SteamVR has run once.
+// The commands for users of README.md and of the docs/ pages it links, run
+// as a user runs them: a silent install with Fake chosen, then every line of
+// every ```bat block, the README's first and then each page's, in order,
+// through cmd in the folder the previous `cd /d` of that page left, while a
+// native sender plays a webcam tracker on 127.0.0.1:4242 and SteamVR has run
+// once.
 // A command that keeps running (a publisher, Cursorlook) works when it is
 // still running without an error once it has started; it is then ended.
 #include <winsock2.h>
@@ -13,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
@@ -61,10 +64,10 @@ std::string Lower(std::string s)
     return s;
 }
 
-// Every line of every ```bat block, in the README's order.
-std::vector<std::string> BatLines(const std::string& readmePath)
+// Every line of every ```bat block of one page, in its order.
+std::vector<std::string> BatLines(const fs::path& page)
 {
-    std::ifstream in(readmePath);
+    std::ifstream in(page);
     std::vector<std::string> lines;
     bool inBlock = false;
     for (std::string line; std::getline(in, line);) {
@@ -81,6 +84,35 @@ std::vector<std::string> BatLines(const std::string& readmePath)
             lines.push_back(t);
     }
     return lines;
+}
+
+struct Page {
+    std::string name;  // as the README links it
+    std::vector<std::string> lines;
+};
+
+// The README, then each page of docs/ it links, in the order it first
+// links them: a reader who follows the README meets them so.
+std::vector<Page> Pages(const fs::path& readme)
+{
+    std::vector<Page> pages{{"README.md", BatLines(readme)}};
+    std::ifstream in(readme);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::set<std::string> seen;
+    const std::string marker = "](docs/";
+    for (size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at + 1)) {
+        const size_t start = at + 2;
+        const size_t end = text.find_first_of("#)", start);
+        if (end == std::string::npos)
+            break;
+        const std::string name = text.substr(start, end - start);
+        if (name.size() < 3 || name.compare(name.size() - 3, 3, ".md") != 0 || !seen.insert(name).second)
+            continue;
+        const fs::path page = readme.parent_path() / fs::path(name).make_preferred();
+        if (fs::is_regular_file(page))
+            pages.push_back({name, BatLines(page)});
+    }
+    return pages;
 }
 
 // The words of a command line, quotes taken off.
@@ -358,8 +390,9 @@ protected:
 
 TEST_F(ReadmeCommands, EveryUserCommandWorksOnAnInstalledCopy)
 {
-    const std::vector<std::string> lines = BatLines(AURX_README);
-    ASSERT_GE(lines.size(), 5u) << "no ```bat blocks in " << AURX_README;
+    const std::vector<Page> pages = Pages(AURX_README);
+    ASSERT_GE(pages.front().lines.size(), 5u) << "no ```bat blocks in " << AURX_README;
+    ASSERT_GE(pages.size(), 2u) << "the README links no page of docs/";
 
     auto install = aurx::test::Run(L"\"" AURX_INSTALLER_PATH L"\" /S /DRIVER=Fake", 120000);
     ASSERT_TRUE(install.finished);
@@ -383,22 +416,29 @@ TEST_F(ReadmeCommands, EveryUserCommandWorksOnAnInstalledCopy)
                         static_cast<DWORD>((modules.size() + 1) * sizeof(wchar_t)));
     }
 
-    std::wstring folder = KnownFolder(FOLDERID_Profile);
     int failed = 0;
-    for (const std::string& line : lines) {
-        SendPosesForAWhile();
-        const bool cd = Lower(line).rfind("cd /d ", 0) == 0;
-        const Verdict v = cd ? ChangeFolder(line, &folder) : RunLine(line, folder);
-        std::printf("%s  %s%s%s\n", v.ok ? "[ works ]" : "[ FAILS ]", line.c_str(), v.why.empty() ? "" : "  -- ",
-                    v.why.c_str());
-        if (!v.ok) {
-            ++failed;
-            std::printf("%s\n", v.output.c_str());
+    size_t commands = 0;
+    for (const Page& page : pages) {
+        // A reader opens each page in a new prompt, in the home folder.
+        std::wstring folder = KnownFolder(FOLDERID_Profile);
+        if (!page.lines.empty())
+            std::printf("%s\n", page.name.c_str());
+        for (const std::string& line : page.lines) {
+            SendPosesForAWhile();
+            const bool cd = Lower(line).rfind("cd /d ", 0) == 0;
+            const Verdict v = cd ? ChangeFolder(line, &folder) : RunLine(line, folder);
+            std::printf("%s  %s%s%s\n", v.ok ? "[ works ]" : "[ FAILS ]", line.c_str(), v.why.empty() ? "" : "  -- ",
+                        v.why.c_str());
+            if (!v.ok) {
+                ++failed;
+                std::printf("%s\n", v.output.c_str());
+            }
+            std::fflush(stdout);
+            EXPECT_TRUE(v.ok) << page.name << ": " << line << ": " << v.why << "\n" << v.output;
+            ++commands;
         }
-        std::fflush(stdout);
-        EXPECT_TRUE(v.ok) << line << ": " << v.why << "\n" << v.output;
     }
-    std::printf("%d of %zu commands fail\n", failed, lines.size());
+    std::printf("%d of %zu commands fail\n", failed, commands);
 
     WaitUntilPortIsQuiet();
     const std::wstring dir = InstallDir();

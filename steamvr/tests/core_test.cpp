@@ -1,6 +1,6 @@
 // The driver's portable core, natively: the pose conversion against the
 // tracking driver's own QuaternionToEuler, inputs, haptics, and the files
-// SteamVR reads (as the build made them) against the README's table.
+// SteamVR reads (as the build made them) against the table of docs/steamvr.md.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -294,7 +294,7 @@ std::string Read(const std::string& path)
 
 }  // namespace
 
-TEST(SteamVRFiles, ManifestAndSettingsSayWhatTheReadmeSays)
+TEST(SteamVRFiles, ManifestAndSettingsSayWhatTheDocsSay)
 {
     const nlohmann::json manifest = Parse(AURX_STEAMVR_SOURCE "/driver.vrdrivermanifest");
     EXPECT_EQ(manifest["name"], "aurivex") << "the folder's name and driver_<name>.dll";
@@ -306,9 +306,9 @@ TEST(SteamVRFiles, ManifestAndSettingsSayWhatTheReadmeSays)
     EXPECT_TRUE(section["standingHeight"].is_number());
     EXPECT_TRUE(section["forwardDistance"].is_number());
 
-    const std::string readme = Read(AURX_README);
+    const std::string page = Read(AURX_STEAMVR_PAGE);
     for (const char* key : {"enableHmd", "poseRateHz", "standingHeight", "forwardDistance", "windowWidth"}) {
-        EXPECT_NE(readme.find(std::string("`") + key + "`"), std::string::npos) << key << " is not in the README";
+        EXPECT_NE(page.find(std::string("`") + key + "`"), std::string::npos) << key << " is not in docs/steamvr.md";
         EXPECT_TRUE(section.contains(key)) << key;
     }
 }
@@ -347,15 +347,15 @@ TEST(SteamVRFiles, ProfileAndLegacyBindingsCoverEveryComponentOfTheTable)
     }
 }
 
-TEST(SteamVRFiles, TheReadmeTableIsTheDriversTable)
+TEST(SteamVRFiles, TheDocsTableIsTheDriversTable)
 {
     // Rows "| `Buttons 1` | `/input/grip/click` | ..." in the SteamVR section.
-    const std::string readme = Read(AURX_README);
+    const std::string page = Read(AURX_STEAMVR_PAGE);
     const nlohmann::json table = Parse(AURX_STEAMVR_SOURCE "/inputs.json");
     ASSERT_EQ(static_cast<int>(table["inputs"].size()), kInputCount);
     for (const auto& row : table["inputs"]) {
         const std::string line =
             "| `" + row["from"].get<std::string>() + "` | `" + row["component"].get<std::string>() + "` |";
-        EXPECT_NE(readme.find(line), std::string::npos) << line << " is not in the README";
+        EXPECT_NE(page.find(line), std::string::npos) << line << " is not in docs/steamvr.md";
     }
 }

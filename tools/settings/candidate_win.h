@@ -5,10 +5,9 @@
 // code runs in the caller and a DLL that hangs or crashes costs 5 s at most.
 //
 //   Candidate c = ExamineCandidate(L"C:\\Drivers\\Fake.dll", exeDir + L"Aurxconf.exe");
-//   if (c.Usable()) ...               Aurx would load and call it
-//   else if (c.probe != ProbeEnd::Answered && c.probe != ProbeEnd::NotStarted)
-//       ...                           DllMain hung (TimedOut) or crashed (Crashed, exitCode)
-//   else switch (c.verdict.outcome)   why not, as Aurx decides it
+//   if (c.Stuck()) ...                DllMain hung (TimedOut), crashed (Crashed, exitCode)
+//                                     or ended the process (Ended)
+//   else switch (c.verdict.outcome)   Loaded, or why not, as Aurx decides it
 //
 // Texts are the caller's: FormatCandidate in Aurxconf is one way to say it.
 #pragma once
@@ -32,7 +31,6 @@ struct Candidate {
 
     // The probe did not come back from the load.
     bool Stuck() const { return probe == ProbeEnd::TimedOut || probe == ProbeEnd::Crashed || probe == ProbeEnd::Ended; }
-    bool Usable() const { return probe == ProbeEnd::Answered && verdict.outcome == aurx::LoadOutcome::Loaded; }
 };
 
 // probeProgram: an Aurxconf.exe of this build (empty: this program, which

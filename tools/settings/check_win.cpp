@@ -113,7 +113,18 @@ private:
             Fail(check, p);
     }
 
+    // The phases of Run, in order; each false where the check ends there.
+    bool CheckFile();
+    bool CheckExports();
     bool Load();
+    void CheckCalls();
+    void CheckUnload();
+    CheckOutcome Result() const;
+
+    void CheckHMDReads(std::set<std::string>& known);
+    void CheckControllerReads(std::set<std::string>& known);
+    void CheckRumble(std::set<std::string>& known);
+    void CheckOrder(const std::set<std::string>& known);
     // One request; false when the call did not come back, after a FAIL line
     // for check. The probe is then started again for the checks that follow.
     bool Ask(const std::string& check, const char* call, const std::string& request, std::vector<std::string>* words);
@@ -311,39 +322,56 @@ void Checker::OneRumble(Findings& f, int32_t index, uint8_t speed)
 
 CheckOutcome Checker::Run()
 {
-    const std::string shown = Utf8FromWide(path_);
     if (print_)
-        PrintLine("Checking " + shown + " against the driver contract (" + kOwnArch + " checker)");
-    auto result = [&] {
-        std::string names;
-        for (const auto& n : failed_)
-            names += (names.empty() ? "" : ", ") + n;
-        if (print_) {
-            PrintLine(failed_.empty() ? std::string("Result: PASSED") : "Result: FAILED (" + names + ")");
-            PrintFinding(failed_.empty() ? Mark::Passed : Mark::Failed, kResultSubject, shown_, names);
-        }
-        return out_;
-    };
+        PrintLine("Checking " + shown_ + " against the driver contract (" + kOwnArch + " checker)");
+    if (CheckFile() && CheckExports() && Load()) {
+        callable_ = true;
+        Pass("load", "loads, and its start-up code returned success");
+        CheckCalls();
+        CheckUnload();
+    }
+    probe_.Stop();
+    return Result();
+}
 
+CheckOutcome Checker::Result() const
+{
+    std::string names;
+    for (const auto& n : failed_)
+        names += (names.empty() ? "" : ", ") + n;
+    if (print_) {
+        PrintLine(failed_.empty() ? std::string("Result: PASSED") : "Result: FAILED (" + names + ")");
+        PrintFinding(failed_.empty() ? Mark::Passed : Mark::Failed, kResultSubject, shown_, names);
+    }
+    return out_;
+}
+
+bool Checker::CheckFile()
+{
     image_ = ReadImageFile(path_);
     if (!image_.valid) {
-        out_.loadProblem = ImageProblem(shown, image_);
+        out_.loadProblem = ImageProblem(shown_, image_);
         Fail("file", out_.loadProblem + ": choose the driver's DLL itself, built for Windows");
-        return result();
+        return false;
     }
     if (!image_.isDll) {
         out_.loadProblem = "it is a program, not a DLL";
         Fail("file", "a program, not a DLL: build the driver as a DLL (-shared)");
-        return result();
+        return false;
     }
     if (image_.machine != kOwnMachine) {
         out_.loadProblem = "it is an " + MachineName(image_.machine) + " DLL";
         Fail("file", "an " + MachineName(image_.machine) + " DLL; check it with the " + MachineName(image_.machine) +
                          " build of Aurxconf");
-        return result();
+        return false;
     }
     Pass("file", std::string(kOwnArch) + " DLL");
+    return true;
+}
 
+// The export table; false for Aurx itself, which is not loaded.
+bool Checker::CheckExports()
+{
     auto missing = MissingExports(image_);
     if (missing.empty())
         Pass("exports", "GetHMDData, GetControllersData, SetControllerData by name");
@@ -361,7 +389,7 @@ CheckOutcome Checker::Run()
              "exports SetCentering, which only Aurx exports: leave it out of a driver (and if this is "
              "Aurx itself, it is no driver)");
         Info("load", "not loaded: Aurx is no driver");
-        return result();
+        return false;
     }
     auto extra = ExtraExports(image_);
     if (!extra.empty()) {
@@ -370,91 +398,109 @@ CheckOutcome Checker::Run()
             names += (names.empty() ? "" : ", ") + e;
         Info("exports", "also exports " + names + "; Aurx never calls these");
     }
+    return true;
+}
 
-    if (!Load())
-        return result();
-    callable_ = true;
-    Pass("load", "loads, and its start-up code returned success");
+constexpr int kRepeats = 20;
 
+void Checker::CheckHMDReads(std::set<std::string>& known)
+{
+    stopped_ = false;
+    Findings f;
+    for (int i = 0; i < kRepeats && callable_ && !stopped_; ++i)
+        OneHMDRead(f, kPatterns[i % 3]);
+    known.insert(f.seen.begin(), f.seen.end());
+    Report(aurx::kGetHMDDataName, f,
+           std::to_string(kRepeats) + " calls, " + Results(f.results) + ", record as the result requires");
+}
+
+void Checker::CheckControllerReads(std::set<std::string>& known)
+{
+    stopped_ = false;
+    Findings f;
+    for (int i = 0; i < kRepeats && callable_ && !stopped_; ++i)
+        OneControllersRead(f, kPatterns[i % 3]);
+    known.insert(f.seen.begin(), f.seen.end());
+    Report(aurx::kGetControllersDataName, f,
+           std::to_string(kRepeats) + " calls, " + Results(f.results) +
+               (traits_.empty() ? ", records as the result requires" : ", records as the note below says") +
+               ", gap untouched");
+    // One note: the values in the findings differ call by call.
+    if (!traits_.empty())
+        Note(aurx::kGetControllersDataName,
+             "result 1 but not every field zeroed, a known trait of Fake: it fills both records while it "
+             "answers 1, so a client sees its poses and treats the controllers as absent");
+    traits_.clear();
+}
+
+void Checker::CheckRumble(std::set<std::string>& known)
+{
+    stopped_ = false;
+    Findings f;
+    const int32_t indices[] = {1, 2, 0, 3, -1, INT_MAX, INT_MIN};
+    const uint8_t speeds[] = {0, 1, 128, 255};
+    for (int32_t index : indices)
+        for (uint8_t speed : speeds)
+            if (callable_ && !stopped_)
+                OneRumble(f, index, speed);
+    if (callable_ && !stopped_) {
+        OneRumble(f, 1, 0);
+        OneRumble(f, 2, 0);  // leave the motors stopped
+    }
+    known.insert(f.seen.begin(), f.seen.end());
+    Report(aurx::kSetControllerDataName, f,
+           "indices 1, 2, 0, 3, -1 and the extremes at speeds 0 to 255, " + Results(f.results));
+}
+
+// The three calls interleaved in every order; known holds what the calls
+// alone already reported.
+void Checker::CheckOrder(const std::set<std::string>& known)
+{
+    stopped_ = false;
+    Findings f;
+    f.seen = known;  // only what interleaving adds
+    int order[3] = {0, 1, 2};
+    int permutations = 0;
+    do {
+        ++permutations;
+        for (int round = 0; round < 3; ++round)
+            for (int which : order) {
+                const unsigned char pattern = kPatterns[(round + which) % 3];
+                if (!callable_ || stopped_)
+                    break;
+                if (which == 0)
+                    OneHMDRead(f, pattern);
+                else if (which == 1)
+                    OneControllersRead(f, pattern);
+                else
+                    OneRumble(f, round % 2 ? 1 : 2, static_cast<uint8_t>(round ? 0 : 200));
+            }
+    } while (std::next_permutation(order, order + 3));
+    if (callable_ && !stopped_) {
+        OneRumble(f, 1, 0);
+        OneRumble(f, 2, 0);
+    }
+    Report("order", f,
+           std::to_string(permutations) + " orders of the three calls, 3 rounds each, " +
+               (known.empty() ? "every call as above" : "nothing beyond the failures above"));
+}
+
+void Checker::CheckCalls()
+{
     const bool hasHMD = FindExport(image_, aurx::kGetHMDDataName) != nullptr;
     const bool hasControllers = FindExport(image_, aurx::kGetControllersDataName) != nullptr;
     const bool hasRumble = FindExport(image_, aurx::kSetControllerDataName) != nullptr;
-    const int kRepeats = 20;
     std::set<std::string> known;  // kinds of problem already reported
-    if (hasHMD) {
-        stopped_ = false;
-        Findings f;
-        for (int i = 0; i < kRepeats && callable_ && !stopped_; ++i)
-            OneHMDRead(f, kPatterns[i % 3]);
-        known.insert(f.seen.begin(), f.seen.end());
-        Report(aurx::kGetHMDDataName, f,
-               std::to_string(kRepeats) + " calls, " + Results(f.results) + ", record as the result requires");
-    }
-    if (hasControllers) {
-        stopped_ = false;
-        Findings f;
-        for (int i = 0; i < kRepeats && callable_ && !stopped_; ++i)
-            OneControllersRead(f, kPatterns[i % 3]);
-        known.insert(f.seen.begin(), f.seen.end());
-        Report(aurx::kGetControllersDataName, f,
-               std::to_string(kRepeats) + " calls, " + Results(f.results) +
-                   (traits_.empty() ? ", records as the result requires" : ", records as the note below says") +
-                   ", gap untouched");
-        // One note: the values in the findings differ call by call.
-        if (!traits_.empty())
-            Note(aurx::kGetControllersDataName,
-                 "result 1 but not every field zeroed, a known trait of Fake: it fills both records while it "
-                 "answers 1, so a client sees its poses and treats the controllers as absent");
-        traits_.clear();
-    }
-    if (hasRumble) {
-        stopped_ = false;
-        Findings f;
-        const int32_t indices[] = {1, 2, 0, 3, -1, INT_MAX, INT_MIN};
-        const uint8_t speeds[] = {0, 1, 128, 255};
-        for (int32_t index : indices)
-            for (uint8_t speed : speeds)
-                if (callable_ && !stopped_)
-                    OneRumble(f, index, speed);
-        if (callable_ && !stopped_) {
-            OneRumble(f, 1, 0);
-            OneRumble(f, 2, 0);  // leave the motors stopped
-        }
-        known.insert(f.seen.begin(), f.seen.end());
-        Report(aurx::kSetControllerDataName, f,
-               "indices 1, 2, 0, 3, -1 and the extremes at speeds 0 to 255, " + Results(f.results));
-    }
-    if (hasHMD && hasControllers && hasRumble && anyStopped_) {
+    if (hasHMD)
+        CheckHMDReads(known);
+    if (hasControllers)
+        CheckControllerReads(known);
+    if (hasRumble)
+        CheckRumble(known);
+    if (hasHMD && hasControllers && hasRumble && anyStopped_)
         Info("order", "not run: a call above did not come back");
-    } else if (hasHMD && hasControllers && hasRumble && callable_) {
-        stopped_ = false;
-        Findings f;
-        f.seen = known;  // only what interleaving adds
-        int order[3] = {0, 1, 2};
-        int permutations = 0;
-        do {
-            ++permutations;
-            for (int round = 0; round < 3; ++round)
-                for (int which : order) {
-                    const unsigned char pattern = kPatterns[(round + which) % 3];
-                    if (!callable_ || stopped_)
-                        break;
-                    if (which == 0)
-                        OneHMDRead(f, pattern);
-                    else if (which == 1)
-                        OneControllersRead(f, pattern);
-                    else
-                        OneRumble(f, round % 2 ? 1 : 2, static_cast<uint8_t>(round ? 0 : 200));
-                }
-        } while (std::next_permutation(order, order + 3));
-        if (callable_ && !stopped_) {
-            OneRumble(f, 1, 0);
-            OneRumble(f, 2, 0);
-        }
-        Report("order", f,
-               std::to_string(permutations) + " orders of the three calls, 3 rounds each, " +
-                   (known.empty() ? "every call as above" : "nothing beyond the failures above"));
-    }
+    else if (hasHMD && hasControllers && hasRumble && callable_)
+        CheckOrder(known);
     stopped_ = false;
 #ifndef _WIN64
     Report("stack", stack_,
@@ -463,24 +509,25 @@ CheckOutcome Checker::Run()
 #else
     Info("stack", "x64 has one calling convention; check an x86 driver with the x86 Aurxconf");
 #endif
+}
 
-    if (callable_) {
-        const ProbeAnswer a = probe_.Ask("free");
-        if (a.end == ProbeEnd::TimedOut) {
-            out_.stuck = true;
-            Fail("unload",
-                 "FreeLibrary did not return within 5 s: its detach code waits, for example for a thread "
-                 "of its own; stop such a thread without waiting for it under the loader lock");
-        } else if (a.end == ProbeEnd::Crashed) {
-            out_.stuck = true;
-            Fail("unload",
-                 "the driver raised exception " + ExceptionText(a.exitCode) + " while unloading: fix its detach code");
-        } else {
-            Pass("unload", "FreeLibrary returned");
-        }
+void Checker::CheckUnload()
+{
+    if (!callable_)
+        return;
+    const ProbeAnswer a = probe_.Ask("free");
+    if (a.end == ProbeEnd::TimedOut) {
+        out_.stuck = true;
+        Fail("unload",
+             "FreeLibrary did not return within 5 s: its detach code waits, for example for a thread "
+             "of its own; stop such a thread without waiting for it under the loader lock");
+    } else if (a.end == ProbeEnd::Crashed) {
+        out_.stuck = true;
+        Fail("unload",
+             "the driver raised exception " + ExceptionText(a.exitCode) + " while unloading: fix its detach code");
+    } else {
+        Pass("unload", "FreeLibrary returned");
     }
-    probe_.Stop();
-    return result();
 }
 
 int RunCheck(const Command& c)

@@ -13,6 +13,10 @@
 #include "pe_image.h"
 #include "registry_rules.h"
 
+namespace aurx::client {
+struct AurxClient;
+}
+
 namespace aurx::aurxconf {
 
 #ifdef _WIN64
@@ -36,7 +40,6 @@ void PrintLine(const std::string& text);
 // With --machine, Print and PrintLine stay silent and only PrintFinding
 // writes (its line, see machine.h); without it, the reverse.
 void SetMachineOutput(bool machine);
-bool MachineOutput();
 void PrintFinding(const char* outcome, const std::string& subject, const std::string& file, const std::string& text);
 inline void PrintFinding(Mark mark, const std::string& subject, const std::string& file, const std::string& text)
 {
@@ -86,6 +89,10 @@ ValueState ReadLibraryValue();
 // The Aurx a client would use: Cursorlook's value of this build, else the
 // Aurx.dll beside this program. UTF-8.
 std::string ClientAurxPath(const ValueState& library);
+// That Aurx, loaded for a command that reads through it (watch, send,
+// freetrack). False, with "Error: no usable Aurx at PATH: ..." printed, when
+// it does not load or is no Aurx.
+bool LoadCommandAurx(aurx::client::AurxClient* aurx);
 
 // The PE headers of the file at path (its first aurx::win32::kImageReadCap
 // bytes); image.valid is false with the reason in image.problem when the

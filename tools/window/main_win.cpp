@@ -427,81 +427,189 @@ void OnCommand(int id, int code)
     }
 }
 
-LRESULT CALLBACK MainProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
+// ---- the main window's messages: one function per concern, MainProc routes --------
+
+void OnCreate(HWND hwnd)
+{
+    g_app.hwnd = hwnd;
+    CreateControls();
+    ApplyScale(DpiOf(hwnd));
+    AddDriverTip();
+    AddTray();
+}
+
+void OnSize(HWND hwnd, WPARAM kind)
+{
+    if (kind == SIZE_MINIMIZED) {
+        g_app.view.SetActive(false);
+        return;
+    }
+    Layout();
+    g_app.view.SetActive(IsWindowVisible(hwnd) != FALSE);
+}
+
+void OnGetMinMaxInfo(MINMAXINFO* info)
+{
+    RECT frame = {0, 0, static_cast<LONG>(kMinWidth * g_app.scale), static_cast<LONG>(kMinHeight * g_app.scale)};
+    AdjustWindowRectEx(&frame, WS_OVERLAPPEDWINDOW, FALSE, WS_EX_CONTROLPARENT);
+    info->ptMinTrackSize = {frame.right - frame.left, frame.bottom - frame.top};
+}
+
+void OnDpiChanged(HWND hwnd, UINT dpi, const RECT& suggested)
+{
+    ApplyScale(dpi);
+    SetWindowPos(hwnd, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                 suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    Layout();
+}
+
+// Group boxes paint only their frames, so the parent fills behind them; the
+// live view paints all of itself from its back buffer.
+void EraseBackground(HWND hwnd, HDC dc)
+{
+    RECT client, view;
+    GetClientRect(hwnd, &client);
+    GetWindowRect(Item(kIdView), &view);
+    MapWindowPoints(nullptr, hwnd, reinterpret_cast<POINT*>(&view), 2);
+    const int saved = SaveDC(dc);
+    ExcludeClipRect(dc, view.left, view.top, view.right, view.bottom);
+    FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
+    RestoreDC(dc, saved);
+}
+
+// The colours and owner-drawn items of the children; false where the
+// default handling stands.
+bool OnChildDrawing(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result)
 {
     switch (msg) {
+    case WM_CTLCOLORSTATIC:
+        if (reinterpret_cast<HWND>(lp) != Item(kIdDriverStatus))
+            return false;
+        SetTextColor(reinterpret_cast<HDC>(wp), RGB(0x10, 0x3a, 0x70));
+        SetBkColor(reinterpret_cast<HDC>(wp), GetSysColor(COLOR_BTNFACE));
+        result = reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+        return true;
+    case WM_MEASUREITEM:
+        if (wp != kIdDriverList)
+            return false;
+        MeasureDriverItem(reinterpret_cast<MEASUREITEMSTRUCT*>(lp));
+        result = TRUE;
+        return true;
+    case WM_DRAWITEM:
+        if (wp != kIdDriverList)
+            return false;
+        DrawDriverItem(reinterpret_cast<const DRAWITEMSTRUCT*>(lp));
+        result = TRUE;
+        return true;
+    }
+    return false;
+}
+
+void OnNotify(const NMHDR& n, LPARAM lp)
+{
+    if (n.idFrom == kIdTabs && n.code == TCN_SELCHANGE)
+        ShowPage(static_cast<int>(SendMessageW(Item(kIdTabs), TCM_GETCURSEL, 0, 0)));
+    if (n.code == TTN_GETDISPINFOW)
+        reinterpret_cast<NMTTDISPINFOW*>(lp)->lpszText = const_cast<wchar_t*>(DriverTipText());
+}
+
+// What the worker threads and the children's readers post back; the
+// message owns what its LPARAM points to. False for any other message.
+bool OnPosted(UINT msg, WPARAM wp, LPARAM lp)
+{
+    switch (msg) {
+    case kCheckDone:
+        OnCheckDone(*std::unique_ptr<CheckDone>(reinterpret_cast<CheckDone*>(lp)));
+        return true;
+    case kStatusDone:
+        OnStatusDone(*std::unique_ptr<StatusDone>(reinterpret_cast<StatusDone*>(lp)));
+        return true;
+    case kApplyDone:
+        OnApplyDone(*std::unique_ptr<ApplyDone>(reinterpret_cast<ApplyDone*>(lp)));
+        return true;
+    case kCursorlookOutput:
+        AppendCursorlook(*std::unique_ptr<std::string>(reinterpret_cast<std::string*>(lp)));
+        UpdateCursorlookState();
+        return true;
+    case kCursorlookExited:
+        if (g_app.cursorlook.Running() && static_cast<DWORD>(lp) == g_app.cursorlook.Pid()) {
+            g_app.cursorlook.Exited(static_cast<DWORD>(lp));
+            AppendCursorlook("Cursorlook ended (exit code " + std::to_string(static_cast<unsigned>(wp)) + ").\n");
+            UpdateCursorlookState();
+        }
+        return true;
+    case kFreeTrackOutput:
+        AppendFreeTrack(*std::unique_ptr<std::string>(reinterpret_cast<std::string*>(lp)));
+        return true;
+    case kFreeTrackExited:
+        OnFreeTrackExited(static_cast<unsigned>(wp), static_cast<DWORD>(lp));
+        return true;
+    }
+    return false;
+}
+
+void OnTrayIcon(UINT event)
+{
+    switch (event) {
+    case WM_LBUTTONUP:
+    case WM_LBUTTONDBLCLK:
+        ShowMain();
+        break;
+    case WM_RBUTTONUP:
+    case WM_CONTEXTMENU:
+        ShowTrayMenu();
+        break;
+    }
+}
+
+void OnClose(HWND hwnd)
+{
+    // While Cursorlook or the publisher runs the window goes to the tray;
+    // quitting is in the tray's menu.
+    if ((g_app.cursorlook.Running() || g_app.freetrack.Running()) && g_app.trayAdded) {
+        HideMain();
+        return;
+    }
+    // Otherwise closing ends the window, as DefWindowProc would; no owner
+    // holds the main window, since WM_DESTROY is where the program ends.
+    DestroyWindow(hwnd);
+}
+
+void OnDestroy()
+{
+    g_app.view.SetActive(false);
+    g_app.cursorlook.Stop(aurx::cursorlook::CommandLine(aurx::cursorlook::ControlCommand::Stop));
+    g_app.freetrack.Stop();
+    RemoveTray();
+    PostQuitMessage(0);
+}
+
+LRESULT CALLBACK MainProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
+{
+    LRESULT result = 0;
+    if (OnChildDrawing(msg, wp, lp, result))
+        return result;
+    if (OnPosted(msg, wp, lp))
+        return 0;
+    switch (msg) {
     case WM_CREATE:
-        g_app.hwnd = hwnd;
-        CreateControls();
-        ApplyScale(DpiOf(hwnd));
-        AddDriverTip();
-        AddTray();
+        OnCreate(hwnd);
         return 0;
     case WM_SIZE:
-        if (wp == SIZE_MINIMIZED) {
-            g_app.view.SetActive(false);
-        } else {
-            Layout();
-            g_app.view.SetActive(IsWindowVisible(hwnd) != FALSE);
-        }
+        OnSize(hwnd, wp);
         return 0;
-    case WM_GETMINMAXINFO: {
-        auto* info = reinterpret_cast<MINMAXINFO*>(lp);
-        RECT frame = {0, 0, static_cast<LONG>(kMinWidth * g_app.scale), static_cast<LONG>(kMinHeight * g_app.scale)};
-        AdjustWindowRectEx(&frame, WS_OVERLAPPEDWINDOW, FALSE, WS_EX_CONTROLPARENT);
-        info->ptMinTrackSize = {frame.right - frame.left, frame.bottom - frame.top};
+    case WM_GETMINMAXINFO:
+        OnGetMinMaxInfo(reinterpret_cast<MINMAXINFO*>(lp));
         return 0;
-    }
-    case WM_DPICHANGED: {
-        ApplyScale(HIWORD(wp));
-        const RECT* r = reinterpret_cast<const RECT*>(lp);
-        SetWindowPos(hwnd, nullptr, r->left, r->top, r->right - r->left, r->bottom - r->top,
-                     SWP_NOZORDER | SWP_NOACTIVATE);
-        Layout();
+    case WM_DPICHANGED:
+        OnDpiChanged(hwnd, HIWORD(wp), *reinterpret_cast<const RECT*>(lp));
         return 0;
-    }
-    case WM_ERASEBKGND: {
-        // Group boxes paint only their frames, so the parent fills behind
-        // them; the live view paints all of itself from its back buffer.
-        HDC dc = reinterpret_cast<HDC>(wp);
-        RECT client, view;
-        GetClientRect(hwnd, &client);
-        GetWindowRect(Item(kIdView), &view);
-        MapWindowPoints(nullptr, hwnd, reinterpret_cast<POINT*>(&view), 2);
-        const int saved = SaveDC(dc);
-        ExcludeClipRect(dc, view.left, view.top, view.right, view.bottom);
-        FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
-        RestoreDC(dc, saved);
+    case WM_ERASEBKGND:
+        EraseBackground(hwnd, reinterpret_cast<HDC>(wp));
         return 1;
-    }
-    case WM_CTLCOLORSTATIC:
-        if (reinterpret_cast<HWND>(lp) == Item(kIdDriverStatus)) {
-            HDC dc = reinterpret_cast<HDC>(wp);
-            SetTextColor(dc, RGB(0x10, 0x3a, 0x70));
-            SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
-            return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
-        }
-        break;
-    case WM_MEASUREITEM:
-        if (wp == kIdDriverList) {
-            MeasureDriverItem(reinterpret_cast<MEASUREITEMSTRUCT*>(lp));
-            return TRUE;
-        }
-        break;
-    case WM_DRAWITEM:
-        if (wp == kIdDriverList) {
-            DrawDriverItem(reinterpret_cast<const DRAWITEMSTRUCT*>(lp));
-            return TRUE;
-        }
-        break;
-    case WM_NOTIFY: {
-        const auto* n = reinterpret_cast<const NMHDR*>(lp);
-        if (n->idFrom == kIdTabs && n->code == TCN_SELCHANGE)
-            ShowPage(static_cast<int>(SendMessageW(Item(kIdTabs), TCM_GETCURSEL, 0, 0)));
-        if (n->code == TTN_GETDISPINFOW)
-            reinterpret_cast<NMTTDISPINFOW*>(lp)->lpszText = const_cast<wchar_t*>(DriverTipText());
+    case WM_NOTIFY:
+        OnNotify(*reinterpret_cast<const NMHDR*>(lp), lp);
         return 0;
-    }
     case WM_HSCROLL:
         if (lp)
             OnSlider(reinterpret_cast<HWND>(lp), LOWORD(wp));
@@ -509,80 +617,21 @@ LRESULT CALLBACK MainProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
     case WM_COMMAND:
         OnCommand(LOWORD(wp), HIWORD(wp));
         return 0;
-    case kCheckDone: {
-        std::unique_ptr<CheckDone> c(reinterpret_cast<CheckDone*>(lp));
-        OnCheckDone(*c);
-        return 0;
-    }
-    case kStatusDone: {
-        std::unique_ptr<StatusDone> s(reinterpret_cast<StatusDone*>(lp));
-        OnStatusDone(*s);
-        return 0;
-    }
-    case kApplyDone: {
-        std::unique_ptr<ApplyDone> a(reinterpret_cast<ApplyDone*>(lp));
-        OnApplyDone(*a);
-        return 0;
-    }
-    case kCursorlookOutput: {
-        std::unique_ptr<std::string> text(reinterpret_cast<std::string*>(lp));
-        AppendCursorlook(*text);
-        UpdateCursorlookState();
-        return 0;
-    }
-    case kCursorlookExited:
-        if (g_app.cursorlook.Running() && static_cast<DWORD>(lp) == g_app.cursorlook.Pid()) {
-            g_app.cursorlook.Exited(static_cast<DWORD>(lp));
-            AppendCursorlook("Cursorlook ended (exit code " + std::to_string(static_cast<unsigned>(wp)) + ").\n");
-            UpdateCursorlookState();
-        }
-        return 0;
-    case kFreeTrackOutput: {
-        std::unique_ptr<std::string> text(reinterpret_cast<std::string*>(lp));
-        AppendFreeTrack(*text);
-        return 0;
-    }
-    case kFreeTrackExited:
-        OnFreeTrackExited(static_cast<unsigned>(wp), static_cast<DWORD>(lp));
-        return 0;
     case kTrayMessage:
-        switch (LOWORD(lp)) {
-        case WM_LBUTTONUP:
-        case WM_LBUTTONDBLCLK:
-            ShowMain();
-            break;
-        case WM_RBUTTONUP:
-        case WM_CONTEXTMENU:
-            ShowTrayMenu();
-            break;
-        }
+        OnTrayIcon(LOWORD(lp));
         return 0;
     case WM_CLOSE:
-        // While Cursorlook or the publisher runs the window goes to the
-        // tray; quitting is in the tray's menu.
-        if ((g_app.cursorlook.Running() || g_app.freetrack.Running()) && g_app.trayAdded) {
-            HideMain();
-            return 0;
-        }
-        // Otherwise closing ends the window, as DefWindowProc would; no owner
-        // holds the main window, since WM_DESTROY is where the program ends.
-        DestroyWindow(hwnd);
+        OnClose(hwnd);
         return 0;
     case WM_DESTROY:
-        g_app.view.SetActive(false);
-        g_app.cursorlook.Stop(aurx::cursorlook::CommandLine(aurx::cursorlook::ControlCommand::Stop));
-        g_app.freetrack.Stop();
-        RemoveTray();
-        PostQuitMessage(0);
+        OnDestroy();
         return 0;
-    default:
-        if (msg == g_app.taskbarCreated && msg != 0) {
-            // Explorer restarted: the icon must be added again.
-            g_app.trayAdded = false;
-            AddTray();
-            return 0;
-        }
-        break;
+    }
+    if (msg == g_app.taskbarCreated && msg != 0) {
+        // Explorer restarted: the icon must be added again.
+        g_app.trayAdded = false;
+        AddTray();
+        return 0;
     }
     return DefWindowProcW(hwnd, msg, wp, lp);
 }

@@ -789,28 +789,64 @@ void WrongLibrary(FakeContext& context)
     }
 }
 
-void Scripted(FakeContext& context, bool hmd)
+// ---- TestScripted behind Aurx: one session, its scenarios in turn.
+
+// The driver loaded with TestScripted scripted as below, Init run and every
+// device activated.
+struct ScriptedSession {
+    bool hmd;
+    int threads;
+    Loaded loaded;
+    HMDData head;
+    ControllerData left, right;
+    ovr::PropertyContainerHandle leftC, rightC;
+};
+
+void ScriptAgain(const ScriptedSession& s, int32_t readResult)
+{
+    g_script(&s.head, &s.left, &s.right, readResult, 0);
+}
+
+void StartScripted(FakeContext& context, bool hmd, ScriptedSession& s)
 {
     g_settings.enableHmd = hmd;
     PrivateConfig("TestScripted.dll");
     LoadScripted();
-    HMDData head;
-    memset(&head, 0, sizeof head);
-    head.X = 0.01;
-    head.Y = 0.02;
-    head.Z = -0.03;
-    head.Yaw = 5;
-    head.Pitch = -40;
-    head.Roll = 12;
-    ControllerData left = Controller(30, -20, 10, 1 | 16, 0.8f);
-    ControllerData right = Controller(-150, 60, -170, 32, 0.2f);
-    g_script(&head, &left, &right, 0, 0);
-    const int threads = ThreadCount();
-    Loaded l = LoadDriver();
-    CHECK(l.provider->Init(&context) == ovr::InitNone, "Init failed");
-    ActivateAll(l.provider, hmd ? 3 : 2);
+    s.hmd = hmd;
+    memset(&s.head, 0, sizeof s.head);
+    s.head.X = 0.01;
+    s.head.Y = 0.02;
+    s.head.Z = -0.03;
+    s.head.Yaw = 5;
+    s.head.Pitch = -40;
+    s.head.Roll = 12;
+    s.left = Controller(30, -20, 10, 1 | 16, 0.8f);
+    s.right = Controller(-150, 60, -170, 32, 0.2f);
+    ScriptAgain(s, 0);
+    s.threads = ThreadCount();
+    s.loaded = LoadDriver();
+    CHECK(s.loaded.provider->Init(&context) == ovr::InitNone, "Init failed");
+    ActivateAll(s.loaded.provider, hmd ? 3 : 2);
     CHECK(g_deviceCount == (hmd ? 3 : 2), "%d devices", g_deviceCount);
+    AddedDevice* left = DeviceBySerial("AURX-LEFT");
+    AddedDevice* right = DeviceBySerial("AURX-RIGHT");
+    CHECK(left && right, "no controllers added");
+    if (!left || !right)
+        ExitProcess(1);
+    s.leftC = kContainerBase + left->id;
+    s.rightC = kContainerBase + right->id;
+}
 
+void StopScripted(ScriptedSession& s)
+{
+    Cleanup(s.loaded, s.threads);
+    DropPrivateConfig();
+}
+
+// Each device's class, serial and role; the controllers' input profile and
+// components.
+void ScriptedDevices(const ScriptedSession& s)
+{
     struct Expect {
         const char* serial;
         ovr::TrackedDeviceClass deviceClass;
@@ -818,7 +854,7 @@ void Scripted(FakeContext& context, bool hmd)
     } expect[] = {{"AURX-LEFT", ovr::ClassController, ovr::RoleLeftHand},
                   {"AURX-RIGHT", ovr::ClassController, ovr::RoleRightHand},
                   {"AURX-HMD", ovr::ClassHMD, 0}};
-    for (int i = 0; i < (hmd ? 3 : 2); ++i) {
+    for (int i = 0; i < (s.hmd ? 3 : 2); ++i) {
         AddedDevice* d = DeviceBySerial(expect[i].serial);
         CHECK(d, "no device %s", expect[i].serial);
         if (!d)
@@ -841,10 +877,23 @@ void Scripted(FakeContext& context, bool hmd)
                 CHECK(FindComponent(c, name), "%s: no component %s", d->serial, name);
         }
     }
+    if (!s.hmd)
+        CHECK(!DeviceBySerial("AURX-HMD"), "an HMD although enableHmd is off");
+}
 
-    // Poses and inputs as scripted.
+float ComponentValue(ovr::PropertyContainerHandle c, const char* name)
+{
+    Lock hold(&g_lock);
+    Component* k = FindComponent(c, name);
+    return k ? k->value : -99.0f;
+}
+
+// The controllers' poses and inputs as scripted, and a changed input as an
+// update.
+void ScriptedControllers(ScriptedSession& s)
+{
     CHECK(WaitFor([] { return Poses("AURX-LEFT") > 5 && Poses("AURX-RIGHT") > 5; }), "no poses");
-    const ControllerData* records[2] = {&left, &right};
+    const ControllerData* records[2] = {&s.left, &s.right};
     const char* serials[2] = {"AURX-LEFT", "AURX-RIGHT"};
     for (int i = 0; i < 2; ++i) {
         const ovr::DriverPose p = LastPose(serials[i]);
@@ -860,75 +909,75 @@ void Scripted(FakeContext& context, bool hmd)
         CHECK(byValue.poseIsValid && SameRotation(byValue.qRotation, q, 1e-12) && byValue.vecPosition[0] == r.X,
               "%s: GetPose by value gave another pose", serials[i]);
     }
-    const ovr::PropertyContainerHandle leftC = kContainerBase + DeviceBySerial("AURX-LEFT")->id;
-    const ovr::PropertyContainerHandle rightC = kContainerBase + DeviceBySerial("AURX-RIGHT")->id;
-    auto value = [](ovr::PropertyContainerHandle c, const char* name) {
-        Lock hold(&g_lock);
-        Component* k = FindComponent(c, name);
-        return k ? k->value : -99.0f;
-    };
-    CHECK(WaitFor([&] { return value(leftC, "/input/grip/click") == 1.0f; }), "left grip (bit 1) not pressed");
-    CHECK(value(leftC, "/input/application_menu/click") == 1.0f, "left menu (bit 16) not pressed");
-    CHECK(value(leftC, "/input/system/click") == 0.0f, "left system pressed");
-    CHECK(value(leftC, "/input/trigger/value") == 0.8f && value(leftC, "/input/trigger/click") == 1.0f,
-          "left trigger %f", value(leftC, "/input/trigger/value"));
-    CHECK(value(leftC, "/input/joystick/x") == -0.5f && value(leftC, "/input/joystick/y") == 0.25f, "left stick");
-    CHECK(value(rightC, "/input/system/click") == 1.0f && value(rightC, "/input/grip/click") == 0.0f,
+    const ovr::PropertyContainerHandle leftC = s.leftC, rightC = s.rightC;
+    CHECK(WaitFor([&] { return ComponentValue(leftC, "/input/grip/click") == 1.0f; }), "left grip (bit 1) not pressed");
+    CHECK(ComponentValue(leftC, "/input/application_menu/click") == 1.0f, "left menu (bit 16) not pressed");
+    CHECK(ComponentValue(leftC, "/input/system/click") == 0.0f, "left system pressed");
+    CHECK(
+        ComponentValue(leftC, "/input/trigger/value") == 0.8f && ComponentValue(leftC, "/input/trigger/click") == 1.0f,
+        "left trigger %f", ComponentValue(leftC, "/input/trigger/value"));
+    CHECK(ComponentValue(leftC, "/input/joystick/x") == -0.5f && ComponentValue(leftC, "/input/joystick/y") == 0.25f,
+          "left stick");
+    CHECK(ComponentValue(rightC, "/input/system/click") == 1.0f && ComponentValue(rightC, "/input/grip/click") == 0.0f,
           "right buttons (bit 32)");
-    CHECK(value(rightC, "/input/trigger/click") == 0.0f, "right trigger clicked at 0.2");
+    CHECK(ComponentValue(rightC, "/input/trigger/click") == 0.0f, "right trigger clicked at 0.2");
 
     // New inputs arrive as updates.
-    left.Buttons = 4;
-    left.Trigger = 0.1f;
-    g_script(&head, &left, &right, 0, 0);
-    CHECK(WaitFor([&] { return value(leftC, "/input/a/click") == 1.0f; }), "bit 4 is not /input/a/click");
-    CHECK(WaitFor([&] { return value(leftC, "/input/trigger/click") == 0.0f; }), "trigger click not released");
-    CHECK(value(leftC, "/input/grip/click") == 0.0f, "grip still pressed");
+    s.left.Buttons = 4;
+    s.left.Trigger = 0.1f;
+    ScriptAgain(s, 0);
+    CHECK(WaitFor([&] { return ComponentValue(leftC, "/input/a/click") == 1.0f; }), "bit 4 is not /input/a/click");
+    CHECK(WaitFor([&] { return ComponentValue(leftC, "/input/trigger/click") == 0.0f; }), "trigger click not released");
+    CHECK(ComponentValue(leftC, "/input/grip/click") == 0.0f, "grip still pressed");
+}
 
-    if (hmd) {
-        AddedDevice* h = DeviceBySerial("AURX-HMD");
-        CHECK(WaitFor([] { return Poses("AURX-HMD") > 3; }), "no HMD poses");
-        const ovr::DriverPose p = LastPose("AURX-HMD");
-        CheckPresentPose(p, "HMD");
-        CHECK(SameRotation(p.qRotation, Expected(head.Yaw, head.Pitch, head.Roll), 1e-12), "HMD rotation");
-        CHECK(p.vecPosition[2] == head.Z, "HMD position");
-        auto* display =
-            static_cast<ovr::DisplayComponent*>(h ? h->driver->GetComponent(ovr::kDisplayComponent) : nullptr);
-        CHECK(display, "the HMD has no %s", ovr::kDisplayComponent);
-        if (display) {
-            CHECK(display->IsDisplayOnDesktop() && !display->IsDisplayRealDisplay(), "not a desktop window");
-            int32_t x = -1, y = -1;
-            uint32_t w = 0, hgt = 0;
-            display->GetWindowBounds(&x, &y, &w, &hgt);
-            CHECK(w > 0 && hgt > 0, "window %dx%d", w, hgt);
-            uint32_t vx = 9, vy = 9, vw = 0, vh = 0;
-            display->GetEyeOutputViewport(ovr::EyeRight, &vx, &vy, &vw, &vh);
-            CHECK(vx == w / 2 && vw == w / 2 && vh == hgt, "right eye viewport");
-            // A record returned by value, through MSVC's sequence.
-            const ovr::DistortionCoordinates d = display->ComputeDistortion(ovr::EyeLeft, 0.25f, 0.75f);
-            CHECK(d.red[0] == 0.25f && d.red[1] == 0.75f && d.green[0] == 0.25f && d.blue[1] == 0.75f,
-                  "ComputeDistortion gave (%f %f)", d.red[0], d.red[1]);
-            ovr::Vector2 inverse = {{0, 0}};
-            CHECK(display->ComputeInverseDistortion(&inverse, ovr::EyeRight, 1, 0.5f, 0.125f) && inverse.v[0] == 0.5f &&
-                      inverse.v[1] == 0.125f,
-                  "ComputeInverseDistortion");
-        }
-        const ovr::DriverPose byValue = h->driver->GetPose();
-        CHECK(byValue.vecPosition[2] == head.Z, "HMD GetPose by value");
-        CHECK(!DeviceBySerial("AURX-LEFT")->driver->GetComponent(ovr::kDisplayComponent), "a controller has a display");
-    } else {
-        CHECK(!DeviceBySerial("AURX-HMD"), "an HMD although enableHmd is off");
+// The HMD's pose and its display component, records returned by value
+// included.
+void ScriptedHmd(const ScriptedSession& s)
+{
+    AddedDevice* h = DeviceBySerial("AURX-HMD");
+    CHECK(h, "no HMD");
+    if (!h)
+        return;
+    CHECK(WaitFor([] { return Poses("AURX-HMD") > 3; }), "no HMD poses");
+    const ovr::DriverPose p = LastPose("AURX-HMD");
+    CheckPresentPose(p, "HMD");
+    CHECK(SameRotation(p.qRotation, Expected(s.head.Yaw, s.head.Pitch, s.head.Roll), 1e-12), "HMD rotation");
+    CHECK(p.vecPosition[2] == s.head.Z, "HMD position");
+    auto* display = static_cast<ovr::DisplayComponent*>(h->driver->GetComponent(ovr::kDisplayComponent));
+    CHECK(display, "the HMD has no %s", ovr::kDisplayComponent);
+    if (display) {
+        CHECK(display->IsDisplayOnDesktop() && !display->IsDisplayRealDisplay(), "not a desktop window");
+        int32_t x = -1, y = -1;
+        uint32_t w = 0, hgt = 0;
+        display->GetWindowBounds(&x, &y, &w, &hgt);
+        CHECK(w > 0 && hgt > 0, "window %dx%d", w, hgt);
+        uint32_t vx = 9, vy = 9, vw = 0, vh = 0;
+        display->GetEyeOutputViewport(ovr::EyeRight, &vx, &vy, &vw, &vh);
+        CHECK(vx == w / 2 && vw == w / 2 && vh == hgt, "right eye viewport");
+        // A record returned by value, through MSVC's sequence.
+        const ovr::DistortionCoordinates d = display->ComputeDistortion(ovr::EyeLeft, 0.25f, 0.75f);
+        CHECK(d.red[0] == 0.25f && d.red[1] == 0.75f && d.green[0] == 0.25f && d.blue[1] == 0.75f,
+              "ComputeDistortion gave (%f %f)", d.red[0], d.red[1]);
+        ovr::Vector2 inverse = {{0, 0}};
+        CHECK(display->ComputeInverseDistortion(&inverse, ovr::EyeRight, 1, 0.5f, 0.125f) && inverse.v[0] == 0.5f &&
+                  inverse.v[1] == 0.125f,
+              "ComputeInverseDistortion");
     }
+    const ovr::DriverPose byValue = h->driver->GetPose();
+    CHECK(byValue.vecPosition[2] == s.head.Z, "HMD GetPose by value");
+    CHECK(!DeviceBySerial("AURX-LEFT")->driver->GetComponent(ovr::kDisplayComponent), "a controller has a display");
+}
 
-    // Haptics: an event for another component is ignored; one for the left
-    // controller's haptic component reaches SetControllerData(1, ...), and
-    // speed 0 follows when its duration ends.
-    ovr::InputComponentHandle leftHaptic = 0, rightHaptic = 0;
-    for (int i = 0; i < g_componentCount; ++i) {
-        if (g_components[i].kind != 2)
-            continue;
-        (g_components[i].container == leftC ? leftHaptic : rightHaptic) = 0x7000 + static_cast<uint64_t>(i);
-    }
+// Haptics: an event for another component is ignored; one for the left
+// controller's haptic component reaches SetControllerData(1, ...), and speed
+// 0 follows when its duration ends.
+void ScriptedHaptics(const ScriptedSession& s)
+{
+    ovr::InputComponentHandle leftHaptic = 0;
+    for (int i = 0; i < g_componentCount; ++i)
+        if (g_components[i].kind == 2 && g_components[i].container == s.leftC)
+            leftHaptic = 0x7000 + static_cast<uint64_t>(i);
     {
         Lock hold(&g_lock);
         ovr::Event& other = g_events[g_eventCount++];
@@ -940,7 +989,7 @@ void Scripted(FakeContext& context, bool hmd)
         ovr::Event& e = g_events[g_eventCount++];
         memset(&e, 0, sizeof e);
         e.eventType = ovr::kEventHapticVibration;
-        e.data.hapticVibration.containerHandle = leftC;
+        e.data.hapticVibration.containerHandle = s.leftC;
         e.data.hapticVibration.componentHandle = leftHaptic;
         e.data.hapticVibration.durationSeconds = 0.2f;
         e.data.hapticVibration.frequency = 160.0f;
@@ -949,7 +998,7 @@ void Scripted(FakeContext& context, bool hmd)
     int32_t index = 0, speed = 0;
     const int32_t callsBefore = g_rumbleLog(&index, &speed);
     const unsigned long long sent = GetTickCount64();
-    l.provider->RunFrame();
+    s.loaded.provider->RunFrame();
     CHECK(WaitFor([&] { return g_rumbleLog(&index, &speed) > callsBefore; }), "no SetControllerData");
     CHECK(index == 1 && speed == 128, "SetControllerData(%d, %d), not (1, 128)", index, speed);
     CHECK(WaitFor([&] {
@@ -960,10 +1009,12 @@ void Scripted(FakeContext& context, bool hmd)
     CHECK(GetTickCount64() - sent >= 180, "stopped after %llu ms, before the 200 ms of the event",
           GetTickCount64() - sent);
     CHECK(index == 1 && g_rumbleLog(&index, &speed) == callsBefore + 2, "other rumble calls");
-    (void)rightHaptic;
+}
 
-    // Aurx stops reporting the controllers: shown disconnected.
-    g_script(&head, &left, &right, 1, 0);
+// Aurx stops reporting the controllers: shown disconnected; and back.
+void ScriptedDisconnect(const ScriptedSession& s)
+{
+    ScriptAgain(s, 1);
     CHECK(WaitFor([] {
               const ovr::DriverPose a = LastPose("AURX-LEFT"), b = LastPose("AURX-RIGHT");
               return !a.deviceIsConnected && !b.deviceIsConnected;
@@ -972,12 +1023,14 @@ void Scripted(FakeContext& context, bool hmd)
     const ovr::DriverPose gone = LastPose("AURX-LEFT");
     CHECK(!gone.poseIsValid && gone.qRotation.w == 1.0 && gone.qWorldFromDriverRotation.w == 1.0,
           "a disconnected pose");
-    // ... and back.
-    g_script(&head, &left, &right, 0, 0);
+    ScriptAgain(s, 0);
     CHECK(WaitFor([] { return LastPose("AURX-LEFT").deviceIsConnected; }), "not connected again");
+}
 
-    // Deactivated: no more poses. Activated again: its components are made
-    // anew and each gets its value, though no input changed.
+// Deactivated: no more poses. Activated again: its components are made anew
+// and each gets its value, though no input changed.
+void ScriptedReactivate()
+{
     AddedDevice* again = DeviceBySerial("AURX-LEFT");
     again->driver->Deactivate();
     const long long posesAtDeactivate = Poses("AURX-LEFT");
@@ -999,8 +1052,20 @@ void Scripted(FakeContext& context, bool hmd)
           }),
           "the components made on the second Activate did not all get their values");
     CHECK(WaitFor([&] { return Poses("AURX-LEFT") > posesAtDeactivate; }), "no poses after Activate again");
-    Cleanup(l, threads);
-    DropPrivateConfig();
+}
+
+void Scripted(FakeContext& context, bool hmd)
+{
+    ScriptedSession s;
+    StartScripted(context, hmd, s);
+    ScriptedDevices(s);
+    ScriptedControllers(s);
+    if (hmd)
+        ScriptedHmd(s);
+    ScriptedHaptics(s);
+    ScriptedDisconnect(s);
+    ScriptedReactivate();
+    StopScripted(s);
 }
 
 // Orbsense behind Aurx, with the tracking service's stand-in: its

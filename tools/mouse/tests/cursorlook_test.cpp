@@ -472,6 +472,28 @@ TEST_F(CursorlookScripted, EverySettingSteersThePointer)
     }
 }
 
+// A Config.ini of 5 MB, 300 000 keys and no semicolon: a reader that looks
+// for a comment past the end of each line pays the square of the size
+// (minutes); a linear one starts well within the bound, loaded machine and
+// Wine included.
+TEST_F(CursorlookScripted, StartsWithinSecondsFromAFiveMegabyteConfigIni)
+{
+    std::string config = "[Main]\r\nSensX=0.5\r\n[Games]\r\n";
+    config.reserve(5400000);
+    char line[32];
+    for (int i = 0; i < 300000; ++i) {
+        std::snprintf(line, sizeof line, "Entry%06d=%04d\r\n", i, i % 10000);
+        config += line;
+    }
+    ASSERT_GT(config.size(), 5000000u);
+    const std::string exe = CopyOfTool("cursorlook-large", config.c_str());
+    const DWORD start = GetTickCount();
+    auto tool = Launch(exe);
+    EXPECT_TRUE(tool->WaitForOutput(kFound, 10000)) << tool->Output() << tool->ErrorOutput();
+    EXPECT_LT(GetTickCount() - start, 10000u);
+    EXPECT_TRUE(tool->WaitForErrorOutput("SensX 0.5, SensY 3.5", 10000)) << tool->ErrorOutput();
+}
+
 TEST_F(CursorlookScripted, RateSetsThePassesPerSecond)
 {
     const struct {
