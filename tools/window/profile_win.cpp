@@ -28,7 +28,7 @@ const struct {
     pl::Axis axis;
     const wchar_t* name;
 } kAxes[] = {
-    {pl::Axis::Pitch, L"Pitch (turn)"}, {pl::Axis::Roll, L"Roll (nod)"}, {pl::Axis::Yaw, L"Yaw (tilt)"},
+    {pl::Axis::Pitch, L"turn (Pitch)"}, {pl::Axis::Roll, L"nod (Roll)"}, {pl::Axis::Yaw, L"tilt (Yaw)"},
     {pl::Axis::X, L"X (cm)"},           {pl::Axis::Y, L"Y (cm)"},        {pl::Axis::Z, L"Z (cm)"},
 };
 
@@ -45,6 +45,12 @@ struct Editor {
 pl::Axis CurrentAxis()
 {
     return kAxes[g.axis].axis;
+}
+
+// The axis as the picker names it, for the page's messages.
+std::string AxisWords()
+{
+    return Utf8FromWide(kAxes[g.axis].name);
 }
 
 pl::CurvePoints& Curve()
@@ -202,7 +208,7 @@ void CommitPoints()
         return;
     Curve() = points;
     ShowAxis();
-    Save(std::string("The curve of ") + pl::AxisName(CurrentAxis()));
+    Save("The curve of " + AxisWords());
 }
 
 void CommitMatches()
@@ -355,7 +361,7 @@ LRESULT CALLBACK CurveProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
             g.dragging = -1;
             ReleaseCapture();
             ShowAxis();
-            Save(std::string("The curve of ") + pl::AxisName(CurrentAxis()));
+            Save("The curve of " + AxisWords());
         }
         return 0;
     case WM_RBUTTONUP: {
@@ -366,7 +372,7 @@ LRESULT CALLBACK CurveProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
                 c.points[i] = c.points[i + 1];
             --c.count;
             ShowAxis();
-            Save(std::string("The curve of ") + pl::AxisName(CurrentAxis()));
+            Save("The curve of " + AxisWords());
         }
         return 0;
     }
@@ -439,7 +445,7 @@ void OnProfileCommand(int id, int code)
             break;
         }
         const pl::StoreResult r =
-            id == kIdProfileNew ? folder.Save(name, pl::Profile()) : folder.Rename(g.current, name);
+            id == kIdProfileNew ? folder.Save(name, pl::NewProfile()) : folder.Rename(g.current, name);
         if (r != pl::StoreResult::Ok) {
             Say("The profile could not be " + std::string(id == kIdProfileNew ? "made" : "renamed") + " in " +
                 Utf8FromWide(folder.Path()) + ".");
@@ -469,7 +475,7 @@ void OnProfileCommand(int id, int code)
     case kIdInvert:
         if (code == BN_CLICKED && !g.current.empty()) {
             g.profile[CurrentAxis()].invert = SendMessageW(Item(kIdInvert), BM_GETCHECK, 0, 0) == BST_CHECKED;
-            Save(std::string("Invert of ") + pl::AxisName(CurrentAxis()));
+            Save("Invert of " + AxisWords());
         }
         break;
     case kIdCurvePoints:

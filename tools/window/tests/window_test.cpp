@@ -465,7 +465,10 @@ TEST_F(Window, ApplyStoresTheOtherBuildsTwinAndSaysWhenThereIsNone)
         Click(aurx::window::kIdApply);
     };
     apply("Fake.dll");
-    ASSERT_TRUE(TextHas(aurx::window::kIdDriverOutput, "for both builds")) << Text(aurx::window::kIdDriverOutput);
+    // Each build by the file it got.
+    ASSERT_TRUE(
+        TextHas(aurx::window::kIdDriverOutput, "Stored Fake.dll for x64 programs and Fake32.dll for x86 programs."))
+        << Text(aurx::window::kIdDriverOutput);
     auto values = ConfigValues();
     EXPECT_EQ(values[L"Driver64"], L"1:Fake.dll");
     EXPECT_EQ(values[L"Driver"], L"1:Fake32.dll");
@@ -525,6 +528,11 @@ TEST_F(Window, CurveEditorWritesTheProfileFileAsItIsEdited)
         [&] { return ReadFileText(folder_ + "Config.ini").find("Profile=Flight") != std::string::npos; }, 20000))
         << ReadFileText(folder_ + "Config.ini");
     EXPECT_EQ(pitchCurve().count, 0) << "a new profile is 1:1";
+    {
+        aurx::pipeline::Profile made;
+        aurx::pipeline::ParseProfile(ReadFileText(file), made);
+        EXPECT_EQ(made.filter.kind, aurx::pipeline::FilterKind::Adaptive) << "and has the default filter";
+    }
 
     // A click in the middle of the curve's box adds a point there; dragged
     // up and let go, it is saved where it was let go.
@@ -595,6 +603,47 @@ TEST_F(Window, ReadsTheDevicesAtAPacedRateWhileShownAndNeverWhileMinimised)
     ShowWindow(hwnd_, SW_RESTORE);
     ASSERT_TRUE(WaitUntil([&] { return script.Calls() > 0 && callsOver(500) > 0; }, 20000))
         << "the live view did not come back";
+}
+
+// The session's centre request reaches the live view as it reaches games:
+// Centre everywhere and Aurxconf centre bring what the view reads to 0, and
+// a request made while the window is minimised is taken at the pose it came
+// at, not at the one the window finds when it is shown again.
+TEST_F(Window, CentreRequestBringsTheViewToZero)
+{
+    ScriptBlock script;
+    ASSERT_TRUE(script);
+    script.SetPose(10, -20);
+    Configure("TestScripted.dll");
+    Start(L"", {script.Variable()});
+    ASSERT_TRUE(TextHas(aurx::window::kIdView, "HMD: turn (Pitch) 10.0\xC2\xB0, nod (Roll) -20.0\xC2\xB0"));
+    // The list's checks call the driver from children of their own.
+    ASSERT_TRUE(WaitUntilChecked());
+
+    Click(aurx::window::kIdPageGames);
+    Click(aurx::window::kIdCentreEverywhere);
+    EXPECT_TRUE(TextHas(aurx::window::kIdFreeTrackNote, "Centred"));
+    EXPECT_TRUE(TextHas(aurx::window::kIdView, "HMD: turn (Pitch) 0.0\xC2\xB0, nod (Roll) 0.0\xC2\xB0"));
+
+    script.SetPose(25, -20);
+    ASSERT_TRUE(TextHas(aurx::window::kIdView, "HMD: turn (Pitch) 15.0\xC2\xB0"));
+    const std::wstring centre = L"\"" + WideFromAnsi(folder_) + L"Aurxconf.exe\" centre";
+    RunResult r = aurx::test::Run(centre);
+    ASSERT_TRUE(r.finished && r.exitCode == 0) << r.out;
+    EXPECT_TRUE(TextHas(aurx::window::kIdView, "HMD: turn (Pitch) 0.0\xC2\xB0"));
+
+    ShowWindow(hwnd_, SW_MINIMIZE);
+    ASSERT_TRUE(WaitUntil([&] { return IsIconic(hwnd_) != FALSE; }, 20000));
+    ASSERT_TRUE(Responsive());
+    script.SetPose(40, -20);
+    const LONG64 before = script.Calls();
+    r = aurx::test::Run(centre);
+    ASSERT_TRUE(r.finished && r.exitCode == 0) << r.out;
+    ASSERT_TRUE(WaitUntil([&] { return script.Calls() > before; }, 20000)) << "the hidden view did not centre";
+    ASSERT_TRUE(Responsive());
+    script.SetPose(45, -20);
+    ShowWindow(hwnd_, SW_RESTORE);
+    EXPECT_TRUE(TextHas(aurx::window::kIdView, "HMD: turn (Pitch) 5.0\xC2\xB0"));
 }
 
 TEST_F(Window, RunsCursorlookAndWritesItsSensitivities)
