@@ -110,6 +110,25 @@ std::string Describe(HWND control)
     return out;
 }
 
+// An environment variable of this process, and so of the programs it
+// starts, for one test.
+struct Variable {
+    std::wstring name, old;
+    bool had;
+    Variable(const wchar_t* n, const std::wstring& value) : name(n)
+    {
+        wchar_t buf[MAX_PATH];
+        const DWORD length = GetEnvironmentVariableW(n, buf, MAX_PATH);
+        had = length > 0 && length < MAX_PATH;
+        if (had)
+            old = buf;
+        SetEnvironmentVariableW(n, value.c_str());
+    }
+    ~Variable() { SetEnvironmentVariableW(name.c_str(), had ? old.c_str() : nullptr); }
+    Variable(const Variable&) = delete;
+    Variable& operator=(const Variable&) = delete;
+};
+
 // The window program running from a private folder of the deliverables.
 class Window : public ::testing::Test {
 protected:
@@ -493,20 +512,7 @@ TEST_F(Window, CurveEditorWritesTheProfileFileAsItIsEdited)
     DeleteFileA(file.c_str());  // an earlier run's
     Configure("Emulation.dll");
     // The profiles of this test alone: the window inherits this APPDATA.
-    struct Variable {
-        std::wstring name, old;
-        bool had;
-        Variable(const wchar_t* n, const std::wstring& value) : name(n)
-        {
-            wchar_t buf[MAX_PATH];
-            const DWORD length = GetEnvironmentVariableW(n, buf, MAX_PATH);
-            had = length > 0 && length < MAX_PATH;
-            if (had)
-                old = buf;
-            SetEnvironmentVariableW(n, value.c_str());
-        }
-        ~Variable() { SetEnvironmentVariableW(name.c_str(), had ? old.c_str() : nullptr); }
-    } appDataVariable(L"APPDATA", WideFromAnsi(appData));
+    const Variable appDataVariable(L"APPDATA", WideFromAnsi(appData));
     Start();
     Click(aurx::window::kIdPageProfiles);
     auto type = [&](int id, const wchar_t* text, int code) {
@@ -571,6 +577,80 @@ TEST_F(Window, CurveEditorWritesTheProfileFileAsItIsEdited)
         },
         20000))
         << ReadFileText(file);
+}
+
+// The profiles page follows its file as Cursorlook and the publisher do: a
+// change made on the page goes into the file as it is on disk (the file
+// keeps both, even before the page has seen the other), a change made
+// elsewhere shows on the page, and what the user typed and has not had
+// taken is neither replaced nor saved over the file's change until Enter.
+TEST_F(Window, ProfilesPageFollowsItsFileAndKeepsChangesMadeElsewhere)
+{
+    const std::string appData = folder_ + "AppData", profiles = appData + "\\Aurivex\\Profiles";
+    for (const std::string& dir : {appData, appData + "\\Aurivex", profiles})
+        CreateDirectoryA(dir.c_str(), nullptr);
+    const std::string file = profiles + "\\Flight.ini";
+    auto write = [&](const std::string& text) {
+        // As an editor saves: beside it, then over it.
+        const std::string temp = file + ".new";
+        HANDLE f = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(f, INVALID_HANDLE_VALUE);
+        DWORD n = 0;
+        WriteFile(f, text.data(), static_cast<DWORD>(text.size()), &n, nullptr);
+        CloseHandle(f);
+        ASSERT_TRUE(MoveFileExA(temp.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING));
+    };
+    auto onDisk = [&] {
+        aurx::pipeline::Profile profile;
+        aurx::pipeline::ParseProfile(ReadFileText(file), profile);
+        return profile;
+    };
+    auto curveOf = [](const aurx::pipeline::Profile& p, aurx::pipeline::Axis axis) {
+        const aurx::pipeline::CurvePoints& c = p[axis].curve;
+        return c.count ? std::to_string(c.points[0].in) + "/" + std::to_string(c.count) : std::string("none");
+    };
+    auto type = [&](const wchar_t* text, int code) {
+        DWORD_PTR r = 0;
+        HWND box = Control(aurx::window::kIdCurvePoints);
+        SendMessageTimeoutW(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000, &r);
+        if (code)
+            SendMessageTimeoutW(hwnd_, WM_COMMAND, MAKEWPARAM(aurx::window::kIdCurvePoints, code),
+                                reinterpret_cast<LPARAM>(box), SMTO_ABORTIFHUNG, 5000, &r);
+    };
+    write("[Pitch]\r\nCurve = 10 4, 90 100\r\n");
+    WriteConfigIni("[Main]\r\nSensX=4.5\r\nSensY=3.5\r\nProfile=Flight\r\n");
+    Configure("Emulation.dll");
+    const Variable appDataVariable(L"APPDATA", WideFromAnsi(appData));
+    Start();
+    Click(aurx::window::kIdPageProfiles);
+    ASSERT_TRUE(TextHas(aurx::window::kIdCurvePoints, "10 4, 90 100"));
+
+    // Elsewhere a curve for the nod; at once, on the page, Invert of the turn.
+    write("[Pitch]\r\nCurve = 10 4, 90 100\r\n[Roll]\r\nCurve = 20 10, 90 90\r\n");
+    SendMessageW(Control(aurx::window::kIdInvert), BM_SETCHECK, BST_CHECKED, 0);
+    Click(aurx::window::kIdInvert);
+    ASSERT_TRUE(WaitUntil([&] { return onDisk()[aurx::pipeline::Axis::Pitch].invert; }, 20000)) << ReadFileText(file);
+    EXPECT_EQ(curveOf(onDisk(), aurx::pipeline::Axis::Roll), "20.000000/2") << ReadFileText(file);
+    EXPECT_EQ(curveOf(onDisk(), aurx::pipeline::Axis::Pitch), "10.000000/2") << ReadFileText(file);
+
+    // A change elsewhere shows on the page, and stays through the next one
+    // made on the page.
+    write("[Pitch]\r\nInvert = 1\r\nCurve = 30 30, 90 90\r\n[Roll]\r\nCurve = 20 10, 90 90\r\n");
+    EXPECT_TRUE(TextHas(aurx::window::kIdCurvePoints, "30 30, 90 90"));
+    EXPECT_TRUE(TextHas(aurx::window::kIdProfileState, "Flight.ini was changed elsewhere"));
+
+    // Typed and not yet taken when the file changes: the box keeps it, the
+    // page says so, and the file keeps its change until Enter takes it.
+    type(L"40 20, 90 90", 0);
+    write("[Pitch]\r\nInvert = 1\r\nCurve = 30 30, 90 90\r\n[Roll]\r\nCurve = 25 10, 90 90\r\n");
+    EXPECT_TRUE(TextHas(aurx::window::kIdProfileState, "except what you typed here"));
+    EXPECT_EQ(Text(aurx::window::kIdCurvePoints), "40 20, 90 90");
+    EXPECT_EQ(curveOf(onDisk(), aurx::pipeline::Axis::Pitch), "30.000000/2");
+    type(L"40 20, 90 90", EN_KILLFOCUS);
+    ASSERT_TRUE(WaitUntil([&] { return curveOf(onDisk(), aurx::pipeline::Axis::Pitch) == "40.000000/2"; }, 20000))
+        << ReadFileText(file);
+    EXPECT_EQ(curveOf(onDisk(), aurx::pipeline::Axis::Roll), "25.000000/2") << ReadFileText(file);
+    EXPECT_TRUE(onDisk()[aurx::pipeline::Axis::Pitch].invert);
 }
 
 TEST_F(Window, ReadsTheDevicesAtAPacedRateWhileShownAndNeverWhileMinimised)
