@@ -802,7 +802,7 @@ TEST_F(CursorlookScripted, TellsWhenWindowsAcceleratesTheMoves)
     ASSERT_EQ(neutral[2], 0);
     // It says where to turn it off, in the words of Windows' own settings.
     const char* const hint =
-        "Windows pointer acceleration (\"Enhance pointer precision\") is on: each move is scaled by the system, so "
+        "Windows pointer acceleration is on (\"Enhance pointer precision\"): each move is scaled by the system, so "
         "the pointer drifts from where the head points. Turn it off in Settings \xE2\x86\x92 Mouse \xE2\x86\x92 "
         "Additional mouse options \xE2\x86\x92 Pointer Options (under Wine: wine reg add \"HKCU\\Control "
         "Panel\\Mouse\" /v MouseSpeed /d 0 /f)\n";
