@@ -638,6 +638,9 @@ LRESULT CALLBACK MainProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
     case WM_COMMAND:
         OnCommand(LOWORD(wp), HIWORD(wp));
         return 0;
+    case kRunningQuery:
+        return (IsWindowVisible(hwnd) ? kRunningShown : 0u) | (g_app.cursorlook.Running() ? kRunningCursorlook : 0u) |
+               (g_app.freetrack.Running() ? kRunningPublisher : 0u);
     case kTrayMessage:
         OnTrayIcon(LOWORD(lp));
         return 0;
@@ -751,6 +754,11 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
         UpdateWindow(hwnd);
         g_app.view.SetActive(true);
     }
+    // Started again as it ran (the installer closed it to replace its files).
+    if (HasSwitch(L"/cursorlook"))
+        StartCursorlook();
+    if (HasSwitch(L"/publish"))
+        StartFreeTrack();
     UpdateCursorlookState();
 
     // The live view's frames come from this loop's clock, between batches
