@@ -12,6 +12,7 @@
 #include "owners.h"
 #include "probe_win.h"
 #include "send_win.h"
+#include "service_win.h"
 #include "settings_win.h"
 #include "steamvr_win.h"
 
@@ -28,6 +29,7 @@ const CommandInfo* const kCommands[] = {
     &kCheckCommand,       // check_win.cpp
     &kSendCommand,        // send_win.cpp
     &kFreeTrackCommand,   // freetrack_win.cpp
+    &kServiceCommand,     // service_win.cpp
     &kSteamVRCommand,     // steamvr_win.cpp
     &kCentreCommand,      // centre_win.cpp
 };

@@ -29,6 +29,11 @@ public:
     // did.
     void Pass(double now, int32_t gameId, const std::string& program);
 
+    // A profile key: steps through the profiles in the folder's order from
+    // the one in use (wrapping round), or takes the one named; from then on
+    // it is used as --profile is.
+    void Switch(int steps, const std::string& name);
+
     HMDData Process(const HMDData& pose, double now) { return pipeline_.Process(pose, now); }
     // The filters start over (after the HMD's return).
     void Reset() { pipeline_.Reset(); }
@@ -45,6 +50,7 @@ private:
     void Choose(bool settingsChanged);
 
     std::string forced_;
+    bool keyChosen_ = false;  // forced_ is a profile key's
     aurx::pipeline::ProfileFolder folder_;
     aurx::pipeline::FolderWatch watch_;
     std::vector<aurx::pipeline::NamedProfile> profiles_;
