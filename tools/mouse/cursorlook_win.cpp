@@ -18,6 +18,7 @@
 #include "config.h"
 #include "cursorlook_control.h"
 #include "cursorlook_loop.h"
+#include "encoding.h"
 #include "folder_watch_win.h"
 #include "ini_file.h"
 #include "keys_win.h"
@@ -34,9 +35,18 @@ namespace {
 INPUT g_mouseInput;
 bool g_toldBlocked;
 
-// Hints for the person at the console, apart from the messages scripts read.
+// Hints for the person at the console, apart from the messages scripts read:
+// UTF-8 into a pipe (the window reads it so), as characters onto a console,
+// whose code page is seldom UTF-8.
 void Tell(const char* text)
 {
+    HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+    DWORD mode, written;
+    if (GetConsoleMode(err, &mode)) {
+        const std::wstring wide = aurx::win32::WideFromUtf8(text);
+        WriteConsoleW(err, wide.c_str(), static_cast<DWORD>(wide.size()), &written, nullptr);
+        return;
+    }
     std::fputs(text, stderr);
     std::fflush(stderr);
 }
@@ -55,12 +65,18 @@ void SendMove(int32_t dx, int32_t dy)
     }
 }
 
-// The system's acceleration scales relative moves by their speed.
+// The system's acceleration scales relative moves by their speed; the
+// setting is the user's, so Cursorlook only says where it is.
 void TellPointerSettings()
 {
     int mouse[3] = {0, 0, 0};  // thresholds 1 and 2, acceleration
     if (SystemParametersInfoW(SPI_GETMOUSE, 0, mouse, 0) && mouse[2] != 0)
-        Tell("Windows pointer acceleration is on: each move is scaled by the system\n");
+        // The arrows as UTF-8 bytes, whatever the compiler's own character set.
+        Tell(
+            "Windows pointer acceleration (\"Enhance pointer precision\") is on: each move is scaled by the system, "
+            "so the pointer drifts from where the head points. Turn it off in Settings \xE2\x86\x92 Mouse "
+            "\xE2\x86\x92 Additional mouse options \xE2\x86\x92 Pointer Options (under Wine: wine reg add "
+            "\"HKCU\\Control Panel\\Mouse\" /v MouseSpeed /d 0 /f)\n");
 }
 
 // Messages go out byte for byte, as people and scripts read them; flushed at
@@ -174,8 +190,10 @@ public:
             hotKeys_.centre = keys.centre;
             hotKeys_.zero = keys.zero;
             PassResult pass = LoopPass(aurx_, hmd_, steering_, hotKeys_, SendMove);
-            if (centre_.Pending())
+            if (centre_.Pending()) {
                 aurx_.setCentering(0);
+                steering_.Centred();
+            }
             if (keys.pauseFlips % 2) {
                 userPaused_ = !userPaused_;
                 Hold();
