@@ -73,7 +73,7 @@ void TellPointerSettings()
     if (SystemParametersInfoW(SPI_GETMOUSE, 0, mouse, 0) && mouse[2] != 0)
         // The arrows as UTF-8 bytes, whatever the compiler's own character set.
         Tell(
-            "Windows pointer acceleration (\"Enhance pointer precision\") is on: each move is scaled by the system, "
+            "Windows pointer acceleration is on (\"Enhance pointer precision\"): each move is scaled by the system, "
             "so the pointer drifts from where the head points. Turn it off in Settings \xE2\x86\x92 Mouse "
             "\xE2\x86\x92 Additional mouse options \xE2\x86\x92 Pointer Options (under Wine: wine reg add "
             "\"HKCU\\Control Panel\\Mouse\" /v MouseSpeed /d 0 /f)\n");

@@ -696,8 +696,8 @@ TEST_F(CursorlookScripted, AnswersTheSessionsCentreRequest)
 
 // With CentreKeepsPointer=1 a centring leaves the pointer where it is and
 // later moves follow from there (without it the pointer goes back: the test
-// above). The session's request is seen on the pass after it is raised,
-// unlike an injected key, so the test can wait for that pass.
+// above and the one with Fake), after the session's request and after
+// Ctrl+Alt+R.
 TEST_F(CursorlookScripted, CentreKeepsPointerLeavesThePointerWhereItIs)
 {
     auto tool = Launch(CopyOfTool("cursorlook-keeps", "[Main]\r\nSensX=4.5\r\nSensY=3.5\r\nCentreKeepsPointer=1\r\n"));
@@ -721,6 +721,23 @@ TEST_F(CursorlookScripted, CentreKeepsPointerLeavesThePointerWhereItIs)
     script_.SetPose(-12, 0);  // 2 degrees from the new centre: 18 pixels from here
     EXPECT_TRUE(PointerReaches(kStartX + 108, kStartY, 10000));
 
+    // Ctrl+Alt+R: the press raises the session's request, which this test
+    // hears, so it knows when Cursorlook has seen the keys.
+    aurx::centre::Listener heard;
+    ASSERT_TRUE(heard.Open());
+    {
+        HeldKeys recentre({VK_CONTROL, VK_MENU, 'R'});
+        const DWORD start = GetTickCount();
+        bool seen = false;
+        while (!(seen = heard.Pending()) && GetTickCount() - start < 10000)
+            Sleep(10);
+        ASSERT_TRUE(seen) << "Cursorlook never saw Ctrl+Alt+R";
+        ASSERT_TRUE(passes(5));
+        p = PointerAtRest();
+        EXPECT_TRUE(p.x == kStartX + 108 && p.y == kStartY) << "stays at Ctrl+Alt+R: " << p.x << ", " << p.y;
+    }
+    script_.SetPose(-14, 0);
+    EXPECT_TRUE(PointerReaches(kStartX + 126, kStartY, 10000));
     EXPECT_EQ(tool->Output(), kFound);
 }
 
@@ -802,7 +819,7 @@ TEST_F(CursorlookScripted, TellsWhenWindowsAcceleratesTheMoves)
     ASSERT_EQ(neutral[2], 0);
     // It says where to turn it off, in the words of Windows' own settings.
     const char* const hint =
-        "Windows pointer acceleration (\"Enhance pointer precision\") is on: each move is scaled by the system, so "
+        "Windows pointer acceleration is on (\"Enhance pointer precision\"): each move is scaled by the system, so "
         "the pointer drifts from where the head points. Turn it off in Settings \xE2\x86\x92 Mouse \xE2\x86\x92 "
         "Additional mouse options \xE2\x86\x92 Pointer Options (under Wine: wine reg add \"HKCU\\Control "
         "Panel\\Mouse\" /v MouseSpeed /d 0 /f)\n";
