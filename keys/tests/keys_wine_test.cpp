@@ -111,11 +111,15 @@ TEST_F(KeysInPrograms, TwelveMillisecondTapsAreEachCaught)
     auto cursorlook = Start("Cursorlook.exe", "");
     ASSERT_TRUE(publisher->WaitForErrorOutput("Centre: Ctrl+Alt+R (hold)", 20000)) << publisher->ErrorOutput();
     ASSERT_TRUE(cursorlook->WaitForErrorOutput("Cursorlook hot keys: Ctrl+Alt+R centres", 20000));
+    // The whole chord down and up within 12 ms, as a quick hand taps it.
     auto tap = [](WORD key) {
-        wt::HeldKeys chord({VK_CONTROL, VK_MENU});
+        wt::SendKey(VK_CONTROL, true);
+        wt::SendKey(VK_MENU, true);
         wt::SendKey(key, true);
         Sleep(12);
         wt::SendKey(key, false);
+        wt::SendKey(VK_MENU, false);
+        wt::SendKey(VK_CONTROL, false);
     };
     for (int i = 1; i <= kTaps; ++i) {
         tap('P');

@@ -34,8 +34,10 @@ inline PassResult LoopPass(const AurxEntries& aurx, HMDData& hmd, Steering& stee
     bool present = aurx.getHMDData(&hmd) == AURX_OK;
     const double x = keys.zero ? 0.0 : hmd.Pitch * -1.0, y = keys.zero ? 0.0 : hmd.Roll * -1.0;
     steering.Pass(x, y, steering.UsesTime() ? Seconds() : 0.0, send);
-    if (keys.centre)
+    if (keys.centre) {
         aurx.setCentering(0);
+        steering.Centred();
+    }
     return {present};
 }
 

@@ -18,12 +18,14 @@
 #include "config.h"
 #include "cursorlook_control.h"
 #include "cursorlook_loop.h"
+#include "encoding.h"
 #include "folder_watch_win.h"
 #include "ini_file.h"
 #include "keys_win.h"
 #include "outside_win.h"
 #include "profile_folder_win.h"
 #include "registry_win.h"
+#include "auto_centre.h"
 
 using namespace aurx::cursorlook;
 using aurx::ini::IniFile;
@@ -34,9 +36,18 @@ namespace {
 INPUT g_mouseInput;
 bool g_toldBlocked;
 
-// Hints for the person at the console, apart from the messages scripts read.
+// Hints for the person at the console, apart from the messages scripts read:
+// UTF-8 into a pipe (the window reads it so), as characters onto a console,
+// whose code page is seldom UTF-8.
 void Tell(const char* text)
 {
+    HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+    DWORD mode, written;
+    if (GetConsoleMode(err, &mode)) {
+        const std::wstring wide = aurx::win32::WideFromUtf8(text);
+        WriteConsoleW(err, wide.c_str(), static_cast<DWORD>(wide.size()), &written, nullptr);
+        return;
+    }
     std::fputs(text, stderr);
     std::fflush(stderr);
 }
@@ -55,12 +66,18 @@ void SendMove(int32_t dx, int32_t dy)
     }
 }
 
-// The system's acceleration scales relative moves by their speed.
+// The system's acceleration scales relative moves by their speed; the
+// setting is the user's, so Cursorlook only says where it is.
 void TellPointerSettings()
 {
     int mouse[3] = {0, 0, 0};  // thresholds 1 and 2, acceleration
     if (SystemParametersInfoW(SPI_GETMOUSE, 0, mouse, 0) && mouse[2] != 0)
-        Tell("Windows pointer acceleration is on: each move is scaled by the system\n");
+        // The arrows as UTF-8 bytes, whatever the compiler's own character set.
+        Tell(
+            "Windows pointer acceleration is on (\"Enhance pointer precision\"): each move is scaled by the system, "
+            "so the pointer drifts from where the head points. Turn it off in Settings \xE2\x86\x92 Mouse "
+            "\xE2\x86\x92 Additional mouse options \xE2\x86\x92 Pointer Options (under Wine: wine reg add "
+            "\"HKCU\\Control Panel\\Mouse\" /v MouseSpeed /d 0 /f)\n");
 }
 
 // Messages go out byte for byte, as people and scripts read them; flushed at
@@ -131,11 +148,50 @@ std::wstring FolderOf(const std::string& path)
 
 // The loop and what changes it: the pause, the settings and the profile's
 // curves, the HMD's presence, the centre request and the control channel.
+
+// The profile's AutoCentre: every read of the loop passes through ReadShifted,
+// which glides a centre of its own and takes it off the angles; every
+// centring (Ctrl+Alt+R, a request) through CentreShifted, which drops it.
+struct ProfileCentre {
+    AurxGetHMDData read = nullptr;
+    AurxSetCentering centre = nullptr;
+    aurx::pipeline::AutoCentre glide;
+    PointerCurves curves;
+    double shift[3] = {};  // Yaw, Pitch, Roll
+};
+ProfileCentre g_profileCentre;
+
+int32_t AURX_CALL ReadShifted(HMDData* hmd)
+{
+    ProfileCentre& c = g_profileCentre;
+    const int32_t r = c.read(hmd);
+    if (r != AURX_OK || !c.glide.On())
+        return r;
+    const double angles[3] = {hmd->Yaw, hmd->Pitch, hmd->Roll};
+    // The pointer steers by the negated Pitch and Roll through their curves;
+    // Yaw moves nothing.
+    c.glide.Update(angles, Seconds(), c.shift, [&c](int i, double angle) {
+        return i == 1 ? c.curves.pitch.Apply(-angle) : i == 2 ? c.curves.roll.Apply(-angle) : 0.0;
+    });
+    hmd->Yaw = aurx::pipeline::WrapDegrees(hmd->Yaw - c.shift[0]);
+    hmd->Pitch = aurx::pipeline::WrapDegrees(hmd->Pitch - c.shift[1]);
+    hmd->Roll = aurx::pipeline::WrapDegrees(hmd->Roll - c.shift[2]);
+    return r;
+}
+
+int32_t AURX_CALL CentreShifted(int32_t device)
+{
+    ProfileCentre& c = g_profileCentre;
+    c.shift[0] = c.shift[1] = c.shift[2] = 0;
+    c.glide.Restart();
+    return c.centre(device);
+}
+
 class Loop {
 public:
     Loop(const AurxEntries& aurx, const IniFile& settings, const CursorlookConfig& config, bool present,
          aurx::keys::Keys& keys)
-        : aurx_(aurx),
+        : aurx_(Shifted(aurx)),
           keys_(keys),
           iniPath_(settings.Path()),
           sections_(settings.Sections()),
@@ -174,8 +230,10 @@ public:
             hotKeys_.centre = keys.centre;
             hotKeys_.zero = keys.zero;
             PassResult pass = LoopPass(aurx_, hmd_, steering_, hotKeys_, SendMove);
-            if (centre_.Pending())
+            if (centre_.Pending()) {
                 aurx_.setCentering(0);
+                steering_.Centred();
+            }
             if (keys.pauseFlips % 2) {
                 userPaused_ = !userPaused_;
                 Hold();
@@ -417,6 +475,8 @@ private:
         curvePoints_[3] = profile[Axis::Roll].negativeCurve;
         curves_ = curves;
         centreOnStart_ = profile.centre.onStart;
+        g_profileCentre.glide.Configure(profile.centre);
+        g_profileCentre.curves = curves;
         const char* what = curves.pitch.Active() && curves.roll.Active() ? "curves for Pitch and Roll"
                            : curves.pitch.Active()                       ? "a curve for Pitch, Roll as it is"
                            : curves.roll.Active()                        ? "a curve for Roll, Pitch as it is"
@@ -425,6 +485,13 @@ private:
         if (tell || !same)
             Tell((name + " (" + ProfileFile() + "): " + what + "\n").c_str());
         return !same;
+    }
+
+    static AurxEntries Shifted(const AurxEntries& aurx)
+    {
+        g_profileCentre.read = aurx.getHMDData;
+        g_profileCentre.centre = aurx.setCentering;
+        return {ReadShifted, CentreShifted};
     }
 
     std::string ProfileFile() const

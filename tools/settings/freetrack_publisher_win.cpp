@@ -223,8 +223,7 @@ void FreeTrackPublisher::FollowGame()
         return;
     gameId_ = id;
     heap_->GameID2.store(id, std::memory_order_relaxed);
-    PrintLine(id ? "Game registered: FreeTrack game number " + std::to_string(id) + "."
-                 : std::string("Game registration cleared."));
+    PrintLine(GameRegisteredLine(id));
 }
 
 void FreeTrackPublisher::SayAbsent(int32_t result)

@@ -158,25 +158,36 @@ const std::string& ForegroundProgram::Name(double now)
         return name_;
     lastLook_ = now;
     HWND window = GetForegroundWindow();
-    DWORD process = 0;
-    if (window)
-        GetWindowThreadProcessId(window, &process);
-    if (window == window_ && process == process_)
+    if (!window || window == GetDesktopWindow())
         return name_;
-    window_ = window;
-    process_ = process;
-    name_.clear();
-    HANDLE h = process ? OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process) : nullptr;
-    if (h) {
-        wchar_t path[MAX_PATH * 2];
-        DWORD size = MAX_PATH * 2;
-        if (QueryFullProcessImageNameW(h, 0, path, &size)) {
-            std::wstring full(path, size);
-            const size_t slash = full.find_last_of(L"\\/");
-            name_ = Utf8FromWide(slash == std::wstring::npos ? full : full.substr(slash + 1));
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (window != window_ || process != process_) {
+        window_ = window;
+        process_ = process;
+        front_ = FrontWindow();
+        HANDLE h = process ? OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process) : nullptr;
+        if (h) {
+            wchar_t path[MAX_PATH * 2];
+            DWORD size = MAX_PATH * 2;
+            if (QueryFullProcessImageNameW(h, 0, path, &size)) {
+                std::wstring full(path, size);
+                const size_t slash = full.find_last_of(L"\\/");
+                front_.program = Utf8FromWide(slash == std::wstring::npos ? full : full.substr(slash + 1));
+            }
+            CloseHandle(h);
         }
-        CloseHandle(h);
+        wchar_t name[256];
+        const int n = GetClassNameW(window, name, 256);
+        front_.windowClass = Utf8FromWide(std::wstring(name, n > 0 ? n : 0));
     }
+    // Read each time: a console's title follows the program it runs. Of
+    // another process's window, the title is read without a message.
+    wchar_t title[512];
+    const int n = GetWindowTextW(window, title, 512);
+    front_.title = Utf8FromWide(std::wstring(title, n > 0 ? n : 0));
+    if (ChoosesProfile(front_))
+        name_ = front_.program;
     return name_;
 }
 

@@ -67,7 +67,10 @@ private:
 };
 
 // The executable file name of the program whose window is in front, looked
-// at every quarter second; empty when there is none or it cannot be asked.
+// at every quarter second; empty when it cannot be asked. While nothing is
+// in front (under Wine also while another X program is, a terminal among
+// them) or one that chooses no profile (ChoosesProfile), the program
+// before.
 class ForegroundProgram {
 public:
     const std::string& Name(double now);
@@ -76,6 +79,7 @@ private:
     double lastLook_ = -1;
     HWND window_ = nullptr;
     DWORD process_ = 0;
+    FrontWindow front_;
     std::string name_;
 };
 

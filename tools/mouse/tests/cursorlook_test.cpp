@@ -694,6 +694,53 @@ TEST_F(CursorlookScripted, AnswersTheSessionsCentreRequest)
     EXPECT_EQ(tool->Output(), kFound);
 }
 
+// With CentreKeepsPointer=1 a centring leaves the pointer where it is and
+// later moves follow from there (without it the pointer goes back: the test
+// above and the one with Fake), after the session's request and after
+// Ctrl+Alt+R.
+TEST_F(CursorlookScripted, CentreKeepsPointerLeavesThePointerWhereItIs)
+{
+    auto tool = Launch(CopyOfTool("cursorlook-keeps", "[Main]\r\nSensX=4.5\r\nSensY=3.5\r\nCentreKeepsPointer=1\r\n"));
+    ASSERT_TRUE(Start(*tool));
+    EXPECT_NE(tool->ErrorOutput().find("CentreKeepsPointer on"), std::string::npos) << tool->ErrorOutput();
+    // Cursorlook looks at the request on every pass.
+    auto passes = [&](LONG64 n) {
+        const LONG64 calls = script_.Calls();
+        const DWORD start = GetTickCount();
+        while (script_.Calls() < calls + n && GetTickCount() - start < 10000)
+            Sleep(10);
+        return script_.Calls() >= calls + n;
+    };
+    script_.SetPose(-10, 0);
+    ASSERT_TRUE(PointerReaches(kStartX + 90, kStartY, 10000));
+
+    EXPECT_EQ(aurx::centre::RequestCentre(), aurx::centre::RequestResult::Sent);
+    ASSERT_TRUE(passes(5));
+    POINT p = PointerAtRest();
+    EXPECT_TRUE(p.x == kStartX + 90 && p.y == kStartY) << "stays after the request: " << p.x << ", " << p.y;
+    script_.SetPose(-12, 0);  // 2 degrees from the new centre: 18 pixels from here
+    EXPECT_TRUE(PointerReaches(kStartX + 108, kStartY, 10000));
+
+    // Ctrl+Alt+R: the press raises the session's request, which this test
+    // hears, so it knows when Cursorlook has seen the keys.
+    aurx::centre::Listener heard;
+    ASSERT_TRUE(heard.Open());
+    {
+        HeldKeys recentre({VK_CONTROL, VK_MENU, 'R'});
+        const DWORD start = GetTickCount();
+        bool seen = false;
+        while (!(seen = heard.Pending()) && GetTickCount() - start < 10000)
+            Sleep(10);
+        ASSERT_TRUE(seen) << "Cursorlook never saw Ctrl+Alt+R";
+        ASSERT_TRUE(passes(5));
+        p = PointerAtRest();
+        EXPECT_TRUE(p.x == kStartX + 108 && p.y == kStartY) << "stays at Ctrl+Alt+R: " << p.x << ", " << p.y;
+    }
+    script_.SetPose(-14, 0);
+    EXPECT_TRUE(PointerReaches(kStartX + 126, kStartY, 10000));
+    EXPECT_EQ(tool->Output(), kFound);
+}
+
 // A profile of the user's, removed at the end.
 class UserProfile {
 public:
@@ -764,13 +811,45 @@ TEST_F(CursorlookScripted, AProfileThatCentresOnStartTakesTheFirstPoseAsTheCentr
     EXPECT_EQ(tool->Output(), kFound);
 }
 
+// AutoCentre (half a second of rest, a fast glide): a head resting 3
+// degrees off glides back to the centre, and the pointer with it; a look
+// beyond the cone is followed as it is and never glided away.
+TEST_F(CursorlookScripted, AProfilesAutoCentreGlidesARestingHeadBackAndHoldsALookAside)
+{
+    UserProfile profile("CursorlookGlide");
+    ASSERT_TRUE(profile.Write(
+        "[Centre]\r\nAutoCentre = 1\r\nAutoCentreCone = 5\r\nAutoCentreRest = 0.5\r\nAutoCentreSpeed = 90\r\n"));
+    auto tool = Launch(CopyOfTool("cursorlook-glide", "[Main]\nSensX=4.5\nSensY=3.5\nProfile=CursorlookGlide\n"));
+    ASSERT_TRUE(Start(*tool));
+    script_.SetPose(-3, 0);
+    ASSERT_TRUE(PointerReaches(kStartX + 27, kStartY, 10000));
+    EXPECT_TRUE(PointerReaches(kStartX, kStartY, 10000)) << "not glided back";
+    // 12 degrees beyond where the centre glided to: 9 pixels a degree.
+    script_.SetPose(-15, 0);
+    EXPECT_TRUE(PointerReaches(kStartX + 108, kStartY, 10000));
+    Sleep(300);
+    POINT p = PointerAtRest();
+    EXPECT_TRUE(p.x == kStartX + 108 && p.y == kStartY) << "a look aside followed: " << p.x << ", " << p.y;
+    // Ctrl+Alt+R's centring through Aurx drops the glided centre: the session's request.
+    EXPECT_EQ(aurx::centre::RequestCentre(), aurx::centre::RequestResult::Sent);
+    EXPECT_TRUE(PointerReaches(kStartX, kStartY, 10000));
+    script_.SetPose(-30, 0);
+    EXPECT_TRUE(PointerReaches(kStartX + 135, kStartY, 10000)) << "the centre is the pose of the request";
+    EXPECT_EQ(tool->Output(), kFound);
+}
+
 TEST_F(CursorlookScripted, TellsWhenWindowsAcceleratesTheMoves)
 {
     // The prefix has acceleration off; turn it on for one run only.
     int neutral[3], accelerated[3] = {6, 10, 1};
     ASSERT_TRUE(SystemParametersInfoW(SPI_GETMOUSE, 0, neutral, 0));
     ASSERT_EQ(neutral[2], 0);
-    const char* const hint = "Windows pointer acceleration is on: each move is scaled by the system\n";
+    // It says where to turn it off, in the words of Windows' own settings.
+    const char* const hint =
+        "Windows pointer acceleration is on (\"Enhance pointer precision\"): each move is scaled by the system, so "
+        "the pointer drifts from where the head points. Turn it off in Settings \xE2\x86\x92 Mouse \xE2\x86\x92 "
+        "Additional mouse options \xE2\x86\x92 Pointer Options (under Wine: wine reg add \"HKCU\\Control "
+        "Panel\\Mouse\" /v MouseSpeed /d 0 /f)\n";
     {
         auto tool = Launch(Tool());
         ASSERT_TRUE(Start(*tool));
