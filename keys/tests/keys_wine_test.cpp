@@ -28,8 +28,7 @@ TEST_F(KeysInPrograms, APadButtonTogglesPause)
     EXPECT_TRUE(publisher->WaitForOutput("Paused (Pad0.A)", 10000)) << publisher->Output();
     pad.Buttons(0);
     feed_.Set(Pose(40, 0, 0));
-    Sleep(200);  // the pose would be published within 5 ms
-    ASSERT_TRUE(frames.WaitForPose(Pose(10, 0, 0), 100, &f)) << "held: " << f.Yaw;
+    ASSERT_TRUE(frames.StaysAt(Pose(10, 0, 0), 20, 10000, &f)) << "held";
 
     pad.Buttons(0x1000);
     EXPECT_TRUE(publisher->WaitForOutput("Resumed", 10000)) << publisher->Output();
@@ -51,8 +50,7 @@ TEST_F(KeysInPrograms, HoldToTrackFollowsOnlyWhileHeld)
     ASSERT_TRUE(frames.WaitForPose(Pose(5, 0, 0), 10000, &f));
     ASSERT_TRUE(publisher->WaitForOutput("Holding still until HoldToTrack is held.", 10000)) << publisher->Output();
     feed_.Set(Pose(25, 0, 0));
-    Sleep(200);  // the pose would be published within 5 ms
-    EXPECT_TRUE(frames.WaitForPose(Pose(5, 0, 0), 100, &f)) << "held until F9 is";
+    EXPECT_TRUE(frames.StaysAt(Pose(5, 0, 0), 20, 10000, &f)) << "held until F9 is";
     {
         wt::HeldKeys f9({VK_F9});
         ASSERT_TRUE(publisher->WaitForOutput("Following the head (HoldToTrack).", 10000)) << publisher->Output();
@@ -62,8 +60,7 @@ TEST_F(KeysInPrograms, HoldToTrackFollowsOnlyWhileHeld)
     ASSERT_TRUE(publisher->WaitForOutput("Following the head (HoldToTrack).\nHolding still", 10000))
         << publisher->Output();
     feed_.Set(Pose(60, 0, 0));
-    Sleep(200);
-    EXPECT_TRUE(frames.WaitForPose(Pose(15, 0, 0), 100, &f)) << "held again";
+    EXPECT_TRUE(frames.StaysAt(Pose(15, 0, 0), 20, 10000, &f)) << "held again";
 }
 
 // NextProfile steps through the profiles, and the curve of each applies.

@@ -123,6 +123,28 @@ public:
         const FramePose p = FromHmd(hmd);
         return WaitFor([&](const FTData& f) { return Near(f, p); }, ms, last);
     }
+    // Whether the next frames published (each DataID, a still pose's too)
+    // all show this pose: what games get while the output holds.
+    bool StaysAt(const HMDData& hmd, int frames, int ms, FTData* last)
+    {
+        const FramePose p = FromHmd(hmd);
+        uint32_t id = shared_.heap ? LoadDataId(shared_.heap) : 0;
+        int seen = 0;
+        for (int i = 0; i < ms && seen < frames; ++i) {
+            if (!shared_.heap && OpenSharedHeap(OpenMode::Existing, &shared_) != ERROR_SUCCESS)
+                return false;
+            const uint32_t now = LoadDataId(shared_.heap);
+            if (now != id) {
+                id = now;
+                ++seen;
+                CopyFrame(shared_.heap, last);
+                if (!Near(*last, p))
+                    return false;
+            }
+            Sleep(1);
+        }
+        return seen >= frames;
+    }
     static bool Near(const FTData& f, const FramePose& p)
     {
         return std::fabs(f.Yaw - p.Yaw) < 1e-4f && std::fabs(f.Pitch - p.Pitch) < 1e-4f &&
