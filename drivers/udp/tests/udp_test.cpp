@@ -422,6 +422,51 @@ TEST_F(UdpDriver, AForeignProgramOnThePortMeansNoDevice)
     EXPECT_TRUE(ReadsPresent([](const HMDData& r) { return r.X == -0.02; }));
 }
 
+// UdpPort, then UdpAddress, changed while Udp reads: the driver leaves the
+// old port (another program can bind it at once) and receives on the new
+// one within a second, without being loaded again.
+TEST_F(UdpDriver, TakesUpAChangedPortAndAddressWhileItReads)
+{
+    Receive(kPortBase + 18);
+    const unsigned short before = port_;
+    Sender(before).Pose(1, 0, 0, 0, 0, 0);
+    ASSERT_TRUE(ReadsPresent([](const HMDData& r) { return r.X == -0.01; }));
+
+    const unsigned short after = kPortBase + 19;
+    const ULONGLONG changedAt = GetTickCount64();
+    Configure(after);
+    EXPECT_TRUE(WaitUntil([&] { return Receiving(after); }, 10000));
+    // A second, with room for a loaded machine.
+    EXPECT_LT(GetTickCount64() - changedAt, 3000u);
+    Sender send(after);
+    HMDData h;
+    auto reads = [&](double x) {
+        return WaitUntil(
+            [&] { return send.Pose(x, 0, 0, 0, 0, 0) && Read(&h) == AURX_OK && std::fabs(h.X + x / 100) < 1e-12; },
+            10000);
+    };
+    EXPECT_TRUE(reads(2));
+    // The old port is free.
+    SOCKET old = INVALID_SOCKET;
+    int error = 0;
+    EXPECT_TRUE(WaitUntil([&] { return (old = aurx::udp::BindReceiver(At(before), &error)) != INVALID_SOCKET; }, 10000))
+        << error;
+    closesocket(old);
+
+    // Every network on the same port: 127.0.0.1's socket must go first.
+    aurx::udp::Settings everywhere = At(after);
+    everywhere.address = 0;
+    SetString(aurx::udp::kAddressValue, "0.0.0.0");
+    aurx::udp::BlockStatus s = {};
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return aurx::udp::ReadReceiverStatus(everywhere, &s) == aurx::udp::StatusSource::Block &&
+                   s.state == aurx::udp::ReceiverState::Receiving;
+        },
+        10000));
+    EXPECT_TRUE(reads(3));
+}
+
 // 100,000 datagrams within about a second: the reading only moves forwards,
 // ends at the last one, and the process keeps its handles and memory.
 TEST_F(UdpDriver, AFloodEndsAtTheNewestDatagram)
