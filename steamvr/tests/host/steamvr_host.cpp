@@ -13,6 +13,7 @@
 #include <stdint.h>
 
 #define AURX_NO_PROTOTYPES
+#include "aurivex_inputs.h"
 #include "aurx.h"
 #include "openvr_abi.h"
 
@@ -869,12 +870,14 @@ void ScriptedDevices(const ScriptedSession& s)
             const PropertyRecord* profile = FindProperty(c, ovr::PropInputProfilePath);
             CHECK(profile && strcmp(profile->text, "{aurivex}/input/aurivex_controller_profile.json") == 0,
                   "%s: input profile", d->serial);
-            const char* const names[] = {
-                "/input/trigger/value",          "/input/trigger/click", "/input/joystick/x", "/input/joystick/y",
-                "/input/joystick/click",         "/input/a/click",       "/input/b/click",    "/input/grip/click",
-                "/input/application_menu/click", "/input/system/click",  "/output/haptic"};
-            for (const char* name : names)
-                CHECK(FindComponent(c, name), "%s: no component %s", d->serial, name);
+            // Every row of the generated table, of its kind, and the haptic output.
+            for (const InputRow& row : kInputRows) {
+                const Component* k = FindComponent(c, row.component);
+                CHECK(k, "%s: no component %s", d->serial, row.component);
+                CHECK(!k || k->kind == (row.kind == InputKind::Boolean ? 0 : 1), "%s: %s is of kind %d", d->serial,
+                      row.component, k ? k->kind : -1);
+            }
+            CHECK(FindComponent(c, "/output/haptic"), "%s: no component /output/haptic", d->serial);
         }
     }
     if (!s.hmd)
@@ -1048,7 +1051,7 @@ void ScriptedReactivate()
                       return false;
                   ++fresh;
               }
-              return fresh == 10;
+              return fresh == static_cast<int>(sizeof kInputRows / sizeof kInputRows[0]);
           }),
           "the components made on the second Activate did not all get their values");
     CHECK(WaitFor([&] { return Poses("AURX-LEFT") > posesAtDeactivate; }), "no poses after Activate again");
