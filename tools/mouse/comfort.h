@@ -27,8 +27,6 @@ struct ComfortSettings {
     double deadzone = 0;   // degrees; 0: none
 };
 
-ComfortSettings ReadComfortSettings(const ini::IniFile& ini);
-
 // The hot keys and the settings in effect, for standard error at start;
 // iniEmpty says the file held nothing (or was not there).
 std::string DescribeStart(double sensX, double sensY, const ComfortSettings& settings, const std::string& iniPath,
