@@ -47,6 +47,7 @@ bool CentreNow(aurx::centre::Listener& requests, aurx::centre::CentreKey& key)
     return requested || held != aurx::centre::KeyState::Up;
 }
 
+// Exit codes: 0 the request went out, 1 it could not be made.
 extern const CommandInfo kCentreCommand = {"centre",
                                            0,
                                            0,

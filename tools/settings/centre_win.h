@@ -5,9 +5,6 @@
 
 namespace aurx::aurxconf {
 
-// Exit codes: 0 the request went out, 1 it could not be made.
-extern const CommandInfo kCentreCommand;
-
 // The line send and freetrack print at start about centring.
 extern const char* const kCentreHint;
 

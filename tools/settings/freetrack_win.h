@@ -7,10 +7,6 @@
 
 namespace aurx::aurxconf {
 
-// Exit codes: 0 stopped, 1 no usable Aurx, 2 bad options, 3 another
-// publisher owns the mapping.
-extern const CommandInfo kFreeTrackCommand;
-
 // Which client library games would load and whether a publisher runs.
 std::string FreeTrackStatusLine();
 

@@ -18,7 +18,6 @@
 #include "opentrack_pose.h"
 #include "pose_profiles_win.h"
 #include "send.h"
-#include "send_win.h"
 #include "proc_address.h"
 #include "settings_win.h"
 #include "udp_settings_win.h"
@@ -217,6 +216,7 @@ int Send(const Command& c)
 
 // --rate is send's own; --frames and the destination too, so all of its
 // arguments reach it as they are.
+// send [HOST[:PORT]] [--rate HZ] [--frames N].
 extern const CommandInfo kSendCommand = {"send",
                                          0,
                                          0,
