@@ -9,17 +9,18 @@
 #include <cstdio>
 
 #include "aurx.h"
+#include "aurx_client_win.h"
 #include "candidate_win.h"
 #include "centre_win.h"
+#include "console_stop.h"
 #include "contract.h"
 #include "datagram.h"
 #include "driver_load_win.h"
-#include "names.h"
 #include "opentrack_pose.h"
 #include "pose_profiles_win.h"
 #include "send.h"
-#include "proc_address.h"
 #include "settings_win.h"
+#include "steady_clock.h"
 #include "udp_settings_win.h"
 #include "owners.h"
 
@@ -27,26 +28,7 @@ namespace aurx::aurxconf {
 
 namespace {
 
-volatile LONG g_stopRequested = 0;
-
-// The first Ctrl+C ends the loop after its frame; a second one, when a
-// driver call does not come back, ends the program.
-BOOL WINAPI OnCtrl(DWORD)
-{
-    return InterlockedExchange(&g_stopRequested, 1) == 0;
-}
-
-double NowSeconds()
-{
-    static const double freq = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return static_cast<double>(f.QuadPart);
-    }();
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return static_cast<double>(t.QuadPart) / freq;
-}
+using aurx::win32::SteadySeconds;
 
 // True when addr belongs to this machine: loopback, or an address a socket
 // can be bound to.
@@ -129,16 +111,13 @@ int Send(const Command& c)
     // named here instead of hanging the command.
     if (SayIfConfiguredDriverIsStuck())
         return 1;
-    const std::string aurxPath = ClientAurxPath(ReadLibraryValue());
-    aurx::win32::UniqueModule m(LoadLibraryW(WideFromUtf8(aurxPath).c_str()));
-    auto getHMD = m ? aurx::win32::ProcAddress<AurxGetHMDData>(m.Get(), aurx::kGetHMDDataName) : nullptr;
-    auto setCentering = m ? aurx::win32::ProcAddress<AurxSetCentering>(m.Get(), aurx::kSetCenteringName) : nullptr;
-    if (!getHMD || !setCentering) {
-        PrintLine("Error: no usable Aurx at " + aurxPath + ": " + Fix("set-library PATH") + ".");
+    aurx::client::AurxClient aurx;
+    if (!LoadCommandAurx(&aurx))
         return 1;
-    }
+    const auto getHMD = aurx.functions.getHMD;
+    const auto setCentering = aurx.functions.setCentering;
     PoseProfiles profiles(o.profile);
-    if (!profiles.Start(NowSeconds(), &error)) {
+    if (!profiles.Start(SteadySeconds(), &error)) {
         PrintLine("Error: " + error + ".");
         return 2;
     }
@@ -147,10 +126,10 @@ int Send(const Command& c)
         PrintLine("Error: cannot open a UDP socket (Winsock error " + std::to_string(WSAGetLastError()) + ").");
         return 1;
     }
-    SetConsoleCtrlHandler(OnCtrl, TRUE);
+    aurx::win32::ConsoleStop stop;
     char rate[32];
     std::snprintf(rate, sizeof rate, "%g", o.rateHz);
-    PrintLine("Sending the HMD from " + aurxPath + " to " + target + " at " + rate + " Hz" +
+    PrintLine("Sending the HMD from " + Utf8FromWide(aurx.path) + " to " + target + " at " + rate + " Hz" +
               (o.frames ? ", " + std::to_string(o.frames) + " frames" : std::string("; Ctrl+C stops")) +
               ". Nothing is sent while the HMD is absent.");
     aurx::centre::Listener centre;
@@ -159,21 +138,21 @@ int Send(const Command& c)
     PrintLine(kCentreHint);
     // 1 ms sleeps, so that 250 Hz (4 ms) can be kept.
     timeBeginPeriod(1);
-    const double start = NowSeconds();
+    const double start = SteadySeconds();
     double secondStart = start;
     long sent = 0, sentThisSecond = 0, absentThisSecond = 0, failed = 0;
     bool wasAbsent = false;
-    for (long frame = 0; (o.frames == 0 || frame < o.frames) && !g_stopRequested; ++frame) {
+    for (long frame = 0; (o.frames == 0 || frame < o.frames) && !stop.Requested(); ++frame) {
         const double due = start + static_cast<double>(FrameDueMicros(frame, o.rateHz)) * 1e-6;
         // Whole milliseconds, rounded up: never a busy wait; a late wake-up
         // makes the next frames due sooner, so the rate holds.
-        for (double now = NowSeconds(); now < due && !g_stopRequested; now = NowSeconds())
+        for (double now = SteadySeconds(); now < due && !stop.Requested(); now = SteadySeconds())
             Sleep(static_cast<DWORD>((due - now) * 1000) + 1);
         if (CentreNow(centre, centreKey) && setCentering(AURX_HMD) == AURX_OK)
-            profiles.Reset();  // the new centre at once, not filtered towards
+            profiles.Centred();  // the new centre at once, not filtered towards
         HMDData hmd;
         const bool present = getHMD(&hmd) == AURX_OK;
-        const double readAt = NowSeconds();
+        const double readAt = SteadySeconds();
         profiles.Pass(readAt, 0, std::string());
         if (present) {
             if (wasAbsent)
@@ -194,7 +173,7 @@ int Send(const Command& c)
             ++absentThisSecond;
             wasAbsent = true;
         }
-        const double now = NowSeconds();
+        const double now = SteadySeconds();
         if (now - secondStart >= 1.0) {
             PrintLine(std::to_string(sentThisSecond) + " packets per second" +
                       (absentThisSecond ? " (HMD absent in " + std::to_string(absentThisSecond) + " frames)" : ""));
@@ -203,7 +182,7 @@ int Send(const Command& c)
         }
     }
     timeEndPeriod(1);
-    const double seconds = NowSeconds() - start;
+    const double seconds = SteadySeconds() - start;
     char line[160];
     std::snprintf(line, sizeof line, "Sent %ld packets in %.1f s (%.0f per second)%s", sent, seconds,
                   seconds > 0 ? static_cast<double>(sent) / seconds : 0.0, failed ? "; some sends failed" : "");

@@ -1,8 +1,10 @@
+#define AURX_NO_PROTOTYPES
 #include "settings_win.h"
 
 #include <cstring>
 #include <vector>
 
+#include "aurx_client_win.h"
 #include "image_bytes.h"
 #include "owners.h"
 #include "program_folder.h"
@@ -135,6 +137,15 @@ std::string ClientAurxPath(const ValueState& library)
     if (library.verdict == 0 && !library.text.empty() && Exists(WideFromUtf8(library.text)))
         return library.text;
     return Utf8FromWide(aurx::win32::ProgramFolder()) + "Aurx.dll";
+}
+
+bool LoadCommandAurx(aurx::client::AurxClient* aurx)
+{
+    *aurx = aurx::client::LoadClientAurx(aurx::client::Unnamed::BesideProgram);
+    if (aurx->Usable())
+        return true;
+    PrintLine("Error: no usable Aurx at " + Utf8FromWide(aurx->path) + ": " + Fix("set-library PATH") + ".");
+    return false;
 }
 
 PeImage ReadImageFile(const std::wstring& path)

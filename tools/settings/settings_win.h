@@ -13,6 +13,10 @@
 #include "pe_image.h"
 #include "registry_rules.h"
 
+namespace aurx::client {
+struct AurxClient;
+}
+
 namespace aurx::aurxconf {
 
 #ifdef _WIN64
@@ -81,6 +85,10 @@ ValueState ReadLibraryValue();
 // The Aurx a client would use: Cursorlook's value of this build, else the
 // Aurx.dll beside this program. UTF-8.
 std::string ClientAurxPath(const ValueState& library);
+// That Aurx, loaded for a command that reads through it (watch, send,
+// freetrack). False, with "Error: no usable Aurx at PATH: ..." printed, when
+// it does not load or is no Aurx.
+bool LoadCommandAurx(aurx::client::AurxClient* aurx);
 
 // The PE headers of the file at path (its first aurx::win32::kImageReadCap
 // bytes); image.valid is false with the reason in image.problem when the

@@ -3,26 +3,15 @@
 #include <cstdio>
 
 #include "aurx.h"
+#include "aurx_client_win.h"
 #include "candidate_win.h"
+#include "console_stop.h"
 #include "contract.h"
-#include "driver_load_win.h"
-#include "names.h"
-#include "proc_address.h"
 #include "settings_win.h"
-#include "owners.h"
 
 namespace aurx::aurxconf {
 
 namespace {
-
-volatile LONG g_stopRequested = 0;
-
-// The first Ctrl+C ends the loop after its frame; a second one, when a
-// driver call does not come back, ends the program.
-BOOL WINAPI OnCtrl(DWORD)
-{
-    return InterlockedExchange(&g_stopRequested, 1) == 0;
-}
 
 bool KeyPressed(HANDLE in)
 {
@@ -63,22 +52,18 @@ int Watch(const Command& c)
     // returns is named here instead of hanging the view.
     if (SayIfConfiguredDriverIsStuck())
         return 1;
-    const std::string aurxPath = ClientAurxPath(ReadLibraryValue());
-    aurx::win32::UniqueModule m(LoadLibraryW(WideFromUtf8(aurxPath).c_str()));
-    auto getHMD = m ? aurx::win32::ProcAddress<AurxGetHMDData>(m.Get(), aurx::kGetHMDDataName) : nullptr;
-    auto getControllers =
-        m ? aurx::win32::ProcAddress<AurxGetControllersData>(m.Get(), aurx::kGetControllersDataName) : nullptr;
-    if (!getHMD || !getControllers) {
-        PrintLine("Error: no usable Aurx at " + aurxPath + ": " + Fix("set-library PATH") + ".");
+    aurx::client::AurxClient aurx;
+    if (!LoadCommandAurx(&aurx))
         return 1;
-    }
+    const auto getHMD = aurx.functions.getHMD;
+    const auto getControllers = aurx.functions.getControllers;
     HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE), in = GetStdHandle(STD_INPUT_HANDLE);
     CONSOLE_SCREEN_BUFFER_INFO info;
     const bool console = GetConsoleScreenBufferInfo(out, &info) != FALSE;
     DWORD inMode;
     const bool keys = GetConsoleMode(in, &inMode) != FALSE;
-    SetConsoleCtrlHandler(OnCtrl, TRUE);
-    PrintLine("Watching through " + aurxPath);
+    aurx::win32::ConsoleStop stop;
+    PrintLine("Watching through " + Utf8FromWide(aurx.path));
     PrintLine(std::string("Result 0 present, 1 absent") + (c.frames ? "" : "; press a key or Ctrl+C to stop"));
     // Padded to one width (narrower still in a narrow console), so each
     // frame overwrites the last in place.
@@ -92,7 +77,7 @@ int Watch(const Command& c)
     constexpr SHORT kLines = 5;
     const ULONGLONG start = GetTickCount64();
     for (long frame = 0; c.frames == 0 || frame < c.frames; ++frame) {
-        if (g_stopRequested || (keys && KeyPressed(in)))
+        if (stop.Requested() || (keys && KeyPressed(in)))
             break;
         HMDData hmd;
         ControllerData first, second;

@@ -1,11 +1,13 @@
 // A child for the runner's tests: child_helper exit N | print TEXT |
-// flood BYTES | echo | hang
+// flood BYTES | echo | hang; and for the console stop's: ctrl-c
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include "console_stop.h"
 
 int main(int argc, char** argv)
 {
@@ -41,6 +43,22 @@ int main(int argc, char** argv)
         std::printf("hanging\n");
         std::fflush(stdout);
         Sleep(INFINITE);
+    }
+    if (mode == "ctrl-c") {
+        // The first Ctrl+C is a request the loop sees; the second ends the
+        // program as a stuck driver call would need.
+        aurx::win32::ConsoleStop stop;
+        if (!GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0))
+            return 3;
+        for (int i = 0; i < 1000 && !stop.Requested(); ++i)
+            Sleep(10);
+        if (!stop.Requested())
+            return 4;
+        std::printf("stop requested\n");
+        std::fflush(stdout);
+        GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
+        Sleep(10000);
+        return 6;
     }
     return 2;
 }

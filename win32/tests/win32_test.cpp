@@ -55,6 +55,17 @@ TEST(Win32ChildRun, GivesTheExitCodeAndEveryByteItWrote)
     }
 }
 
+TEST(Win32ConsoleStop, TheFirstCtrlCAsksTheSecondEnds)
+{
+    ChildOptions o = Helper(L"ctrl-c");
+    const ChildRun run = RunChild(o, 30000);
+    ASSERT_EQ(run.outcome, ChildRun::Outcome::Finished) << run.error;
+    EXPECT_NE(run.output.find("stop requested"), std::string::npos) << run.output;
+    // Ended by the default handler (Windows: STATUS_CONTROL_C_EXIT, Wine: 0),
+    // not after its ten seconds' wait.
+    EXPECT_NE(run.exitCode, 6u) << run.output;
+}
+
 TEST(Win32ChildRun, EndsAChildAtTheLimitAndSaysSo)
 {
     // Long enough for a busy machine to start the child and let it write.
