@@ -43,4 +43,13 @@ std::string DatagramOutputsText(bool withSizes)
     return text;
 }
 
+std::string SettingsTakenUpText(bool usable, const Settings& values)
+{
+    if (!usable)
+        return "Udp: UdpPort or UdpAddress changed to a value Udp cannot use, so there is no HMD until it is mended "
+               "(Aurxconf status says how).";
+    return "Udp: UdpPort or UdpAddress changed; receiving on " + FormatIPv4(values.address) + ":" +
+           std::to_string(values.port) + " from now on.";
+}
+
 }  // namespace aurx::udp

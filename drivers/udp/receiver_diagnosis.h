@@ -6,6 +6,7 @@
 #include <string>
 
 #include "shared_block.h"
+#include "udp_settings.h"
 
 namespace aurx::udp {
 
@@ -29,5 +30,10 @@ std::string DatagramSizesText(const char* joiner);
 // needs: opentrack's "UDP over network" (48 bytes) or FreePIE's IMU
 // datagrams (50 bytes, with orientation).
 std::string DatagramOutputsText(bool withSizes);
+
+// What a program that reads through Udp says when UdpPort or UdpAddress
+// changed while it runs (its Udp takes the new values up at once); usable:
+// the values give a device.
+std::string SettingsTakenUpText(bool usable, const Settings& values);
 
 }  // namespace aurx::udp
