@@ -83,6 +83,29 @@ protected:
     unsigned short port_ = 0;
 };
 
+// A pose sent to the port arrives at this socket, which holds it: it went
+// there and not to Udp. The datagram's arrival, not a pause, tells that a
+// receiver had its chance.
+bool ArrivesAt(SOCKET s, unsigned short port)
+{
+    DWORD timeout = 10000;
+    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout);
+    Sender(port).Pose(1, 0, 0, 0, 0, 0);
+    char buf[64];
+    return recv(s, buf, sizeof buf, 0) == 48;
+}
+
+// The same through a socket of the test's own on the free port.
+bool ArrivesElsewhere(unsigned short port)
+{
+    int error = 0;
+    SOCKET s = aurx::udp::BindReceiver(At(port), &error);
+    const bool arrived = s != INVALID_SOCKET && ArrivesAt(s, port);
+    if (s != INVALID_SOCKET)
+        closesocket(s);
+    return arrived;
+}
+
 std::string Num(double v)
 {
     char b[64];
@@ -362,7 +385,7 @@ TEST_F(UdpDriver, ThePoseLastsHalfASecond)
     }
 }
 
-// Malformed values mean no device for the whole load, and nothing bound.
+// Malformed values mean no device until they are mended, and nothing bound.
 TEST_F(UdpDriver, AMalformedValueMeansNoDevice)
 {
     const unsigned short port = kPortBase + 5;
@@ -378,15 +401,13 @@ TEST_F(UdpDriver, AMalformedValueMeansNoDevice)
         {"address as a number", [&] { SetDword(aurx::udp::kPortValue, port); SetDword(aurx::udp::kAddressValue, 1); }},
         // clang-format on
     };
-    Sender send(port);
     for (const auto& c : cases) {
         DeleteConfig();
         c.set();
         Load();
         HMDData h;
         EXPECT_EQ(Read(&h), AURX_NO_DEVICE) << c.what;
-        send.Pose(1, 0, 0, 0, 0, 0);
-        Sleep(100);
+        EXPECT_TRUE(ArrivesElsewhere(port)) << c.what;
         EXPECT_EQ(Read(&h), AURX_NO_DEVICE) << c.what;
         EXPECT_FALSE(Receiving(port)) << c.what;
         udp_.reset();
@@ -411,10 +432,9 @@ TEST_F(UdpDriver, AForeignProgramOnThePortMeansNoDevice)
     EXPECT_TRUE(
         WaitUntil([&] { return BlockStatusOf(port_, &s) && s.state == aurx::udp::ReceiverState::PortInUse; }, 10000));
     EXPECT_EQ(s.socketError, static_cast<uint32_t>(WSAEADDRINUSE));
-    Sender send(port_);
-    send.Pose(1, 0, 0, 0, 0, 0);
-    Sleep(100);
+    EXPECT_TRUE(ArrivesAt(foreign, port_));
     EXPECT_EQ(Read(&h), AURX_NO_DEVICE);
+    Sender send(port_);
 
     closesocket(foreign);
     EXPECT_TRUE(WaitUntil([&] { return Receiving(port_); }, 10000));
@@ -657,8 +677,7 @@ TEST(UdpProcesses, AnOlderReceiversBlockMeansNoDeviceNotAMisread)
         ASSERT_TRUE(get);
         HMDData h;
         EXPECT_EQ(get(&h), AURX_NO_DEVICE);
-        Sender(port).Pose(1, 0, 0, 0, 0, 0);
-        Sleep(100);
+        EXPECT_TRUE(ArrivesElsewhere(port));
         EXPECT_EQ(get(&h), AURX_NO_DEVICE);
         EXPECT_TRUE(IsZeroed(h));
     }
