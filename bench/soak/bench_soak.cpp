@@ -233,15 +233,17 @@ bool WholeFrame(const FTData& f, const std::vector<aurx::freetrack::FramePose>& 
 
 // Between this program and its game process: the sender's window, the
 // stop, and the game's figures when it ends.
+struct GameFigures {
+    std::int64_t reads = 0, frames = 0, torn = 0, backwards = 0;
+    double longestGap = 0;          // between two frames of one sending window
+    double longestFirstFrame = -1;  // from a window's start to its first frame
+    double longestOverall = 0;      // between two frames, pauses included
+};
 struct Shared {
     std::atomic<std::int32_t> window;  // the sender's window; odd while it sends
     std::atomic<double> windowStart;   // Now() of its start (the counter is the machine's)
     std::atomic<std::int32_t> stop, done;
-    // The game's figures, written before done.
-    std::int64_t reads, frames, torn, backwards;
-    double longestGap;         // between two frames of one sending window
-    double longestFirstFrame;  // from a window's start to its first frame
-    double longestOverall;     // between two frames, pauses included
+    GameFigures figures;  // written before done
 };
 const char* const kSharedName = "Local\\AurivexBenchSoak";
 
@@ -278,14 +280,13 @@ int Game()
     double lastAt = 0;
     int lastWindow = -1;
     bool firstOfWindow = false;
-    std::int64_t reads = 0, frames = 0, torn = 0, backwards = 0;
-    double longestGap = 0, longestFirstFrame = -1, longestOverall = 0;
+    GameFigures g;
     double due = Now();
     while (!shared->stop.load()) {
         due += 1.0 / 250;
         while (Now() < due)
             Sleep(due - Now() > 0.0005 ? 1 : 0);
-        ++reads;
+        ++g.reads;
         const int window = shared->window.load();
         if (window != lastWindow) {
             firstOfWindow = window % 2 == 1;
@@ -294,33 +295,27 @@ int Game()
         if (!getData(&f))
             continue;
         const double now = Now();
-        ++frames;
+        ++g.frames;
         if (!WholeFrame(f, sweep))
-            ++torn;
+            ++g.torn;
         // Back: behind the last one, within half the wrap's range.
         if (last && f.DataID != last &&
             ((last - f.DataID) & (aurx::freetrack::kDataIdLimit - 1)) < aurx::freetrack::kDataIdLimit / 2)
-            ++backwards;
+            ++g.backwards;
         if (lastAt > 0)
-            longestOverall = std::max(longestOverall, now - lastAt);
+            g.longestOverall = std::max(g.longestOverall, now - lastAt);
         if (window % 2 == 1) {
             if (firstOfWindow)
-                longestFirstFrame = std::max(longestFirstFrame, now - shared->windowStart.load());
+                g.longestFirstFrame = std::max(g.longestFirstFrame, now - shared->windowStart.load());
             else
-                longestGap = std::max(longestGap, now - lastAt);
+                g.longestGap = std::max(g.longestGap, now - lastAt);
             firstOfWindow = false;
         }
         last = f.DataID;
         lastAt = now;
     }
     timeEndPeriod(1);
-    shared->reads = reads;
-    shared->frames = frames;
-    shared->torn = torn;
-    shared->backwards = backwards;
-    shared->longestGap = longestGap;
-    shared->longestFirstFrame = longestFirstFrame;
-    shared->longestOverall = longestOverall;
+    shared->figures = g;
     shared->done.store(1);
     UnmapViewOfFile(shared);
     CloseHandle(mapping);
@@ -543,11 +538,11 @@ int main(int argc, char** argv)
         if (i >= 2)  // the first minute's
             across.Add(30.0 * static_cast<double>(i + 1), tracked[2].lastOfEach[i]);
     PrintGrowth("Cursorlook, across its restarts", across);
-    const Shared& game = *g_shared;
-    if (!game.done) {
+    if (!g_shared->done) {
         std::printf("the game: gave no figures\n");
         return 1;
     }
+    const GameFigures& game = g_shared->figures;
     std::printf("the game: %lld reads at 250 Hz, %lld new frames, %lld torn, %lld with a DataID that went back\n",
                 static_cast<long long>(game.reads), static_cast<long long>(game.frames),
                 static_cast<long long>(game.torn), static_cast<long long>(game.backwards));
