@@ -241,7 +241,8 @@ std::string PortHeldLine(std::uint16_t port)
 {
     const std::string p = std::to_string(port);
     aurx::udp::PortHolder holder;
-    if (aurx::udp::FindPortHolder(port, &holder) && holder.process != GetCurrentProcessId())
+    // The live view's own Udp among them: it too takes the change up.
+    if (aurx::udp::FindPortHolder(port, &holder))
         return "Udp: Aurivex's own " + holder.program + " (process " + std::to_string(holder.process) +
                ") still holds port " + p +
                " by the earlier UdpPort or UdpAddress; it takes up the new value within a "
