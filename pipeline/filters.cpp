@@ -121,15 +121,34 @@ double AdaptiveFilter::Filter(double value, double seconds)
         started_ = true;
         output_ = level_ = trend_ = value;
         previous_[0] = previous_[1] = value;
-        residual_ = secondDifference_ = elapsed_ = 0;
+        residual_ = secondDifference_ = elapsed_ = speed_ = 0;
+        smoothing_ = kMaxSmoothing;
         seen_ = 0;
-        time_ = seconds;
+        time_ = sampleTime_ = seconds;
         return value;
     }
     const double dt = seconds - time_;
     if (!(dt > 0))
         return output_;
     time_ = seconds;
+    // A tracker read faster than it measures repeats its last value: only a
+    // new value tells of the noise and the speed, over the time since the
+    // last new one; between them the output glides on as they say.
+    if (value != previous_[0])
+        Learn(value, seconds - sampleTime_, dt);
+    if (value != previous_[0]) {
+        previous_[1] = previous_[0];
+        previous_[0] = value;
+        sampleTime_ = seconds;
+    }
+    const double predicted = output_ + speed_ * dt;
+    output_ = predicted + dt / (dt + smoothing_) * (value - predicted);
+    return output_;
+}
+
+void AdaptiveFilter::Learn(double value, double dt, double sinceLastRead)
+{
+    using namespace adaptive;
     // The noise: white noise of deviation s gives second differences of
     // variance 6 s^2, and a steady turn gives none.
     if (++seen_ >= 2) {
@@ -141,8 +160,6 @@ double AdaptiveFilter::Filter(double value, double seconds)
         elapsed_ += dt;
         secondDifference_ += dt / (dt + window) * (square - secondDifference_);
     }
-    previous_[1] = previous_[0];
-    previous_[0] = value;
     const double sigma = std::sqrt(secondDifference_ / 6) + kNoiseFloor;
 
     // The speed (Brown's trend) and how much of it stands clear of its noise.
@@ -151,21 +168,22 @@ double AdaptiveFilter::Filter(double value, double seconds)
     trend_ += a * (level_ - trend_);
     const double speed = (level_ - trend_) / kTrendSeconds;
     const double speedNoise = kTrendNoise * sigma * std::sqrt(dt / (4 * kTrendSeconds * kTrendSeconds * kTrendSeconds));
-    const double kept = speed * speed / (speed * speed + speedNoise * speedNoise);
+    speed_ = speed * speed * speed / (speed * speed + speedNoise * speedNoise);
 
-    // The prediction, and how far the input stands from it in deviations of
-    // the averaged distance.
-    const double predicted = output_ + kept * speed * dt;
+    // How far the input stands from the prediction (the output has glided on
+    // up to the last read), in deviations of the averaged distance; the
+    // smoothing until the next new value.
+    const double predicted = output_ + speed_ * sinceLastRead;
     const double r = dt / (dt + kResidualSeconds);
     residual_ += r * (value - predicted - residual_);
     const double z = std::fabs(residual_) / (sigma * std::sqrt(r / (2 - r)));
     double share = (z - kStill) / (kMoving - kStill);
     share = share < 0 ? 0 : share > 1 ? 1 : share;
-    const double smoothing = kMaxSmoothing * std::pow(kMinSmoothing / kMaxSmoothing, share);
-    if (z > kJump)
+    smoothing_ = kMaxSmoothing * std::pow(kMinSmoothing / kMaxSmoothing, share);
+    if (z > kJump) {
         level_ = trend_ = value;
-    output_ = predicted + dt / (dt + smoothing) * (value - predicted);
-    return output_;
+        speed_ = 0;
+    }
 }
 
 double AngleUnwrap::Unwrap(double angle)

@@ -90,11 +90,16 @@ public:
     }
 
 private:
+    // A new value, dt seconds after the one before and sinceLastRead after
+    // the last read: the noise, the speed and the smoothing.
+    void Learn(double value, double dt, double sinceLastRead);
+
     bool started_ = false;
     int seen_ = 0;
-    double time_ = 0, elapsed_ = 0;
+    double time_ = 0, sampleTime_ = 0, elapsed_ = 0;
     double output_ = 0, level_ = 0, trend_ = 0, residual_ = 0, secondDifference_ = 0;
-    double previous_[2] = {};
+    double speed_ = 0, smoothing_ = 0;  // as the last new value left them
+    double previous_[2] = {};           // the last two new values
 };
 
 // One angle in [-180, 180] seen unwrapped by the filter it feeds (either of

@@ -85,16 +85,34 @@ double RampLag(const FilterSettings& s)
 
 // RMS of the output at rest with Gaussian noise of sigma, after 10 s for
 // the filter to learn the noise, over 20 s.
-double Jitter(const FilterSettings& s, double sigma)
+// A tracker that measures trackerHz times a second, read readHz times: a
+// read between two measurements sees the last one again.
+struct Source {
+    double trackerHz = kRate, readHz = kRate;
+    double t = 0, next = 0, held = 0;
+    // The reading at the current time of what truth(t) plus noise measures.
+    template <class Measure>
+    double Read(Measure measure)
+    {
+        if (t >= next) {
+            held = measure(t);
+            next += 1 / trackerHz;
+        }
+        return held;
+    }
+};
+
+double Jitter(const FilterSettings& s, double sigma, Source source = Source())
 {
     AxisFilter f(s, true);
     std::mt19937 random(11);
     std::normal_distribution<double> noise(0, sigma);
-    double t = 0, sum = 0;
+    double sum = 0;
     int n = 0;
-    for (int i = 0; i < 30 * static_cast<int>(kRate); ++i, t += kDt) {
-        double y = f.Filter(noise(random), t);
-        if (i >= 10 * static_cast<int>(kRate)) {
+    const int reads = static_cast<int>(30 * source.readHz);
+    for (int i = 0; i < reads; ++i, source.t = i / source.readHz) {
+        double y = f.Filter(source.Read([&](double) { return noise(random); }), source.t);
+        if (source.t >= 10) {
             sum += y * y;
             ++n;
         }
@@ -197,22 +215,39 @@ void DriftTable()
 
 // RMS error of the output on a turn of 1 degree/s for 20 s in Gaussian
 // noise of 0.3 degree, after 10 s of rest for the filter to learn the noise.
-double SlowTurn(const FilterSettings& s)
+double SlowTurn(const FilterSettings& s, Source source = Source())
 {
     AxisFilter f(s, true);
     std::mt19937 random(13);
     std::normal_distribution<double> noise(0, 0.3);
-    double t = 0, sum = 0;
+    double sum = 0;
     int n = 0;
-    for (int i = 0; i < 30 * static_cast<int>(kRate); ++i, t += kDt) {
-        const double truth = i < 10 * static_cast<int>(kRate) ? 0 : t - 10;
-        const double y = f.Filter(truth + noise(random), t);
-        if (i >= 10 * static_cast<int>(kRate)) {
-            sum += (y - truth) * (y - truth);
+    auto truth = [](double t) { return t < 10 ? 0 : t - 10; };
+    const int reads = static_cast<int>(30 * source.readHz);
+    for (int i = 0; i < reads; ++i, source.t = i / source.readHz) {
+        const double y = f.Filter(source.Read([&](double t) { return truth(t) + noise(random); }), source.t);
+        if (source.t >= 10) {
+            sum += (y - truth(source.t)) * (y - truth(source.t));
             ++n;
         }
     }
     return std::sqrt(sum / n);
+}
+
+// The lag to 90 % of the step, in seconds, from a tracker read as source says.
+double StepLag(const FilterSettings& s, double sigma, Source source)
+{
+    AxisFilter f(s, true);
+    std::mt19937 random(7);
+    std::normal_distribution<double> noise(0, sigma);
+    const int reads = static_cast<int>(12 * source.readHz);
+    for (int i = 0; i < reads; ++i, source.t = i / source.readHz) {
+        const double y =
+            f.Filter(source.Read([&](double t) { return (t < 10 ? 0 : kStep) + noise(random); }), source.t);
+        if (source.t >= 10 && y >= 0.9 * kStep)
+            return source.t - 10;
+    }
+    return -1;
 }
 
 }  // namespace
@@ -244,6 +279,22 @@ int main()
         std::printf("%-38s %9.1f %12.1f %9.2f%% %8.3f deg %12.1f %9.4f (%3.0f%%) %9.4f (%3.0f%%) %10.3f deg\n", c.name,
                     lag * 1000, noisyLag * 1000, overshoot * 100, shortBy, RampLag(c.settings) * 1000, j1,
                     100 * j1 / 0.1, j5, 100 * j5 / 0.5, SlowTurn(c.settings));
+    }
+
+    // A webcam's 30 measurements a second, read 1000 times a second as the
+    // publisher does: most reads repeat the last one.
+    Source webcam;
+    webcam.trackerHz = 30;
+    webcam.readHz = 1000;
+    std::printf(
+        "\nA tracker measuring 30 times a second, read 1000 times a second (a webcam through the publisher):\n");
+    std::printf("%-38s %14s %16s %16s %14s\n", "filter", "lag90+0.1 ms", "jitter@0.1 deg", "jitter@0.5 deg",
+                "slow turn RMS");
+    for (const Candidate& c : candidates) {
+        const double j1 = Jitter(c.settings, 0.1, webcam), j5 = Jitter(c.settings, 0.5, webcam);
+        std::printf("%-38s %14.1f %9.4f (%3.0f%%) %9.4f (%3.0f%%) %10.3f deg\n", c.name,
+                    StepLag(c.settings, 0.1, webcam) * 1000, j1, 100 * j1 / 0.1, j5, 100 * j5 / 0.5,
+                    SlowTurn(c.settings, webcam));
     }
 
     // One pose through the pipeline: 1:1, and with a filter and curves on

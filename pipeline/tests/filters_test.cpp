@@ -140,6 +140,33 @@ TEST(AdaptiveFilter, IsQuickQuietAndFollowsASlowTurnAtOnce)
     }
 }
 
+// A webcam's 30 measurements a second read 1000 times a second: the reads
+// in between repeat the last one, which is no news of the noise. Counted as
+// samples, they made the noise look 30 times smaller and every measurement
+// a move (85 % of the jitter was left).
+TEST(AdaptiveFilter, ARepeatedReadingIsNoNewMeasurement)
+{
+    AxisFilter f(NewProfile().filter, true);
+    std::mt19937 random(11);
+    std::normal_distribution<double> noise(0, 0.1);
+    double held = 0, sum = 0;
+    int n = 0;
+    for (int i = 0; i < 30000; ++i) {
+        if (i % 33 == 0)
+            held = noise(random);
+        const double y = f.Filter(held, i * 0.001);
+        if (i >= 10000) {
+            sum += y * y;
+            ++n;
+        }
+    }
+    EXPECT_LT(std::sqrt(sum / n) / 0.1, 0.2);
+    // A clean step held from one measurement on is still followed to the end.
+    for (int i = 0; i < 500; ++i)
+        f.Filter(10, 30 + i * 0.001);
+    EXPECT_NEAR(f.Filter(10, 30.5), 10, 1e-3);
+}
+
 TEST(Filters, TurnThroughTheWrapAsTheyTurnUnwrapped)
 {
     // A steady turn of 90 degrees a second from 170 through 180 to -160:

@@ -140,6 +140,7 @@ ComfortSettings ReadComfortSettings(const ini::IniFile& ini)
     c.beta = ReadPositive(ini, kSettings[kBeta]);
     c.dCutoff = ReadPositive(ini, kSettings[kDCutoff]);
     c.deadzone = ReadPositive(ini, kSettings[kDeadzone]);
+    c.centreKeepsPointer = ReadPositive(ini, kSettings[kCentreKeepsPointer]) > 0;
     return c;
 }
 
@@ -233,8 +234,8 @@ std::string HintText(const ConfigHint& h)
         return h.key + " is not a setting: did you mean " + h.other + "?\n";
     case HintKind::UnknownKey:
         return h.key +
-               " is not a setting of Cursorlook, which reads SensX, SensY, Rate, MinCutoff, Beta, DCutoff, Deadzone "
-               "and Profile\n";
+               " is not a setting of Cursorlook, which reads SensX, SensY, Rate, MinCutoff, Beta, DCutoff, Deadzone, "
+               "Profile and CentreKeepsPointer\n";
     case HintKind::BeforeSection:
         return written + " comes before [Main], so it is not read: move it under [Main]\n";
     case HintKind::NearSection:

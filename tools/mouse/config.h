@@ -41,6 +41,7 @@ constexpr SettingInfo kSettings[] = {
     {"DCutoff",   SettingShape::Positive,    1,   false, 0, 0,      nullptr},
     {"Deadzone",  SettingShape::Positive,    0,   true,  0, 0,      nullptr},
     {"Profile",   SettingShape::Text,        0,   false, 0, 0,      nullptr},
+    {"CentreKeepsPointer", SettingShape::Positive, 0, true, 0, 0,   nullptr},
 };
 // clang-format on
 enum SettingIndex : int {
@@ -51,7 +52,8 @@ enum SettingIndex : int {
     kBeta,
     kDCutoff,
     kDeadzone,
-    kProfile
+    kProfile,
+    kCentreKeepsPointer,
 };
 
 // The row of key, matched exactly; null for no setting.
@@ -64,7 +66,8 @@ struct CursorlookConfig {
 };
 
 CursorlookConfig ReadConfig(const ini::IniFile& ini);
-// The comfort settings alone: Rate, the filter's three and Deadzone.
+// The comfort settings alone: Rate, the filter's three, Deadzone and
+// CentreKeepsPointer.
 ComfortSettings ReadComfortSettings(const ini::IniFile& ini);
 
 enum class HintKind {

@@ -1,7 +1,7 @@
 // Aurxconf centre: raises the session's centre request, so Cursorlook, the
 // FreeTrack publisher, send and the window each make the current pose their
 // centre, as holding Ctrl+Alt+R does; for scripts and stream-deck buttons.
-#include "centre_win.h"
+#include "cli.h"
 
 #include "centre_request_win.h"
 #include "settings_win.h"
@@ -31,21 +31,6 @@ int Centre(const Command&)
 }
 
 }  // namespace
-
-extern const char* const kCentreHint =
-    "Ctrl+Alt+R, or Aurxconf centre from a script, makes the current pose the centre.";
-
-bool CentreNow(aurx::centre::Listener& requests, aurx::centre::CentreKey& key)
-{
-    // The keyboard a hundred times a second is plenty for a held key.
-    const aurx::centre::KeyState held = key.Poll(10);
-    const bool requested = requests.Pending();
-    if (held == aurx::centre::KeyState::Pressed)
-        PrintLine("Centred: Ctrl+Alt+R.");
-    else if (requested && held == aurx::centre::KeyState::Up)
-        PrintLine("Centred: a centre request.");
-    return requested || held != aurx::centre::KeyState::Up;
-}
 
 // Exit codes: 0 the request went out, 1 it could not be made.
 extern const CommandInfo kCentreCommand = {"centre",

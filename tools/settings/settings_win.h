@@ -32,6 +32,8 @@ using aurx::kOwnMachine;
 // interface when it is a console, as bytes otherwise (pipes, files).
 void Print(const std::string& text);
 void PrintLine(const std::string& text);
+// The same on standard error, for hints about settings.
+void HintLine(const std::string& text);
 
 // With --machine, Print and PrintLine stay silent and only PrintFinding
 // writes (its line, see machine.h); without it, the reverse.
