@@ -7,6 +7,10 @@
 
 namespace aurx::aurxconf {
 
+// The freetrack command (main_win.cpp lists it), which the prefix's service
+// runs too.
+extern const CommandInfo kFreeTrackCommand;
+
 // Ends a running publisher after its frame, as Ctrl+C does: the stop of
 // the prefix's service, which has no console.
 void StopFreeTrack();
