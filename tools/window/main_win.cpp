@@ -154,6 +154,22 @@ struct Column {
     }
 };
 
+// The height a label's words need at this width, in device-independent
+// pixels; one line at least.
+float LabelHeight(int id, float width)
+{
+    HWND label = Item(id);
+    wchar_t text[512] = {};
+    GetWindowTextW(label, text, 512);
+    HDC dc = GetDC(label);
+    HGDIOBJ old = SelectObject(dc, g_app.font.Get());
+    RECT need = {0, 0, static_cast<LONG>(width * g_app.scale), 0};
+    DrawTextW(dc, text, -1, &need, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
+    SelectObject(dc, old);
+    ReleaseDC(label, dc);
+    return std::max(18.0f, need.bottom / g_app.scale + 2);
+}
+
 // The smallest client area the layout is made for; below it rows would
 // overlap, so the frame does not shrink further.
 constexpr float kMinWidth = 760, kMinHeight = 500;
@@ -220,10 +236,15 @@ void Layout()
     Place(kIdAxisList, m, profiles.y, 140, 240);
     Place(kIdInvert, m + 150, profiles.y + 1, column - 150, 22);
     profiles.y += 24 + 6;
-    const float profileFixed = 6 + 3 * (18 + 24 + 6) + 34;
+    // A label takes a second line where the column is too narrow for one.
+    const int profileLabels[] = {kIdPointsLabel, kIdProgramsLabel, kIdGamesLabel};
+    float labelHeights[3], profileFixed = 6 + 34;
+    for (int i = 0; i < 3; ++i)
+        profileFixed += (labelHeights[i] = LabelHeight(profileLabels[i], column)) + 24 + 6;
     profiles.Row(kIdCurve, std::max(60.0f, bottom - profiles.y - profileFixed));
-    for (int id : {kIdPointsLabel, kIdProgramsLabel, kIdGamesLabel}) {
-        profiles.Row(id, 18, 0);
+    for (int i = 0; i < 3; ++i) {
+        const int id = profileLabels[i];
+        profiles.Row(id, labelHeights[i], 0);
         profiles.Row(id == kIdPointsLabel ? kIdCurvePoints : id == kIdProgramsLabel ? kIdPrograms : kIdGames, 24);
     }
     profiles.Row(kIdProfileState, std::max(18.0f, bottom - profiles.y), 0);
@@ -617,6 +638,9 @@ LRESULT CALLBACK MainProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
     case WM_COMMAND:
         OnCommand(LOWORD(wp), HIWORD(wp));
         return 0;
+    case kRunningQuery:
+        return (IsWindowVisible(hwnd) ? kRunningShown : 0u) | (g_app.cursorlook.Running() ? kRunningCursorlook : 0u) |
+               (g_app.freetrack.Running() ? kRunningPublisher : 0u);
     case kTrayMessage:
         OnTrayIcon(LOWORD(lp));
         return 0;
@@ -730,6 +754,11 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
         UpdateWindow(hwnd);
         g_app.view.SetActive(true);
     }
+    // Started again as it ran (the installer closed it to replace its files).
+    if (HasSwitch(L"/cursorlook"))
+        StartCursorlook();
+    if (HasSwitch(L"/publish"))
+        StartFreeTrack();
     UpdateCursorlookState();
 
     // The live view's frames come from this loop's clock, between batches

@@ -709,8 +709,8 @@ TEST_F(CursorlookScripted, AnswersTheSessionsCentreRequest)
 
 // With CentreKeepsPointer=1 a centring leaves the pointer where it is and
 // later moves follow from there (without it the pointer goes back: the test
-// above). The session's request is seen on the pass after it is raised,
-// unlike an injected key, so the test can wait for that pass.
+// above and the one with Fake), after the session's request and after
+// Ctrl+Alt+R.
 TEST_F(CursorlookScripted, CentreKeepsPointerLeavesThePointerWhereItIs)
 {
     auto tool = Launch(CopyOfTool("cursorlook-keeps", "[Main]\r\nSensX=4.5\r\nSensY=3.5\r\nCentreKeepsPointer=1\r\n"));
@@ -734,6 +734,23 @@ TEST_F(CursorlookScripted, CentreKeepsPointerLeavesThePointerWhereItIs)
     script_.SetPose(-12, 0);  // 2 degrees from the new centre: 18 pixels from here
     EXPECT_TRUE(PointerReaches(kStartX + 108, kStartY, 10000));
 
+    // Ctrl+Alt+R: the press raises the session's request, which this test
+    // hears, so it knows when Cursorlook has seen the keys.
+    aurx::centre::Listener heard;
+    ASSERT_TRUE(heard.Open());
+    {
+        HeldKeys recentre({VK_CONTROL, VK_MENU, 'R'});
+        const DWORD start = GetTickCount();
+        bool seen = false;
+        while (!(seen = heard.Pending()) && GetTickCount() - start < 10000)
+            Sleep(10);
+        ASSERT_TRUE(seen) << "Cursorlook never saw Ctrl+Alt+R";
+        ASSERT_TRUE(passes(5));
+        p = PointerAtRest();
+        EXPECT_TRUE(p.x == kStartX + 108 && p.y == kStartY) << "stays at Ctrl+Alt+R: " << p.x << ", " << p.y;
+    }
+    script_.SetPose(-14, 0);
+    EXPECT_TRUE(PointerReaches(kStartX + 126, kStartY, 10000));
     EXPECT_EQ(tool->Output(), kFound);
 }
 
@@ -804,6 +821,33 @@ TEST_F(CursorlookScripted, AProfileThatCentresOnStartTakesTheFirstPoseAsTheCentr
     EXPECT_TRUE(PointerReaches(kStartX + 90, kStartY, 10000));
     script_.SetPose(-10, 0);
     EXPECT_TRUE(PointerReaches(kStartX, kStartY, 10000));
+    EXPECT_EQ(tool->Output(), kFound);
+}
+
+// AutoCentre (half a second of rest, a fast glide): a head resting 3
+// degrees off glides back to the centre, and the pointer with it; a look
+// beyond the cone is followed as it is and never glided away.
+TEST_F(CursorlookScripted, AProfilesAutoCentreGlidesARestingHeadBackAndHoldsALookAside)
+{
+    UserProfile profile("CursorlookGlide");
+    ASSERT_TRUE(profile.Write(
+        "[Centre]\r\nAutoCentre = 1\r\nAutoCentreCone = 5\r\nAutoCentreRest = 0.5\r\nAutoCentreSpeed = 90\r\n"));
+    auto tool = Launch(CopyOfTool("cursorlook-glide", "[Main]\nSensX=4.5\nSensY=3.5\nProfile=CursorlookGlide\n"));
+    ASSERT_TRUE(Start(*tool));
+    script_.SetPose(-3, 0);
+    ASSERT_TRUE(PointerReaches(kStartX + 27, kStartY, 10000));
+    EXPECT_TRUE(PointerReaches(kStartX, kStartY, 10000)) << "not glided back";
+    // 12 degrees beyond where the centre glided to: 9 pixels a degree.
+    script_.SetPose(-15, 0);
+    EXPECT_TRUE(PointerReaches(kStartX + 108, kStartY, 10000));
+    Sleep(300);
+    POINT p = PointerAtRest();
+    EXPECT_TRUE(p.x == kStartX + 108 && p.y == kStartY) << "a look aside followed: " << p.x << ", " << p.y;
+    // Ctrl+Alt+R's centring through Aurx drops the glided centre: the session's request.
+    EXPECT_EQ(aurx::centre::RequestCentre(), aurx::centre::RequestResult::Sent);
+    EXPECT_TRUE(PointerReaches(kStartX, kStartY, 10000));
+    script_.SetPose(-30, 0);
+    EXPECT_TRUE(PointerReaches(kStartX + 135, kStartY, 10000)) << "the centre is the pose of the request";
     EXPECT_EQ(tool->Output(), kFound);
 }
 

@@ -129,6 +129,44 @@ struct Variable {
     Variable& operator=(const Variable&) = delete;
 };
 
+// Whether a label's or a button's words fit its control as drawn: the
+// height DrawText needs at the control's width (a button's or box's one line:
+// its width). The window's font is Segoe UI at 9 points of this DPI. Empty
+// when they fit, else what is cut; lines that end in "..." by their style
+// may cut.
+std::string CutText(HWND control, DWORD dpi)
+{
+    wchar_t cls[32] = {}, text[1024] = {};
+    GetClassNameW(control, cls, 32);
+    GetWindowTextW(control, text, 1024);
+    const LONG style = GetWindowLongW(control, GWL_STYLE);
+    const bool label = _wcsicmp(cls, L"Static") == 0, button = _wcsicmp(cls, L"Button") == 0;
+    if (!text[0] || !(label || button) || (label && (style & SS_ELLIPSISMASK) != 0))
+        return {};
+    RECT client;
+    GetClientRect(control, &client);
+    HDC dc = GetDC(control);
+    HFONT font =
+        CreateFontW(-MulDiv(9, static_cast<int>(dpi), 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                    OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_SWISS, L"Segoe UI");
+    HGDIOBJ old = SelectObject(dc, font);
+    const bool box = button && ((style & BS_TYPEMASK) == BS_AUTOCHECKBOX || (style & BS_TYPEMASK) == BS_CHECKBOX);
+    // A box's square and its gap, a push button's edges.
+    const int room = client.right - (box ? MulDiv(18, static_cast<int>(dpi), 96) : button ? 4 : 0);
+    RECT need = {0, 0, room, 0};
+    const UINT prefix = label && (style & SS_NOPREFIX) ? DT_NOPREFIX : 0;
+    DrawTextW(dc, text, -1, &need, DT_CALCRECT | prefix | (button ? DT_SINGLELINE : DT_WORDBREAK | DT_EXPANDTABS));
+    SelectObject(dc, old);
+    DeleteObject(font);
+    ReleaseDC(control, dc);
+    if (need.right <= room && need.bottom <= client.bottom)
+        return {};
+    char out[1600];
+    wsprintfA(out, " cuts \"%ls\": it needs %dx%d, it has %dx%d", text, static_cast<int>(need.right),
+              static_cast<int>(need.bottom), static_cast<int>(room), static_cast<int>(client.bottom));
+    return out;
+}
+
 // The window program running from a private folder of the deliverables.
 class Window : public ::testing::Test {
 protected:
@@ -403,7 +441,7 @@ TEST_F(Window, PicksFakeAppliesItAsSetDriverDoesAndShowsItMove)
 
 // A laptop's and a desktop's screens, the window filling each: on every
 // page every visible control lies inside the client area and none
-// overlaps another, as the window itself placed them.
+// overlaps another, as the window itself placed them, and its words fit it.
 TEST_F(Window, FitsLaptopAndDesktopScreensWithNoControlOverlapping)
 {
     Configure("Emulation.dll");
@@ -449,6 +487,8 @@ TEST_F(Window, FitsLaptopAndDesktopScreensWithNoControlOverlapping)
                         << "page " << page << ": " << Describe(c) << " overlaps " << Describe(other.first);
                 }
                 shown.push_back({c, r});
+                const std::string cut = CutText(c, screen.dpi);
+                EXPECT_TRUE(cut.empty()) << "page " << page << ": " << Describe(c) << cut;
             }
             EXPECT_GE(shown.size(), 8u) << "page " << page << " shows too little";
         }
