@@ -26,6 +26,7 @@
 #include "cursorlook_child_win.h"
 #include "driver_part_win.h"
 #include "drivers_win.h"
+#include "keys_page_win.h"
 #include "owners.h"
 #include "proc_address.h"
 #include "profile_win.h"
@@ -47,6 +48,7 @@ enum Page : int {
     kPageCursorlook,
     kPageGames,
     kPageProfiles,
+    kPageKeys,  // keys_page_win.h
     kPageCount,
     kAllPages = -1
 };
@@ -130,7 +132,7 @@ const ControlInfo kControls[] = {
      SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS},
 };
 
-const wchar_t* const kPageNames[kPageCount] = {L"Driver", L"Cursorlook", L"Games", L"Profiles"};
+const wchar_t* const kPageNames[kPageCount] = {L"Driver", L"Cursorlook", L"Games", L"Profiles", L"Keys"};
 int g_page = kPageDriver;
 
 // Positions in device-independent pixels (96 a inch), scaled to this
@@ -255,6 +257,7 @@ void Layout()
     Place(kIdCentreEverywhere, m, games.y, 160, 28);
     games.y += 28 + 8;
     games.Row(kIdFreeTrackOutput, std::max(40.0f, bottom - games.y), 0);
+    LayoutKeysPage(m, top, column, s);
 
     // The live view takes the rest, its buttons and note under it.
     const float viewLeft = m + column + 12, viewWidth = width - viewLeft - m;
@@ -276,6 +279,7 @@ void ShowPage(int page)
     for (const ControlInfo& c : kControls)
         if (c.page != kAllPages)
             ShowWindow(Item(c.id), c.page == page ? SW_SHOWNA : SW_HIDE);
+    ShowKeysPage(page == kPageKeys);
     // Painted at once: a flood of input (Cursorlook moving the pointer)
     // would hold WM_PAINT back.
     RedrawWindow(g_app.hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
@@ -305,6 +309,7 @@ void ApplyScale(UINT dpi)
                                  CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_SWISS, L"Segoe UI"));
     for (const ControlInfo& c : kControls)
         SendMessageW(Item(c.id), WM_SETFONT, reinterpret_cast<WPARAM>(g_app.font.Get()), TRUE);
+    SetKeysPageFont(g_app.font.Get());
     SendMessageW(Item(kIdDriverStatus), WM_SETFONT, reinterpret_cast<WPARAM>(g_app.bold.Get()), TRUE);
     SendMessageW(Item(kIdDriverList), LB_SETITEMHEIGHT, 0, static_cast<LPARAM>(40 * g_app.scale));
     g_app.view.SetScale(g_app.scale);
@@ -326,6 +331,7 @@ void CreateControls()
         SendMessageW(tabs, TCM_INSERTITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
     }
     g_app.view.Create(g_app.hwnd, kIdView);
+    CreateKeysPage(g_app.hwnd, g_app.instance);
     for (int axis = 0; axis < 2; ++axis) {
         HWND slider = Item(axis == 0 ? kIdSensX : kIdSensY);
         SendMessageW(slider, TBM_SETRANGE, TRUE,
@@ -342,6 +348,8 @@ void CreateControls()
 
 void OnCommand(int id, int code)
 {
+    if (KeysPageCommand(id))
+        return;
     switch (id) {
     case IDOK: {
         // Enter in a setting's box stores that setting; anywhere else it applies the driver.
@@ -429,6 +437,7 @@ void OnCommand(int id, int code)
     case kIdPageCursorlook:
     case kIdPageGames:
     case kIdPageProfiles:
+    case kIdPageKeys:
         ShowPage(id - kIdPageDriver);
         break;
     case kIdTrayShow:

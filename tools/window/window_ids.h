@@ -66,6 +66,15 @@ enum ControlId : int {
     kIdPageCursorlook,
     kIdPageGames,
     kIdPageProfiles,
+    kIdPageKeys,
+    // The keys page: per action (Centre, Pause, HoldToTrack, Zero,
+    // NextProfile, PreviousProfile) its name, its binding, Bind and Clear.
+    kIdKeysNote = 600,
+    kIdKeysState,
+    kIdKeysName = 610,
+    kIdKeysBinding = 620,
+    kIdKeysBind = 630,
+    kIdKeysClear = 640,
     // Tray menu commands.
     kIdTrayShow = 400,
     kIdTrayCursorlook,

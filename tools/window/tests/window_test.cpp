@@ -465,7 +465,7 @@ TEST_F(Window, FitsLaptopAndDesktopScreensWithNoControlOverlapping)
         GetWindowRect(Control(aurx::window::kIdApply), &apply);
         EXPECT_NEAR(apply.bottom - apply.top, 28 * static_cast<int>(screen.dpi) / 96, 2) << "not scaled to the DPI";
         for (int page : {aurx::window::kIdPageDriver, aurx::window::kIdPageCursorlook, aurx::window::kIdPageGames,
-                         aurx::window::kIdPageProfiles}) {
+                         aurx::window::kIdPageProfiles, aurx::window::kIdPageKeys}) {
             Click(page);
             ASSERT_TRUE(Responsive());
             RECT client;
@@ -494,6 +494,64 @@ TEST_F(Window, FitsLaptopAndDesktopScreensWithNoControlOverlapping)
         }
         Quit();
     }
+}
+
+// The Keys page binds an action by pressing the input, into Keys.ini where
+// every Aurivex program reads it; an input that is another action's is
+// refused, and Clear leaves the action on nothing.
+TEST_F(Window, KeysPageBindsAnActionByPressingTheInput)
+{
+    using namespace aurx::window;
+    const std::string appData = folder_ + "AppData";
+    CreateDirectoryA(appData.c_str(), nullptr);
+    CreateDirectoryA((appData + "\\Aurivex").c_str(), nullptr);
+    const std::string file = appData + "\\Aurivex\\Keys.ini";
+    DeleteFileA(file.c_str());  // an earlier run's
+    Configure("Emulation.dll");
+    const Variable appDataVariable(L"APPDATA", WideFromAnsi(appData));
+    Start();
+    Click(kIdPageKeys);
+    ASSERT_TRUE(Responsive());
+    EXPECT_EQ(Text(kIdKeysBinding + 0), "Ctrl+Alt+R (hold)") << "the default, without the file";
+    EXPECT_EQ(Text(kIdKeysBinding + 1), "Ctrl+Alt+P (toggle)");
+    auto waitForFile = [&](const std::string& part) {
+        for (int i = 0; i < 500 && ReadFileText(file).find(part) == std::string::npos; ++i)
+            Sleep(10);
+        return ReadFileText(file).find(part) != std::string::npos;
+    };
+    auto press = [](DWORD down, DWORD up, DWORD data) {
+        INPUT in[2] = {};
+        in[0].type = in[1].type = INPUT_MOUSE;
+        in[0].mi.dwFlags = down;
+        in[1].mi.dwFlags = up;
+        in[0].mi.mouseData = in[1].mi.mouseData = data;
+        SendInput(2, in, sizeof(INPUT));
+    };
+
+    Click(kIdKeysBind + 0);
+    EXPECT_NE(Text(kIdKeysState).find("Press the input for Centre"), std::string::npos) << Text(kIdKeysState);
+    press(MOUSEEVENTF_XDOWN, MOUSEEVENTF_XUP, XBUTTON1);
+    EXPECT_TRUE(waitForFile("Centre = MouseX1")) << ReadFileText(file);
+    ASSERT_TRUE(Responsive());
+    EXPECT_EQ(Text(kIdKeysBinding + 0), "MouseX1 (press)");
+
+    Click(kIdKeysBind + 1);
+    {
+        HeldKeys chord({VK_CONTROL, VK_SHIFT, VK_F8});
+    }
+    EXPECT_TRUE(waitForFile("Pause = Ctrl+Shift+F8")) << ReadFileText(file);
+
+    Click(kIdKeysBind + 3);
+    press(MOUSEEVENTF_XDOWN, MOUSEEVENTF_XUP, XBUTTON1);
+    for (int i = 0; i < 500 && Text(kIdKeysState).find("already") == std::string::npos; ++i)
+        Sleep(10);
+    EXPECT_NE(Text(kIdKeysState).find("MouseX1 is Centre's already"), std::string::npos) << Text(kIdKeysState);
+    EXPECT_EQ(ReadFileText(file).find("Zero"), std::string::npos) << ReadFileText(file);
+
+    Click(kIdKeysClear + 0);
+    EXPECT_TRUE(waitForFile("Centre =\r\n")) << ReadFileText(file);
+    EXPECT_EQ(Text(kIdKeysBinding + 0), "none");
+    Quit();
 }
 
 // Both builds of Aurx read one folder: applying a driver whose other build
