@@ -118,26 +118,8 @@ std::vector<std::pair<DWORD, DWORD>> InstalledProcesses(const wchar_t* name)
 // The id of a running Aurivex.exe started from the install folder, or 0.
 DWORD InstalledWindowProcess()
 {
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE)
-        return 0;
-    DWORD found = 0;
-    PROCESSENTRY32W entry;
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Process32FirstW(snapshot, &entry); more && !found; more = Process32NextW(snapshot, &entry)) {
-        if (_wcsicmp(entry.szExeFile, L"Aurivex.exe") != 0)
-            continue;
-        HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID);
-        wchar_t path[MAX_PATH] = {};
-        DWORD size = MAX_PATH;
-        if (process && QueryFullProcessImageNameW(process, 0, path, &size) &&
-            _wcsnicmp(path, InstallDir().c_str(), InstallDir().size()) == 0)
-            found = entry.th32ProcessID;
-        if (process)
-            CloseHandle(process);
-    }
-    CloseHandle(snapshot);
-    return found;
+    const auto found = InstalledProcesses(L"Aurivex.exe");
+    return found.empty() ? 0 : found.front().first;
 }
 
 void Clean()
