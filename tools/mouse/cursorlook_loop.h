@@ -6,7 +6,8 @@
 #define AURX_NO_PROTOTYPES
 #include "aurx.h"
 #include "comfort.h"
-#include "pass_timer_win.h"
+#include "pacer.h"
+#include "steady_clock.h"
 
 namespace aurx::cursorlook {
 
@@ -45,7 +46,7 @@ template <class Send>
 inline PassResult LoopPass(const AurxEntries& aurx, HMDData& hmd, Steering& steering, HotKeys& keys, Send&& send)
 {
     bool present = aurx.getHMDData(&hmd) == AURX_OK;
-    steering.Pass(hmd.Pitch * -1.0, hmd.Roll * -1.0, steering.UsesTime() ? Seconds() : 0.0, send);
+    steering.Pass(hmd.Pitch * -1.0, hmd.Roll * -1.0, steering.UsesTime() ? aurx::win32::SteadySeconds() : 0.0, send);
     bool pause = false;
     if (KeyDown(VK_CONTROL) && KeyDown(VK_MENU)) {
         if (KeyDown('R'))

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "aurx_client_win.h"
 #include "centre_request_win.h"
 #include "config.h"
 #include "cursorlook_control.h"
@@ -26,6 +27,7 @@
 
 using namespace aurx::cursorlook;
 using aurx::ini::IniFile;
+using aurx::win32::SteadySeconds;
 
 namespace {
 
@@ -76,33 +78,28 @@ void TellHints(const IniFile& ini)
         Tell(HintText(hint).c_str());
 }
 
-// Start-up up to the loop; false (with its message printed) on failure.
+// Start-up up to the loop; false (with its message printed) on failure. The
+// messages stay byte for byte as scripts know them, whatever the verdict.
 bool StartUp(AurxEntries& aurx)
 {
-    wchar_t path[aurx::kWideBufferBytes / 2] = L"";
-    HKEY key;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, aurx::kKeyPathW, 0, aurx::kKeyAccess, &key) == ERROR_SUCCESS) {
-        LONG verdict = aurx::QueryWide(key, aurx::kLibraryValueW, path);
-        RegCloseKey(key);
-        if (verdict != 0) {
-            Say("ERROR: Aurivex library path not found");
-            return false;
-        }
+    using aurx::client::ClientVerdict;
+    aurx::client::AurxClient found = aurx::client::FindClientAurx(aurx::client::Unnamed::Fail);
+    if (found.verdict == ClientVerdict::NoValue) {
+        Say("ERROR: Aurivex library path not found");
+        return false;
     }
-
-    HMODULE library = nullptr;
-    if (!path[0] || !PathFileExistsW(path)) {
+    aurx::client::AurxClient client;
+    if (found.verdict != ClientVerdict::Loaded) {
         Say("Aurivex library not found");  // no line end: the next message follows on this line
     } else {
-        library = LoadLibraryW(path);  // never unloaded
-        if (!library) {
+        client = aurx::client::LoadAurxAt(found.path);
+        if (client.verdict == ClientVerdict::LoadFailed) {
             Say("ERROR: unable to load DLL\n");
             return false;
         }
-        aurx.getHMDData =
-            reinterpret_cast<AurxGetHMDData>(reinterpret_cast<void (*)()>(GetProcAddress(library, "GetHMDData")));
-        aurx.setCentering =
-            reinterpret_cast<AurxSetCentering>(reinterpret_cast<void (*)()>(GetProcAddress(library, "SetCentering")));
+        client.module.Release();  // never unloaded
+        aurx.getHMDData = client.functions.getHMD;
+        aurx.setCentering = client.functions.setCentering;
     }
     if (!aurx.getHMDData) {
         Say("ERROR: unable to find GetHMDData DLL function\n");
@@ -140,7 +137,7 @@ public:
           configWatch_(FolderOf(settings.Path())),
           reported_(present)
     {
-        LoadProfile(Seconds());
+        LoadProfile(SteadySeconds());
         steering_ = Steering(Axes(config), config.comfort, curves_);
         Pace();
         // Requests made before this are not ours; without the block only
@@ -162,7 +159,7 @@ public:
             else
                 presenceSince_ = -1;
             // The watchers look at their notification only every 50 ms.
-            double now = Seconds();
+            double now = SteadySeconds();
             if (configWatch_.Due(now) || (configRetry_ && now >= configRetryAt_))
                 ReadConfig(now);
             if (profileWatch_ && profileWatch_->Due(now))
@@ -187,7 +184,7 @@ private:
     {
         timer_.reset();
         if (config_.comfort.rate > 0)
-            timer_.reset(new PassTimer(config_.comfort.rate));
+            timer_.reset(new aurx::win32::Pacer(config_.comfort.rate));
     }
 
     RunState State() const { return steering_.Paused() ? RunState::Paused : RunState::Running; }
@@ -204,12 +201,12 @@ private:
     // tracker that drops a frame now and then does not fill the console.
     void Presence(bool present)
     {
-        int64_t now = Ticks();
+        int64_t now = aurx::win32::SteadyTicks();
         if (presenceSince_ < 0) {
             presenceSince_ = now;
             return;
         }
-        if (now - presenceSince_ < TicksPerSecond() / 4)
+        if (now - presenceSince_ < aurx::win32::SteadyTicksPerSecond() / 4)
             return;
         reported_ = present;
         presenceSince_ = -1;
@@ -410,7 +407,7 @@ private:
     HotKeys keys_;
     aurx::centre::Listener centre_;
     HMDData hmd_ = {};
-    std::unique_ptr<PassTimer> timer_;
+    std::unique_ptr<aurx::win32::Pacer> timer_;
     bool reported_;
     int64_t presenceSince_ = -1;
     bool answering_ = false;  // a command has come: state changes are announced
