@@ -4,7 +4,8 @@
 #include <vector>
 
 #include "child_win.h"
-#include "proc_address.h"
+#include "aurx_client_win.h"
+#include "steady_clock.h"
 #include "window_ids.h"
 
 namespace aurx::window {
@@ -13,8 +14,6 @@ namespace {
 
 constexpr UINT_PTR kFrameTimer = 1;
 constexpr UINT kFrameMs = 16;
-
-using aurx::win32::ProcAddress;
 
 COLORREF Ref(Color c)
 {
@@ -41,7 +40,6 @@ bool LiveView::Register(HINSTANCE instance)
 
 HWND LiveView::Create(HWND parent, int id)
 {
-    QueryPerformanceFrequency(&frequency_);
     hwnd_ = CreateWindowExW(0, kViewClass, L"Live view", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, parent,
                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), this);
     return hwnd_;
@@ -49,27 +47,20 @@ HWND LiveView::Create(HWND parent, int id)
 
 double LiveView::Now() const
 {
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return static_cast<double>(t.QuadPart) / static_cast<double>(frequency_.QuadPart ? frequency_.QuadPart : 1);
+    return aurx::win32::SteadySeconds();
 }
 
 bool LiveView::Load(const std::wstring& path)
 {
     Unload();
-    aurx::win32::UniqueModule m(LoadLibraryW(path.c_str()));
-    if (!m)
+    aurx::client::AurxClient aurx = aurx::client::LoadAurxAt(path);
+    // The view reads the devices; centring it needs only where Aurx has it.
+    if (!aurx.module || !aurx.functions.getHMD || !aurx.functions.getControllers)
         return false;
-    getHMD_ = ProcAddress<AurxGetHMDData>(m.Get(), "GetHMDData");
-    getControllers_ = ProcAddress<AurxGetControllersData>(m.Get(), "GetControllersData");
-    setCentering_ = ProcAddress<AurxSetCentering>(m.Get(), "SetCentering");
-    if (!getHMD_ || !getControllers_) {
-        getHMD_ = nullptr;
-        getControllers_ = nullptr;
-        setCentering_ = nullptr;
-        return false;
-    }
-    module_ = std::move(m);
+    getHMD_ = aurx.functions.getHMD;
+    getControllers_ = aurx.functions.getControllers;
+    setCentering_ = aurx.functions.setCentering;
+    module_ = std::move(aurx.module);
     ReadNow();
     return true;
 }

@@ -80,7 +80,6 @@ private:
     };
     CachedFont fonts_[16] = {};
     int fontCount_ = 0;
-    LARGE_INTEGER frequency_ = {};
     double nextFrame_ = 0;
 };
 
