@@ -128,21 +128,15 @@ bool Receive(const ReceiverContext& c, SOCKET sock)
 
 }  // namespace
 
-SharedBlock* OpenBlock(const Settings& s, HANDLE* mapping, bool create)
+SharedBlock* OpenBlock(const Settings& s, aurx::win32::SharedMapping* mapping, bool create)
 {
     const std::wstring name = WideName(BlockName(s));
-    *mapping =
-        create ? CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(SharedBlock), name.c_str())
-               : OpenFileMappingW(FILE_MAP_READ | FILE_MAP_WRITE, FALSE, name.c_str());
-    if (!*mapping)
-        return nullptr;
     // Fails when a block of another build is smaller than ours.
-    void* view = MapViewOfFile(*mapping, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, sizeof(SharedBlock));
-    if (!view) {
-        CloseHandle(*mapping);
-        *mapping = nullptr;
-    }
-    return static_cast<SharedBlock*>(view);
+    if (create)
+        mapping->Create(name.c_str(), sizeof(SharedBlock));
+    else
+        mapping->Open(name.c_str(), sizeof(SharedBlock), aurx::win32::SharedMapping::Access::ReadWrite);
+    return mapping->As<SharedBlock>();
 }
 
 SOCKET BindReceiver(const Settings& s, int* error)

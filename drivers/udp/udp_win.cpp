@@ -31,7 +31,9 @@ using namespace aurx::udp;
 
 aurx::lazy::RunOnce g_setUp;
 SharedBlock* g_block = nullptr;  // null: no device for the rest of the load
-HANDLE g_mapping = nullptr;
+aurx::win32::SharedMapping g_mapping;
+// The receiver's mutex and stop event, lent to g_context.
+aurx::win32::UniqueHandle g_mutex, g_stop;
 ReceiverContext g_context = {};
 aurx::lazy::PoolWorker g_receiver;
 
@@ -83,8 +85,10 @@ void SetUp()
     if (!block)
         return;
     const std::string mutexName = ReceiverMutexName(settings.values);
-    g_context.mutex = CreateMutexA(nullptr, FALSE, mutexName.c_str());
-    g_context.stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    g_mutex.Reset(CreateMutexA(nullptr, FALSE, mutexName.c_str()));
+    g_stop.Reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    g_context.mutex = g_mutex.Get();
+    g_context.stop = g_stop.Get();
     g_context.block = block;
     if (g_context.mutex && g_context.stop && StartReceiver()) {
         AwaitFirstPose(*block);
@@ -117,13 +121,10 @@ void TearDown()
         g_receiver.Wait();
     }
     g_receiver.Close();
-    for (HANDLE h : {g_context.stop, g_context.mutex})
-        if (h)
-            CloseHandle(h);
-    if (g_context.block)
-        UnmapViewOfFile(g_context.block);
-    if (g_mapping)
-        CloseHandle(g_mapping);
+    g_context = {};
+    g_stop.Reset();
+    g_mutex.Reset();
+    g_mapping.Close();
 }
 
 }  // namespace

@@ -21,15 +21,6 @@ using namespace aurx::freetrack;
 
 namespace aurx::aurxconf {
 
-namespace {
-
-struct OwnedHeap {
-    ~OwnedHeap() { CloseSharedHeap(&shared); }
-    SharedHeap shared;
-};
-
-}  // namespace
-
 int RunFreeTrack(const Command& command)
 {
     FreeTrackOptions options;
@@ -63,9 +54,8 @@ std::string FreeTrackStatusLine()
     if (ours) {
         line += " publisher: Aurxconf freetrack runs";
     } else {
-        OwnedHeap owned;
-        if (OpenSharedHeap(OpenMode::Existing, &owned.shared) == ERROR_SUCCESS &&
-            FreeTrackFramesMove(owned.shared.heap, 100))
+        SharedHeap shared;
+        if (OpenSharedHeap(OpenMode::Existing, &shared) == ERROR_SUCCESS && FreeTrackFramesMove(shared.heap, 100))
             line += " publisher: another program runs";
         else
             line += " publisher: none runs (start Aurxconf freetrack)";
