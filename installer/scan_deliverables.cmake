@@ -49,7 +49,7 @@ set(descriptions
   "Fake|poses switched by the hot keys Ctrl+Alt+1 to Ctrl+Alt+5"
   "Udp|head poses from opentrack or a phone tracker (UDP, port 4242)"
   "XInput|gamepad 0 as two controllers"
-  "Orbsense|the motion-tracking service on this machine"
+  "Orbsense|the motion-tracking service (needs it installed and running)"
   "Sample|no devices at all")
 set(page_lines "")
 set(described "")

@@ -40,12 +40,14 @@ private:
 // step; the deviation is taken about the averaged change, so a steady turn
 // is not mistaken for noise; and the noise average starts as a plain mean of
 // every sample so far, so the filter knows the noise after a second rather
-// than a minute.
+// than a minute. With followSlowTurns, the change is also averaged over half
+// a second, against a limit as much lower as its noise is: a slow steady
+// turn, lost in the noise of one frame, then counts as moving.
 class EwmaFilter {
 public:
     // Time constants in seconds; curve > 0 (below 1 the smoothing drops
     // quickly once the head moves, above 1 it holds on longer).
-    EwmaFilter(double minSmoothing, double maxSmoothing, double curve);
+    EwmaFilter(double minSmoothing, double maxSmoothing, double curve, bool followSlowTurns = false);
     // As OneEuroFilter::Filter.
     double Filter(double value, double seconds);
     void Reset() { started_ = false; }
@@ -53,8 +55,51 @@ public:
 
 private:
     double minSmoothing_, maxSmoothing_, curve_;
+    bool followSlowTurns_;
     bool started_ = false;
-    double output_ = 0, delta_ = 0, noise_ = 0, time_ = 0, elapsed_ = 0;
+    double output_ = 0, delta_ = 0, slowDelta_ = 0, noise_ = 0, time_ = 0, elapsed_ = 0;
+};
+
+// A filter that knows the noise of its input and the speed of the head, so
+// that it can smooth hard at rest and still follow a slow turn without lag.
+// Built from published pieces: the trend of Brown's linear exponential
+// smoothing (two cascaded averages with time constant T; their difference
+// over T is the speed, without the lag of either), the noise measured from
+// second differences (which a steady turn does not change), and a
+// smoothing that adapts to how far the input stands from the prediction,
+// in standard deviations of that distance, as the EWMA above does. Each
+// pass predicts the output forward by the speed (shrunk towards 0 where the
+// speed is within the noise of its own estimate, so rest stays rest), and
+// then moves it towards the input with a time constant from maxSmoothing at
+// rest down to minSmoothing once the input stands well clear of the
+// prediction. A jump (a step, the start of a fast turn) restarts the speed,
+// so it never carries the output past where the head stopped.
+class AdaptiveFilter {
+public:
+    AdaptiveFilter() = default;
+    // As OneEuroFilter::Filter.
+    double Filter(double value, double seconds);
+    void Reset() { started_ = false; }
+    void Shift(double delta)
+    {
+        output_ += delta;
+        level_ += delta;
+        trend_ += delta;
+        previous_[0] += delta;
+        previous_[1] += delta;
+    }
+
+private:
+    // A new value, dt seconds after the one before and sinceLastRead after
+    // the last read: the noise, the speed and the smoothing.
+    void Learn(double value, double dt, double sinceLastRead);
+
+    bool started_ = false;
+    int seen_ = 0;
+    double time_ = 0, sampleTime_ = 0, elapsed_ = 0;
+    double output_ = 0, level_ = 0, trend_ = 0, residual_ = 0, secondDifference_ = 0;
+    double speed_ = 0, smoothing_ = 0;  // as the last new value left them
+    double previous_[2] = {};           // the last two new values
 };
 
 // One angle in [-180, 180] seen unwrapped by the filter it feeds (either of
@@ -104,5 +149,6 @@ private:
 
 using AngleFilter = UnwrappedAngle<OneEuroFilter>;
 using AngleEwmaFilter = UnwrappedAngle<EwmaFilter>;
+using AngleAdaptiveFilter = UnwrappedAngle<AdaptiveFilter>;
 
 }  // namespace aurx::pipeline

@@ -17,16 +17,20 @@
 // AxisCurve directly. Process, AxisFilter::Filter and AxisCurve::Apply
 // allocate nothing and make no system call; SetProfile copies the
 // settings, so the Profile may go away afterwards; Reset after a pause or a
-// jump, so the filters do not glide across it.
+// jump, so the filters do not glide across it. A profile's [Centre] adds a
+// centre of the pipeline's own on top of the program's: the first pose
+// (CentreOnStart, its angles) and the slow glide of AutoCentre; Centred after the
+// program centres drops it, as the program's new centre holds.
 #pragma once
 #include "aurx.h"
+#include "auto_centre.h"
 #include "curve.h"
 #include "filters.h"
 #include "profile.h"
 
 namespace aurx::pipeline {
 
-// One axis's filter as a profile sets it: none, One Euro or EWMA, on an
+// One axis's filter as a profile sets it: none, One Euro, EWMA or adaptive, on an
 // angle (unwrapped through +-180) or on a continuous value.
 class AxisFilter {
 public:
@@ -46,6 +50,7 @@ private:
     bool angle_;
     OneEuroFilter oneEuro_;
     EwmaFilter ewma_;
+    AdaptiveFilter adaptive_;
     AngleUnwrap unwrap_;  // on an angle, in front of whichever filter runs
 };
 
@@ -53,15 +58,22 @@ class Pipeline {
 public:
     Pipeline();  // 1:1 on every axis
     explicit Pipeline(const Profile& profile);
-    // A new profile; every filter starts over.
+    // A new profile; every filter starts over. The pipeline's centre stays:
+    // a profile that centres on start does so only at the first pose.
     void SetProfile(const Profile& profile);
     // pose read at time seconds (any monotonic origin; read only when a
     // filter is on) to the pose to send.
     HMDData Process(const HMDData& pose, double seconds);
     // Every filter starts over at the next pose (after a pause or a jump).
     void Reset();
+    // The program has just centred (SetCentering): the pipeline's own centre
+    // goes, and every filter starts over.
+    void Centred();
     // Whether Process reads its time argument.
-    bool UsesTime() const { return filtered_; }
+    bool UsesTime() const { return filtered_ || autoCentre_.On(); }
+    // The centre the pipeline takes off the program's pose: Yaw, Pitch and
+    // Roll, in degrees (positions are not centred, as by the program).
+    const double* Centre() const { return centre_; }
     const AxisCurve& Curve(Axis axis) const { return stages_[static_cast<int>(axis)].curve; }
 
 private:
@@ -73,6 +85,10 @@ private:
     };
     Stage stages_[kAxisCount];
     bool filtered_ = false;
+    bool centreOnStart_ = false, started_ = false;
+    bool centring_ = false;  // whether centre_ is taken off at all
+    double centre_[3] = {};
+    AutoCentre autoCentre_;
 };
 
 }  // namespace aurx::pipeline

@@ -101,6 +101,7 @@ private:
         None,
         Profile,
         Filter,
+        Centre,
         Axis
     };
     bool Fail(ProfileError e, const IniLine& line, int point = 0)
@@ -117,6 +118,7 @@ private:
     bool StartSection(const IniLine& line);
     bool ProfileKey(const IniLine& line);
     bool FilterKey(const IniLine& line);
+    bool CentreKey(const IniLine& line);
     bool AxisKey(const IniLine& line);
     bool Number(const IniLine& line, double& out, double min, bool minIncluded);
     bool Curve(const IniLine& line, CurvePoints& out);
@@ -126,7 +128,7 @@ private:
     Section section_ = Section::None;
     std::string sectionName_;
     int axis_ = 0;
-    bool seen_[2 + kAxisCount] = {};
+    bool seen_[3 + kAxisCount] = {};
     std::vector<std::string> keys_;  // of the current section
     int minSmoothingLine_ = 0, maxSmoothingLine_ = 0;
 };
@@ -175,6 +177,8 @@ bool Reader::Line(const IniLine& line)
         return ProfileKey(line);
     case Section::Filter:
         return FilterKey(line);
+    case Section::Centre:
+        return CentreKey(line);
     case Section::Axis:
         return AxisKey(line);
     case Section::None:
@@ -194,6 +198,9 @@ bool Reader::StartSection(const IniLine& line)
     } else if (EqualsIgnoringAsciiCase(line.name, "Filter")) {
         section_ = Section::Filter;
         index = 1;
+    } else if (EqualsIgnoringAsciiCase(line.name, "Centre")) {
+        section_ = Section::Centre;
+        index = 2 + kAxisCount;
     } else {
         for (int a = 0; a < kAxisCount; ++a)
             if (EqualsIgnoringAsciiCase(line.name, kAxisNames[a])) {
@@ -260,7 +267,7 @@ bool Reader::FilterKey(const IniLine& line)
     FilterSettings& f = p_.filter;
     const std::string& k = line.name;
     if (k == "Type") {
-        for (FilterKind kind : {FilterKind::None, FilterKind::OneEuro, FilterKind::Ewma})
+        for (FilterKind kind : {FilterKind::None, FilterKind::OneEuro, FilterKind::Ewma, FilterKind::Adaptive})
             if (EqualsIgnoringAsciiCase(line.value, FilterName(kind))) {
                 f.kind = kind;
                 return true;
@@ -283,6 +290,29 @@ bool Reader::FilterKey(const IniLine& line)
     }
     if (k == "SmoothingCurve")
         return Number(line, f.ewma.curve, 0, false);
+    if (k == "FollowSlowTurns")
+        return ReadBool(line.value, f.ewma.followSlowTurns) || Fail(ProfileError::NotABoolean, line);
+    return Fail(ProfileError::UnknownKey, line);
+}
+
+bool Reader::CentreKey(const IniLine& line)
+{
+    CentreSettings& c = p_.centre;
+    const std::string& k = line.name;
+    if (k == "CentreOnStart" || k == "AutoCentre") {
+        if (!ReadBool(line.value, k == "AutoCentre" ? c.autoCentre : c.onStart))
+            return Fail(ProfileError::NotABoolean, line);
+        return true;
+    }
+    if (k == "AutoCentreCone") {
+        if (!Number(line, c.cone, 0, false))
+            return false;
+        return c.cone <= 90 || Fail(ProfileError::OutOfRange, line);
+    }
+    if (k == "AutoCentreRest")
+        return Number(line, c.rest, 0, true);
+    if (k == "AutoCentreSpeed")
+        return Number(line, c.speed, 0, false);
     return Fail(ProfileError::UnknownKey, line);
 }
 
@@ -370,9 +400,10 @@ const char* ErrorText(ProfileError e)
     case ProfileError::Utf16:
         return "the file is saved as UTF-16 (\"Unicode\"): save it as UTF-8";
     case ProfileError::KeyOutsideSection:
-        return "a setting before the first section: start with [Profile], [Filter] or an axis such as [Yaw]";
+        return "a setting before the first section: start with [Profile], [Filter], [Centre] or an axis such as [Yaw]";
     case ProfileError::UnknownSection:
-        return "not a section of a profile: the sections are [Profile], [Filter], [X], [Y], [Z], [Yaw], [Pitch] "
+        return "not a section of a profile: the sections are [Profile], [Filter], [Centre], [X], [Y], [Z], [Yaw], "
+               "[Pitch] "
                "and [Roll]";
     case ProfileError::DuplicateSection:
         return "this section appears twice: merge the two";
@@ -389,7 +420,7 @@ const char* ErrorText(ProfileError e)
     case ProfileError::NotABoolean:
         return "expected 1 or 0 (yes or no)";
     case ProfileError::UnknownFilter:
-        return "not a filter: use None, OneEuro or Ewma";
+        return "not a filter: use None, OneEuro, Ewma or Adaptive";
     case ProfileError::CurveSyntax:
         return "points are pairs \"input output\" separated by commas, e.g. 10 5, 30 45";
     case ProfileError::CurveTooManyPoints:
@@ -418,6 +449,12 @@ const char* RangeText(const std::string& key)
         return "it must be more than 0 (Hz)";
     if (key == "SmoothingCurve")
         return "it must be more than 0";
+    if (key == "AutoCentreCone")
+        return "it must be more than 0 and at most 90 (degrees)";
+    if (key == "AutoCentreSpeed")
+        return "it must be more than 0 (degrees a second)";
+    if (key == "AutoCentreRest")
+        return "it must be 0 or more (seconds)";
     if (key == "MinSmoothing" || key == "MaxSmoothing")
         return "it must be 0 or more (seconds)";
     return "it must be 0 or more";
@@ -427,7 +464,8 @@ const char* RangeText(const std::string& key)
 const char* CaseNearMiss(const std::string& key)
 {
     for (const char* k : {"Games", "Programs", "Type", "MinCutoff", "Beta", "DCutoff", "MinSmoothing", "MaxSmoothing",
-                          "SmoothingCurve", "Curve", "NegativeCurve", "Invert", "Send"})
+                          "SmoothingCurve", "FollowSlowTurns", "CentreOnStart", "AutoCentre", "AutoCentreCone",
+                          "AutoCentreRest", "AutoCentreSpeed", "Curve", "NegativeCurve", "Invert", "Send"})
         if (EqualsIgnoringAsciiCase(key, k))
             return k;
     return nullptr;
@@ -460,8 +498,23 @@ const char* FilterName(FilterKind kind)
         return "OneEuro";
     case FilterKind::Ewma:
         return "Ewma";
+    case FilterKind::Adaptive:
+        return "Adaptive";
     }
     return "None";
+}
+
+Profile NewProfile()
+{
+    Profile p;
+    p.filter.kind = FilterKind::Adaptive;
+    return p;
+}
+
+bool operator==(const CentreSettings& a, const CentreSettings& b)
+{
+    return a.onStart == b.onStart && a.autoCentre == b.autoCentre && a.cone == b.cone && a.rest == b.rest &&
+           a.speed == b.speed;
 }
 
 bool operator==(const Profile& a, const Profile& b)
@@ -474,8 +527,9 @@ bool operator==(const Profile& a, const Profile& b)
     const FilterSettings &f = a.filter, &g = b.filter;
     return f.kind == g.kind && f.oneEuro.minCutoff == g.oneEuro.minCutoff && f.oneEuro.beta == g.oneEuro.beta &&
            f.oneEuro.dCutoff == g.oneEuro.dCutoff && f.ewma.minSmoothing == g.ewma.minSmoothing &&
-           f.ewma.maxSmoothing == g.ewma.maxSmoothing && f.ewma.curve == g.ewma.curve && a.games == b.games &&
-           a.programs == b.programs;
+           f.ewma.maxSmoothing == g.ewma.maxSmoothing && f.ewma.curve == g.ewma.curve &&
+           f.ewma.followSlowTurns == g.ewma.followSlowTurns && a.games == b.games && a.programs == b.programs &&
+           a.centre == b.centre;
 }
 
 ProfileResult ParseProfile(const std::string& text, Profile& profile)
@@ -513,7 +567,25 @@ std::string SerializeProfile(const Profile& p)
         t += " = ";
         AppendNumber(t, n.value);
     }
+    if (f.ewma.followSlowTurns)
+        t += "\nFollowSlowTurns = 1";  // only when set: other profiles' text stays as it was
     t += '\n';
+    // Only a profile that centres by itself has the section, so the text of
+    // every other profile stays as it was.
+    const CentreSettings& c = p.centre;
+    if (!(c == CentreSettings())) {
+        t += "\n[Centre]\nCentreOnStart = ";
+        t += c.onStart ? '1' : '0';
+        t += "\nAutoCentre = ";
+        t += c.autoCentre ? '1' : '0';
+        t += "\nAutoCentreCone = ";
+        AppendNumber(t, c.cone);
+        t += "\nAutoCentreRest = ";
+        AppendNumber(t, c.rest);
+        t += "\nAutoCentreSpeed = ";
+        AppendNumber(t, c.speed);
+        t += '\n';
+    }
     for (int i = 0; i < kAxisCount; ++i) {
         const AxisSettings& a = p.axes[i];
         t += "\n[";

@@ -42,9 +42,10 @@ struct AxisSettings {
 enum class FilterKind {
     None,
     OneEuro,
-    Ewma
+    Ewma,
+    Adaptive  // AdaptiveFilter: no settings of its own
 };
-// "None", "OneEuro", "Ewma": the values of [Filter] Type.
+// "None", "OneEuro", "Ewma", "Adaptive": the values of [Filter] Type.
 const char* FilterName(FilterKind kind);
 
 struct OneEuroSettings {
@@ -56,6 +57,7 @@ struct EwmaSettings {
     double minSmoothing = 0.02;  // seconds, while moving, >= 0
     double maxSmoothing = 0.7;   // seconds, at rest, >= minSmoothing
     double curve = 0.7;          // > 0
+    bool followSlowTurns = false;
 };
 struct FilterSettings {
     FilterKind kind = FilterKind::None;
@@ -63,9 +65,26 @@ struct FilterSettings {
     EwmaSettings ewma;
 };
 
+// Centring of the profile's own, on top of the program's centre (Aurx's
+// SetCentering); both off unless set.
+struct CentreSettings {
+    // The first pose the program reads becomes its centre.
+    bool onStart = false;
+    // While the head rests within cone degrees of the centre for rest
+    // seconds, the centre glides towards where it rests, the output moving
+    // no faster than speed degrees a second; a look beyond the cone is
+    // never followed.
+    bool autoCentre = false;
+    double cone = 5;      // degrees, > 0
+    double rest = 2;      // seconds, >= 0
+    double speed = 0.25;  // degrees per second, > 0
+};
+bool operator==(const CentreSettings& a, const CentreSettings& b);
+
 struct Profile {
     AxisSettings axes[kAxisCount];
     FilterSettings filter;
+    CentreSettings centre;
     std::vector<int32_t> games;         // FreeTrack game numbers, each >= 1
     std::vector<std::string> programs;  // executable file names, matched ignoring ASCII case
 
@@ -73,6 +92,11 @@ struct Profile {
     const AxisSettings& operator[](Axis a) const { return axes[static_cast<int>(a)]; }
 };
 bool operator==(const Profile& a, const Profile& b);
+
+// What a profile made new gets (the window's New): the adaptive filter,
+// 1:1 curves, no games. A profile read from a file gets only what the file
+// says, on top of Profile()'s defaults: no filter unless it names one.
+Profile NewProfile();
 inline bool operator!=(const Profile& a, const Profile& b)
 {
     return !(a == b);
@@ -91,7 +115,7 @@ enum class ProfileError {
     NotANumber,
     OutOfRange,     // a number outside what the setting allows
     NotABoolean,    // expects 0 or 1 (also yes/no, true/false)
-    UnknownFilter,  // Type is not None, OneEuro or Ewma
+    UnknownFilter,  // Type is not None, OneEuro, Ewma or Adaptive
     CurveSyntax,    // points are "input output" pairs separated by commas
     CurveTooManyPoints,
     CurveNotThroughOrigin,

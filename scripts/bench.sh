@@ -4,6 +4,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh win64 win32
+# The window's benchmark shows its window: a private X server for the run.
+if command -v Xvfb >/dev/null; then
+  state=$PWD/build/bench-xvfb
+  cmake/xvfb.sh start "$state"
+  trap 'cmake/xvfb.sh stop "$state"' EXIT
+  export AURX_DISPLAY_FILE=$state.display
+fi
 for tree in win64 win32; do
   prefix="$PWD/build/$tree/wineprefix"
   sh cmake/wine-prefix.sh ensure "$prefix"

@@ -95,6 +95,42 @@ ovr::DriverPose PresentPose(double x, double y, double z, double yaw, double pit
     return p;
 }
 
+Quaternion Multiply(const Quaternion& a, const Quaternion& b)
+{
+    return {a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z, a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,
+            a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x, a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w};
+}
+
+double TurnToForward(const Quaternion& q)
+{
+    // Where -Z goes under q: minus the third column of q's matrix.
+    const double x = -2 * (q.x * q.z + q.w * q.y);
+    const double z = -(1 - 2 * (q.x * q.x + q.y * q.y));
+    if (std::fabs(x) < 1e-9 && std::fabs(z) < 1e-9)
+        return 0;
+    // A turn of a about +Y takes -Z to (-sin a, 0, -cos a).
+    return std::atan2(x, -z) / kRadiansPerDegree;
+}
+
+ovr::DriverPose ControllerPose(const ControllerData& r, const WorldOffset& offset, const ControllerOffset& hand,
+                               double turn)
+{
+    ovr::DriverPose p = PresentPose(r.X, r.Y, r.Z, r.Yaw, r.Pitch, r.Roll, offset);
+    if (!p.poseIsValid)
+        return p;
+    if (turn != 0) {
+        const double half = turn * kRadiansPerDegree * 0.5;
+        const Quaternion up = {std::cos(half), 0, std::sin(half), 0};
+        const Quaternion q = Multiply(up, {p.qRotation.w, p.qRotation.x, p.qRotation.y, p.qRotation.z});
+        p.qRotation = {q.w, q.x, q.y, q.z};
+    }
+    const Quaternion local = EulerToQuaternion(hand.yaw, hand.pitch, hand.roll);
+    p.qDriverFromHeadRotation = {local.w, local.x, local.y, local.z};
+    for (int i = 0; i < 3; ++i)
+        p.vecDriverFromHeadTranslation[i] = hand.position[i];
+    return p;
+}
+
 ovr::DriverPose DisconnectedPose(const WorldOffset& offset)
 {
     ovr::DriverPose p = BlankPose(offset);

@@ -70,6 +70,33 @@ ovr::DriverPose PresentPose(double x, double y, double z, double yaw, double pit
 // A device that Aurx no longer reports.
 ovr::DriverPose DisconnectedPose(const WorldOffset& offset);
 
+Quaternion Multiply(const Quaternion& a, const Quaternion& b);
+
+// A controller's offset, in its own frame (SteamVR's driver-from-head
+// transform): metres along its X (right), Y (up) and Z (back), and a
+// rotation in Aurivex's angles and order, degrees.
+struct ControllerOffset {
+    double position[3];
+    double yaw, pitch, roll;
+};
+
+// The settings SteamVR may change while the driver runs.
+struct LiveSettings {
+    bool swapHands;            // the left hand shows the second record, the right the first
+    ControllerOffset hand[2];  // the left hand's, the right hand's
+};
+
+// The turn about SteamVR's up axis (degrees, to be added to the pose's own
+// turn) that brings where this rotation points (its -Z) to SteamVR's
+// forward (-Z); 0 when it points straight up or down.
+double TurnToForward(const Quaternion& rotation);
+
+// The pose of a present controller: as PresentPose, its rotation turned
+// about the up axis by turn degrees (the answer to a centre request), and
+// the hand's offset in its own frame.
+ovr::DriverPose ControllerPose(const ControllerData& record, const WorldOffset& offset, const ControllerOffset& hand,
+                               double turn);
+
 // A haptic event's amplitude (0..1) as a motor speed: amplitude x 255,
 // rounded; out of range or non-finite amplitudes are clamped (NaN: 0).
 uint8_t HapticSpeed(float amplitude);

@@ -8,6 +8,7 @@
 // one atomic word per controller.
 #include <windows.h>
 
+#include <cmath>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +18,7 @@
 
 #define AURX_NO_PROTOTYPES
 #include "aurx_client_win.h"
+#include "centre_request_win.h"
 #include "driver_core.h"
 #include "encoding.h"
 #include "owners.h"
@@ -378,6 +380,10 @@ public:
             return ovr::InitNone;  // logged; SteamVR starts without our devices
         Log(h_, "reading " + aurxPath_ + " at " + std::to_string(config_.poseRate) + " Hz; the HMD is " +
                     (config_.enableHmd ? "on" : "off (enableHmd in driver_aurivex)"));
+        // Requests made before are not ours; without the block no request centres.
+        if (!centre_.Open())
+            Log(h_,
+                "the session's centre request cannot be watched: a centre request leaves the controllers as they are");
         stop_.Reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
         thread_ = std::thread([this] { PoseThread(); });
         return ovr::InitNone;
@@ -412,6 +418,11 @@ public:
             return;
         ovr::Event event;
         while (h_.host->PollNextEvent(&event, sizeof event)) {
+            if (event.eventType == ovr::kEventOtherSectionSettingChanged ||
+                event.eventType == ovr::kEventAnyDriverSettingsChanged) {
+                TakeUpLiveSettings();
+                continue;
+            }
             if (event.eventType != ovr::kEventHapticVibration)
                 continue;
             const ovr::HapticVibration& v = event.data.hapticVibration;
@@ -430,6 +441,41 @@ public:
     void LeaveStandby() override {}
 
 private:
+    // swapHands and the controllers' offsets, which SteamVR's settings may
+    // change while it runs; what a setting does not give stays as it was.
+    LiveSettings ReadLiveSettings(LiveSettings s) const
+    {
+        ovr::SettingsError e = ovr::SettingsNone;
+        const bool swap = h_.settings->GetBool(kSection, "swapHands", &e);
+        if (e == ovr::SettingsNone)
+            s.swapHands = swap;
+        const char* const hands[2] = {"left", "right"};
+        const char* const parts[6] = {"OffsetX", "OffsetY", "OffsetZ", "OffsetYaw", "OffsetPitch", "OffsetRoll"};
+        for (int h = 0; h < 2; ++h) {
+            ControllerOffset& o = s.hand[h];
+            double* const to[6] = {&o.position[0], &o.position[1], &o.position[2], &o.yaw, &o.pitch, &o.roll};
+            for (int i = 0; i < 6; ++i) {
+                const std::string key = std::string(hands[h]) + parts[i];
+                const float f = h_.settings->GetFloat(kSection, key.c_str(), &e);
+                if (e == ovr::SettingsNone && std::isfinite(f))
+                    *to[i] = f;
+            }
+        }
+        return s;
+    }
+
+    // From RunFrame: the pose thread takes them up at its next cycle.
+    void TakeUpLiveSettings()
+    {
+        std::lock_guard<std::mutex> hold(liveLock_);
+        const LiveSettings before = pendingLive_;
+        pendingLive_ = ReadLiveSettings(pendingLive_);
+        liveChanged_.store(true);
+        if (before.swapHands != pendingLive_.swapHands)
+            Log(h_, pendingLive_.swapHands ? "swapHands on: the left hand shows the second controller"
+                                           : "swapHands off: the left hand shows the first controller");
+    }
+
     void ReadSettings()
     {
         ovr::SettingsError e = ovr::SettingsNone;
@@ -466,6 +512,7 @@ private:
         f = h_.settings->GetFloat(kSection, "displayFrequency", &e);
         if (ok() && f > 0.0f)
             config_.displayFrequency = f;
+        live_ = pendingLive_ = ReadLiveSettings(LiveSettings());
     }
 
     // The x64 Aurx that clients load: Library64, read as Cursorlook reads it.
@@ -524,6 +571,9 @@ private:
             d.Report(present, pose, record);
     }
 
+    // The record (0 or 1) that hand i shows.
+    int Source(int hand) const { return live_.swapHands ? 1 - hand : hand; }
+
     void Rumble(LONGLONG now, LONGLONG frequency)
     {
         for (int i = 0; i < 2; ++i) {
@@ -531,25 +581,49 @@ private:
             if (r & kRequestFlag) {
                 const int32_t speed = static_cast<int32_t>((r >> 32) & 0xFF);
                 const LONGLONG us = static_cast<LONGLONG>(r & 0xFFFFFFFFu);
-                setControllerData_(i + 1, static_cast<uint8_t>(speed));
+                // The controller in that hand: its own motor, and the same one stops.
+                motorIndex_[i] = Source(i) + 1;
+                setControllerData_(motorIndex_[i], static_cast<uint8_t>(speed));
                 motorOn_[i] = speed != 0;
                 motorStop_[i] = now + us * frequency / 1000000;
             } else if (motorOn_[i] && now >= motorStop_[i]) {
-                setControllerData_(i + 1, 0);
+                setControllerData_(motorIndex_[i], 0);
                 motorOn_[i] = false;
             }
         }
     }
 
+    // A centre request: each controller's rotation turns about the up axis
+    // so that where it points now, in the hand that shows it, is forward.
+    void Centre(const ControllerData (&records)[2])
+    {
+        for (int hand = 0; hand < 2; ++hand) {
+            const int from = Source(hand);
+            const ControllerData& r = records[from];
+            const ControllerOffset& o = live_.hand[hand];
+            const Quaternion shown =
+                Multiply(EulerToQuaternion(r.Yaw, r.Pitch, r.Roll), EulerToQuaternion(o.yaw, o.pitch, o.roll));
+            if (std::isfinite(shown.w + shown.x + shown.y + shown.z))
+                turn_[from] = TurnToForward(shown);
+        }
+        Log(h_, "centred: the controllers point forward");
+    }
+
     void Cycle(LONGLONG now, LONGLONG frequency)
     {
+        if (liveChanged_.exchange(false)) {
+            std::lock_guard<std::mutex> hold(liveLock_);
+            live_ = pendingLive_;
+        }
         Rumble(now, frequency);
         ControllerData records[2] = {};
         const bool present = getControllersData_(&records[0], &records[1]) == 0;
-        for (int i = 0; i < 2; ++i) {
-            const ControllerData& r = records[i];
-            Track(controllers_[i], present,
-                  present ? PresentPose(r.X, r.Y, r.Z, r.Yaw, r.Pitch, r.Roll, config_.offset)
+        if (centre_.Pending() && present)
+            Centre(records);
+        for (int hand = 0; hand < 2; ++hand) {
+            const ControllerData& r = records[Source(hand)];
+            Track(controllers_[hand], present,
+                  present ? ControllerPose(r, config_.offset, live_.hand[hand], turn_[Source(hand)])
                           : DisconnectedPose(config_.offset),
                   &r);
         }
@@ -578,7 +652,7 @@ private:
         while (pacer.WaitForNextPass(stop_.Get()));
         for (int i = 0; i < 2; ++i) {
             if (motorOn_[i])
-                setControllerData_(i + 1, 0);
+                setControllerData_(motorIndex_[i], 0);
             motorOn_[i] = false;
         }
     }
@@ -596,7 +670,15 @@ private:
     Device hmd_{DeviceKind::Hmd, h_, config_};
     std::atomic<uint64_t> requests_[2] = {};
     bool motorOn_[2] = {};
+    int32_t motorIndex_[2] = {1, 2};
     LONGLONG motorStop_[2] = {};
+    // The live settings: the pose thread's copy, and the one RunFrame reads.
+    LiveSettings live_ = {};
+    std::mutex liveLock_;
+    LiveSettings pendingLive_ = {};
+    std::atomic<bool> liveChanged_{false};
+    aurx::centre::Listener centre_;
+    double turn_[2] = {};  // per record: the turn of the last centre request
     win32::UniqueHandle stop_;
     std::thread thread_;
 };

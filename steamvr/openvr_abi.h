@@ -103,6 +103,10 @@ enum PropertyWriteType : int32_t {
 };
 
 constexpr uint32_t kEventHapticVibration = 1700;  // VREvent_Input_HapticVibration
+// A setting changed in a section SteamVR has no own event for (a driver's),
+// and its newer event for any driver's settings.
+constexpr uint32_t kEventOtherSectionSettingChanged = 871;  // VREvent_OtherSectionSettingChanged
+constexpr uint32_t kEventAnyDriverSettingsChanged = 872;    // VREvent_AnyDriverSettingsChanged
 
 using PropertyContainerHandle = uint64_t;
 using InputComponentHandle = uint64_t;

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <cstring>
 #include <functional>
@@ -354,10 +355,39 @@ TEST_F(FreeTrack, AGameSeesNothingUntilAPublisherRunsThenFramesUntilTheHmdGoes)
     EXPECT_TRUE(publisher->WaitForOutput("HMD present again.", 10000));
 }
 
+// A head held still is a live tracker: DataID keeps advancing, at least 100
+// times a second at the default rate, and stops while the HMD is absent.
+TEST_F(FreeTrack, AStillPoseKeepsDataIdAdvancingUntilTheHmdGoes)
+{
+    Feed feed;
+    auto publisher = StartPublisher("");
+    const auto rate = [](double seconds) {
+        LARGE_INTEGER f, t0, t1;
+        QueryPerformanceFrequency(&f);
+        const uint32_t first = SharedDataId();
+        QueryPerformanceCounter(&t0);
+        Sleep(static_cast<DWORD>(seconds * 1000));
+        const uint32_t last = SharedDataId();
+        QueryPerformanceCounter(&t1);
+        return static_cast<double>(last - first) * static_cast<double>(f.QuadPart) /
+               static_cast<double>(t1.QuadPart - t0.QuadPart);
+    };
+    // The first second, and past it, when the publisher reads at its resting pace.
+    EXPECT_GE(rate(2.0), 100) << publisher->Output();
+
+    feed.Set(AURX_NO_DEVICE, kFixedPose);
+    ASSERT_TRUE(publisher->WaitForOutput("HMD absent (Aurx answers 1)", 10000)) << publisher->Output();
+    EXPECT_EQ(rate(0.3), 0) << "frames while the HMD is absent";
+
+    feed.Set(AURX_OK, kFixedPose);
+    ASSERT_TRUE(publisher->WaitForOutput("HMD present again.", 10000)) << publisher->Output();
+    EXPECT_GE(rate(1.0), 100) << publisher->Output();
+}
+
 // Game processes, through their own declaration of the record: of this
 // build, and from the x64 tree also the x86 game of the x86 tree, as most
-// FreeTrack games are. A pose that stays is one frame; each change is one.
-TEST_F(FreeTrack, AGameReadsTheDriversPoseAndEachChangeOnce)
+// FreeTrack games are. A pose that stays keeps coming, each frame read once.
+TEST_F(FreeTrack, AGameReadsTheDriversPoseAndEachFrameOnce)
 {
     const char* drivers[] = {
 #ifdef _WIN64
@@ -385,8 +415,9 @@ TEST_F(FreeTrack, AGameReadsTheDriversPoseAndEachChangeOnce)
             auto publisher = StartPublisher();
             const GameRun game = RunGame(1000, 0, "", g.folder);
             ASSERT_TRUE(game.finished) << game.out;
-            ASSERT_EQ(game.frames, 1) << game.out;
-            EXPECT_EQ(game.lastId, game.firstId) << game.out;
+            // The same pose again and again (the game keeps the last), each frame once.
+            ASSERT_GE(game.frames, 10) << game.out;
+            EXPECT_LE(game.frames, static_cast<long>(game.lastId - game.firstId) + 1) << game.out;
             ExpectPose(FromHmd(kFixedPose), game.yaw, game.pitch, game.roll, game.x, game.y, game.z);
             // opentrack's raw signs: Pitch keeps its sign, the pose's does not.
             const FramePose raw = RawFromHmd(kFixedPose);
@@ -420,7 +451,7 @@ TEST_F(FreeTrack, AGameReadsTheDriversPoseAndEachChangeOnce)
     ASSERT_TRUE(game.finished) << game.out;
     const long advanced = static_cast<long>(game.lastId - game.firstId);
     EXPECT_GE(advanced, 20) << game.out;
-    EXPECT_LE(advanced, changes.load() + 1) << "never a frame without a change: " << game.out;
+    EXPECT_LE(advanced, changes.load() + 1) << "at most a frame a pass, slower than the changes: " << game.out;
     EXPECT_LE(game.frames, advanced + 1) << "each frame once";
 }
 
@@ -810,6 +841,63 @@ TEST_F(FreeTrack, TheGamesProfileAppliesAndAMistakeInItNamesItsLine)
 
 // A profile written in two halves, as a slow editor saves: the half is not
 // applied, the whole is, soon after the writer is done.
+// The profile's own centre in the real publisher: CentreOnStart takes the
+// first pose; AutoCentre (no rest, a fast glide) takes a head resting off
+// the centre back to it, and holds a look beyond its cone unchanged.
+TEST_F(FreeTrack, AProfileCentresOnStartAndGlidesBackToARestingHead)
+{
+    Feed feed;
+    feed.Set(AURX_OK, Turned(-10));
+    const std::string appData = TestAppData("centre");
+    RemoveProfiles(appData);
+    const std::string folder = ProfileFolder(appData);
+    WriteText(folder + "Default.ini", "[Centre]\r\nCentreOnStart = 1\r\n");
+    wt::Module client(wt::BinPath(kClient));
+    auto getData = client.Get<GetDataFn>("FTGetData");
+    ASSERT_TRUE(getData);
+    // Waits (at most 10 s) until the game's frame is the pose wanted.
+    auto reads = [&](const HMDData& want) {
+        const FramePose w = FromHmd(want);
+        FTData frame = {};
+        for (int i = 0; i < 2000; ++i) {
+            if (getData(&frame) && std::fabs(frame.Yaw - w.Yaw) < 1e-5 && std::fabs(frame.Pitch - w.Pitch) < 1e-5 &&
+                std::fabs(frame.Roll - w.Roll) < 1e-5)
+                return true;
+            Sleep(5);
+        }
+        ADD_FAILURE() << "the game read yaw " << frame.Yaw << " pitch " << frame.Pitch << " roll " << frame.Roll;
+        return false;
+    };
+    HMDData centred = kFixedPose;
+    centred.Yaw = centred.Pitch = centred.Roll = 0;
+    {
+        auto publisher = StartPublisher("", appData);
+        EXPECT_TRUE(reads(centred)) << publisher->Output();
+        HMDData turned = centred;
+        turned.Pitch = -5;
+        feed.Set(AURX_OK, Turned(-15));
+        EXPECT_TRUE(reads(turned)) << "from the first pose on: " << publisher->Output();
+    }
+    WriteText(folder + "Default.ini",
+              "[Centre]\r\nAutoCentre = 1\r\nAutoCentreCone = 20\r\nAutoCentreRest = 0\r\nAutoCentreSpeed = 90\r\n");
+    // A head 10 degrees off to the side, within the cone: the centre glides there.
+    HMDData off = centred;
+    off.Pitch = -10;
+    feed.Set(AURX_OK, off);
+    auto publisher = StartPublisher("", appData);
+    EXPECT_TRUE(reads(centred)) << "the resting head glides to the centre: " << publisher->Output();
+    // A look 50 degrees further, beyond the cone: followed as it is, the
+    // centre staying where it glided to.
+    HMDData look = centred;
+    look.Pitch = -60;
+    feed.Set(AURX_OK, look);
+    HMDData aside = centred;
+    aside.Pitch = -50;
+    EXPECT_TRUE(reads(aside)) << publisher->Output();
+    Sleep(300);
+    EXPECT_TRUE(reads(aside)) << "a look beyond the cone is not followed";
+}
+
 TEST_F(FreeTrack, AProfileWrittenInTwoHalvesIsAppliedWhole)
 {
     Feed feed;

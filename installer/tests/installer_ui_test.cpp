@@ -160,8 +160,12 @@ TEST_F(InstallerPages, DriverPageListsTheDriversAndTheLastPageLaunchesAurivex)
     // The folder page, then the driver page.
     ASSERT_TRUE(WaitFor([&] { return FindControl(wizard, L"Destination Folder"); }));
     Press(wizard, IDOK);
-    const HWND list = WaitFor([&] { return FindControl(wizard, L"loads this one driver:"); });
+    const HWND list = WaitFor([&] { return FindControl(wizard, L"through this one driver:"); });
     ASSERT_TRUE(list) << "no driver page";
+    // The head by what players call it, and Aurivex by its name.
+    EXPECT_NE(Text(list).find(L"Aurivex reads the head tracker and controllers"), std::wstring::npos);
+    EXPECT_EQ(Text(list).find(L"Aurx"), std::wstring::npos);
+    EXPECT_TRUE(FindControl(wizard, L"Choose where Aurivex takes the head tracker"));
     // Checked against the installed drivers once the files are there.
     const std::wstring text = Text(list);
     RECT label, page;
@@ -196,13 +200,14 @@ TEST_F(InstallerPages, DriverPageListsTheDriversAndTheLastPageLaunchesAurivex)
     // A line for every driver, described ones as the installer describes them,
     // and the x86 line naming exactly those without an x86 build.
     const std::wstring x64 = InstallDir() + L"\\x64\\";
-    for (const auto& [name, line] :
-         std::vector<std::pair<std::wstring, std::wstring>>{{L"Emulation", L"devices present and at rest"},
-                                                            {L"Fake", L"poses switched by the hot keys"},
-                                                            {L"Udp", L"head poses from opentrack or a phone tracker"},
-                                                            {L"XInput", L"gamepad 0 as two controllers"},
-                                                            {L"Orbsense", L"the motion-tracking service"},
-                                                            {L"Sample", L"no devices at all"}}) {
+    for (const auto& [name, line] : std::vector<std::pair<std::wstring, std::wstring>>{
+             {L"Emulation", L"devices present and at rest"},
+             {L"Fake", L"poses switched by the hot keys"},
+             {L"Udp", L"head poses from opentrack or a phone tracker"},
+             {L"XInput", L"gamepad 0 as two controllers"},
+             // Offered with what it needs.
+             {L"Orbsense", L"the motion-tracking service (needs it installed and running)"},
+             {L"Sample", L"no devices at all"}}) {
         SCOPED_TRACE(fs::path(name).string());
         ASSERT_TRUE(fs::exists(x64 + name + L".dll"));
         EXPECT_NE(text.find(name + L": " + line), std::wstring::npos);

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 
 #include "filters.h"
 #include "pipeline.h"
@@ -66,6 +67,106 @@ TEST(EwmaFilter, SmoothsNoiseAtRestAndFollowsAMoveQuickly)
     EXPECT_LT(passes * 0.004, 0.2);
 }
 
+// The synthetic head of the benchmark, 250 poses a second: 10 s of rest in
+// seeded Gaussian noise (to learn it), then what each case measures.
+struct Head {
+    explicit Head(const FilterSettings& s, double sigma, unsigned seed) : f(s, true), random(seed), noise(0, sigma)
+    {
+        for (int i = 0; i < 2500; ++i)
+            Next(0);
+    }
+    double Next(double truth)
+    {
+        t += 0.004;
+        return f.Filter(truth + (noise.stddev() > 0 ? noise(random) : 0), t);
+    }
+    AxisFilter f;
+    std::mt19937 random;
+    std::normal_distribution<double> noise;
+    double t = 0;
+};
+
+// What the default filter of a new profile has to be at once: quick on a
+// step and a turn, with nothing left short, quiet at rest, and close to a
+// slow turn lost in noise (where a plain EWMA is worse than no filter).
+TEST(AdaptiveFilter, IsQuickQuietAndFollowsASlowTurnAtOnce)
+{
+    const FilterSettings s = NewProfile().filter;
+    ASSERT_EQ(s.kind, FilterKind::Adaptive);
+    for (double sigma : {0.0, 0.1}) {
+        SCOPED_TRACE(sigma);
+        Head head(s, sigma, 7);
+        int to90 = -1;
+        double peak = 0, late = 0;
+        for (int i = 0; i < 750; ++i) {
+            const double y = head.Next(10);
+            if (to90 < 0 && y >= 9)
+                to90 = i;
+            peak = std::fmax(peak, y);
+            if (i >= 625)
+                late += y / 125;
+        }
+        EXPECT_LE(to90 * 4, 40);  // ms
+        EXPECT_LT(peak, 10 + 0.1 + 4 * sigma);
+        EXPECT_NEAR(late, 10, 0.01 + sigma / 10);
+    }
+    {
+        Head head(s, 0, 1);
+        double y = 0;
+        for (int i = 1; i <= 750; ++i)
+            y = head.Next(30 * i * 0.004);
+        EXPECT_LE((30 * 3.0 - y) / 30, 0.020);  // s behind a 30 degree/s turn
+    }
+    for (double sigma : {0.1, 0.5}) {
+        Head head(s, sigma, 11);
+        double sum = 0;
+        for (int i = 0; i < 5000; ++i)
+            sum += std::pow(head.Next(0), 2);
+        EXPECT_LE(std::sqrt(sum / 5000) / sigma, 0.06) << sigma;
+    }
+    FilterSettings ewma, mended;
+    ewma.kind = mended.kind = FilterKind::Ewma;
+    mended.ewma.followSlowTurns = true;
+    struct {
+        FilterSettings s;
+        double most;
+    } slow[] = {{s, 0.1}, {mended, 0.15}, {FilterSettings(), 0.31}};
+    for (const auto& c : slow) {
+        Head head(c.s, 0.3, 13);
+        double sum = 0;
+        for (int i = 1; i <= 5000; ++i)
+            sum += std::pow(head.Next(i * 0.004) - i * 0.004, 2);
+        EXPECT_LE(std::sqrt(sum / 5000), c.most) << FilterName(c.s.kind);
+    }
+}
+
+// A webcam's 30 measurements a second read 1000 times a second: the reads
+// in between repeat the last one, which is no news of the noise. Counted as
+// samples, they made the noise look 30 times smaller and every measurement
+// a move (85 % of the jitter was left).
+TEST(AdaptiveFilter, ARepeatedReadingIsNoNewMeasurement)
+{
+    AxisFilter f(NewProfile().filter, true);
+    std::mt19937 random(11);
+    std::normal_distribution<double> noise(0, 0.1);
+    double held = 0, sum = 0;
+    int n = 0;
+    for (int i = 0; i < 30000; ++i) {
+        if (i % 33 == 0)
+            held = noise(random);
+        const double y = f.Filter(held, i * 0.001);
+        if (i >= 10000) {
+            sum += y * y;
+            ++n;
+        }
+    }
+    EXPECT_LT(std::sqrt(sum / n) / 0.1, 0.2);
+    // A clean step held from one measurement on is still followed to the end.
+    for (int i = 0; i < 500; ++i)
+        f.Filter(10, 30 + i * 0.001);
+    EXPECT_NEAR(f.Filter(10, 30.5), 10, 1e-3);
+}
+
 TEST(Filters, TurnThroughTheWrapAsTheyTurnUnwrapped)
 {
     // A steady turn of 90 degrees a second from 170 through 180 to -160:
@@ -75,6 +176,8 @@ TEST(Filters, TurnThroughTheWrapAsTheyTurnUnwrapped)
     OneEuroFilter oneEuro(1, 0.05, 1);
     AngleEwmaFilter angleEwma(0.02, 0.7, 0.7);
     EwmaFilter ewma(0.02, 0.7, 0.7);
+    AngleAdaptiveFilter angleAdaptive;
+    AdaptiveFilter adaptive;
     for (int i = 0; i <= 250; ++i) {
         double t = i * 0.004, unwrapped = 170 + 90 * t;
         double angle = WrapDegrees(unwrapped);
@@ -82,16 +185,20 @@ TEST(Filters, TurnThroughTheWrapAsTheyTurnUnwrapped)
         ASSERT_NEAR(WrapDegrees(a - b), 0, 1e-9) << t;
         double c = angleEwma.Filter(angle, t), d = WrapDegrees(ewma.Filter(unwrapped, t));
         ASSERT_NEAR(WrapDegrees(c - d), 0, 1e-9) << t;
+        double e = angleAdaptive.Filter(angle, t), g = WrapDegrees(adaptive.Filter(unwrapped, t));
+        ASSERT_NEAR(WrapDegrees(e - g), 0, 1e-9) << t;
         ASSERT_LE(std::fabs(a), 180);
         ASSERT_LE(std::fabs(c), 180);
+        ASSERT_LE(std::fabs(e), 180);
     }
 }
 
 TEST(Filters, KeepTheRulesOfTimeResetAndValuesThatAreNotNumbers)
 {
-    FilterSettings kinds[2];
+    FilterSettings kinds[3];
     kinds[0].kind = FilterKind::OneEuro;
     kinds[1].kind = FilterKind::Ewma;
+    kinds[2].kind = FilterKind::Adaptive;
     const double nan = std::numeric_limits<double>::quiet_NaN();
     for (const FilterSettings& s : kinds) {
         for (bool angle : {false, true}) {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "pipeline.h"
 
@@ -121,6 +122,117 @@ TEST(Pipeline, ResetAndANewProfileStartTheFiltersOver)
     pipe.SetProfile(Profile());
     EXPECT_FALSE(pipe.UsesTime());
     EXPECT_EQ(pipe.Process({0, 0, 0, 40, 0, 0}, 0.020).Yaw, 40);
+}
+
+TEST(Pipeline, CentreOnStartTakesTheFirstPoseOnceAndCentredDropsIt)
+{
+    Profile p;
+    p.centre.onStart = true;
+    p[Axis::X].curve = Line(10, 20);
+    Pipeline pipe(p);
+    HMDData first = pipe.Process({0.1, 0.2, 0.3, 170, -5, 3}, 0);
+    for (double v : {first.Yaw, first.Pitch, first.Roll})
+        EXPECT_EQ(v, 0);
+    // Positions are not centred, as the program's centring leaves them.
+    EXPECT_NEAR(first.X, 0.2, 1e-12);
+    EXPECT_EQ(first.Y, 0.2);
+    HMDData next = pipe.Process({0.025, 0.2, 0.3, -175, -5, 3}, 0.01);
+    EXPECT_NEAR(next.X, 0.05, 1e-12);
+    EXPECT_NEAR(next.Yaw, 15, 1e-12);  // across +-180
+    // A profile chosen later centres nothing: only the first pose does.
+    pipe.SetProfile(p);
+    EXPECT_NEAR(pipe.Process({0.1, 0.2, 0.3, 160, -5, 3}, 0.02).Yaw, -10, 1e-12);
+    // The program centred: its pose is the centre now.
+    pipe.Centred();
+    EXPECT_EQ(pipe.Process({0.1, 0.2, 0.3, 160, -5, 3}, 0.03).Yaw, 160);
+    // A pose that is not a number is not a centre.
+    Pipeline nan(p);
+    nan.Process({0, 0, 0, std::nan(""), 4, 0}, 0);
+    HMDData after = nan.Process({0, 0, 0, 7, 4, 0}, 0.01);
+    EXPECT_EQ(after.Yaw, 7);
+    EXPECT_EQ(after.Pitch, 0);
+}
+
+// The glides worked out by hand: 100 poses a second, a cone of 5 degrees,
+// 1 s of rest, 0.5 degree/s, so once the head has rested for 1 s (from the
+// pose at 1.00 s) the centre moves 0.005 degree a pose until it is there.
+TEST(Pipeline, AutoCentreGlidesAsWorkedOutByHand)
+{
+    struct Check {
+        int pose;
+        double yaw, pitch;
+    };
+    struct {
+        const char* what;
+        double yawSlope;  // of the yaw curve; 1: none
+        double (*yaw)(int), (*pitch)(int);
+        std::vector<Check> checks;
+    } cases[] = {
+        {"resting at 2 degrees: 0.005 a pose from the 100th, there at the 499th",
+         1,
+         [](int) { return 2.0; },
+         [](int) { return 0.0; },
+         {{0, 2, 0}, {99, 2, 0}, {100, 1.995, 0}, {299, 1, 0}, {498, 0.005, 0}, {499, 0, 0}, {800, 0, 0}}},
+        {"a curve of slope 2: the output glides at 0.5 degree/s, the centre at half that",
+         2,
+         [](int) { return 2.0; },
+         [](int) { return 0.0; },
+         {{99, 4, 0}, {100, 3.995, 0}, {299, 3, 0}}},
+        {"yaw 3 and pitch 4, 5 degrees off: the glide is along the line to the centre",
+         1,
+         [](int) { return 3.0; },
+         [](int) { return 4.0; },
+         {{99, 3, 4}, {100, 2.997, 3.996}, {299, 2.4, 3.2}, {1099, 0, 0}}},
+        {"a look aside of 20 degrees for 10 s is held exactly; the rest starts on the return",
+         1,
+         [](int i) { return i < 1000 ? 20.0 : 2.0; },
+         [](int) { return 0.0; },
+         {{0, 20, 0}, {500, 20, 0}, {999, 20, 0}, {1000, 2, 0}, {1099, 2, 0}, {1100, 1.995, 0}}},
+        {"a glance beyond the cone during the rest starts the rest over",
+         1,
+         [](int i) { return i >= 50 && i < 60 ? -8.0 : 2.0; },
+         [](int i) { return i >= 50 && i < 60 ? 6.0 : 0.0; },
+         {{55, -8, 6}, {159, 2, 0}, {160, 1.995, 0}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Profile p;
+        p.centre.autoCentre = true;
+        p.centre.cone = 5;
+        p.centre.rest = 1;
+        p.centre.speed = 0.5;
+        if (c.yawSlope != 1)
+            p[Axis::Yaw].curve = Line(10, 10 * c.yawSlope);
+        Pipeline pipe(p);
+        EXPECT_TRUE(pipe.UsesTime());
+        size_t next = 0;
+        for (int i = 0; next < c.checks.size() && i <= c.checks.back().pose; ++i) {
+            HMDData out = pipe.Process({0, 0, 0, c.yaw(i), c.pitch(i), 0}, i / 100.0);
+            if (i != c.checks[next].pose)
+                continue;
+            EXPECT_NEAR(out.Yaw, c.checks[next].yaw, 1e-9) << "pose " << i;
+            EXPECT_NEAR(out.Pitch, c.checks[next].pitch, 1e-9) << "pose " << i;
+            ++next;
+        }
+        EXPECT_EQ(next, c.checks.size());
+    }
+}
+
+TEST(Pipeline, AutoCentreGlidesNothingAcrossAGapAndCentredDropsItsShift)
+{
+    Profile p;
+    p.centre.autoCentre = true;
+    p.centre.rest = 0;
+    p.centre.speed = 1;
+    Pipeline pipe(p);
+    pipe.Process({0, 0, 0, 3, 0, 0}, 0);
+    EXPECT_NEAR(pipe.Process({0, 0, 0, 3, 0, 0}, 0.01).Yaw, 2.99, 1e-12);
+    // Half a second without poses (a pause): no jump of 0.5 degree.
+    EXPECT_NEAR(pipe.Process({0, 0, 0, 3, 0, 0}, 0.51).Yaw, 2.99, 1e-12);
+    EXPECT_NEAR(pipe.Process({0, 0, 0, 3, 0, 0}, 0.52).Yaw, 2.98, 1e-12);
+    pipe.Centred();
+    EXPECT_EQ(pipe.Process({0, 0, 0, 3, 0, 0}, 0.53).Yaw, 3);
+    EXPECT_NEAR(pipe.Process({0, 0, 0, 3, 0, 0}, 0.54).Yaw, 2.99, 1e-12);
 }
 
 TEST(Pipeline, AllocatesNothingPerPose)

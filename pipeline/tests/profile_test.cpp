@@ -69,7 +69,11 @@ TEST(Profile, WritesWhatItReadsBack)
         custom[Axis::Roll].curve.points[i] = {1.0 / 3 + i, i * 5.0};
     Profile full;
     full.programs = {"Elite Dangerous64.exe", "\xC3\xA9t\xC3\xA9.exe"};
-    for (const Profile& p : {Profile(), custom, full}) {
+    full.centre = {true, true, 2.5, 0.1 + 0.2, 0.75};
+    full.filter.kind = FilterKind::Adaptive;
+    Profile mended = custom;
+    mended.filter.ewma.followSlowTurns = true;
+    for (const Profile& p : {Profile(), custom, full, mended, NewProfile()}) {
         std::string text = SerializeProfile(p);
         Profile back;
         back.games = {7};  // replaced, not merged
@@ -79,6 +83,34 @@ TEST(Profile, WritesWhatItReadsBack)
         EXPECT_EQ(SerializeProfile(back), text);
     }
     EXPECT_NE(SerializeProfile(Profile()).find("[Yaw]\nCurve =\nInvert = 0\nSend = 1\n"), std::string::npos);
+    // A profile that does not centre by itself is written as before.
+    EXPECT_EQ(SerializeProfile(custom).find("[Centre]"), std::string::npos);
+    EXPECT_EQ(SerializeProfile(custom).find("FollowSlowTurns"), std::string::npos);
+}
+
+TEST(Profile, ReadsTheCentreSectionOffUnlessSet)
+{
+    Profile p;
+    ASSERT_TRUE(ParseProfile("[Yaw]\nInvert = 1\n", p).ok());
+    EXPECT_TRUE(p.centre == CentreSettings());
+    // A file that names no filter has none: only a profile made new gets the adaptive one.
+    EXPECT_EQ(p.filter.kind, FilterKind::None);
+    Profile made = NewProfile();
+    EXPECT_EQ(made.filter.kind, FilterKind::Adaptive);
+    made.filter.kind = FilterKind::None;
+    EXPECT_TRUE(made == Profile());
+    EXPECT_FALSE(p.centre.onStart);
+    EXPECT_FALSE(p.centre.autoCentre);
+    ProfileResult r = ParseProfile(
+        "[centre]\nCentreOnStart = yes\nAutoCentre = 1\nAutoCentreCone = 90\nAutoCentreRest = 0\n"
+        "AutoCentreSpeed = 0.1\n",
+        p);
+    ASSERT_TRUE(r.ok()) << DescribeProfileError(r);
+    EXPECT_TRUE(p.centre == (CentreSettings{true, true, 90, 0, 0.1}));
+    // Only AutoCentre: the defaults of the rest.
+    ASSERT_TRUE(ParseProfile("[Centre]\nAutoCentre = 1\n", p).ok());
+    EXPECT_TRUE(p.centre.autoCentre);
+    EXPECT_EQ(p.centre.cone, CentreSettings().cone);
 }
 
 TEST(Profile, NamesTheLineOfEachMalformedCaseAndChangesNothing)
@@ -126,6 +158,17 @@ TEST(Profile, NamesTheLineOfEachMalformedCaseAndChangesNothing)
         {"[Profile]\nGames = 7, 123456789012345678901234567890\n", ProfileError::BadGameNumber, 2, 2},
         {"[Profile]\nPrograms = C:\\Games\\dcs.exe\n", ProfileError::BadProgramName, 2, 1},
         {"[Profile]\nPrograms = a.exe, \n", ProfileError::BadProgramName, 2, 2},
+        {"[Centre]\nAutoCentre = sometimes\n", ProfileError::NotABoolean, 2, 0},
+        {"[Filter]\nFollowSlowTurns = 2\n", ProfileError::NotABoolean, 2, 0},
+        {"[Filter]\nType = adaptive\n", ProfileError::None, 0, 0},
+        {"[Centre]\nCentreOnStart = 2\n", ProfileError::NotABoolean, 2, 0},
+        {"[Centre]\nAutoCentreCone = 0\n", ProfileError::OutOfRange, 2, 0},
+        {"[Centre]\nAutoCentreCone = 90.5\n", ProfileError::OutOfRange, 2, 0},
+        {"[Centre]\nAutoCentreRest = -1\n", ProfileError::OutOfRange, 2, 0},
+        {"[Centre]\nAutoCentreSpeed = 0\n", ProfileError::OutOfRange, 2, 0},
+        {"[Centre]\nAutoCentreSpeed = fast\n", ProfileError::NotANumber, 2, 0},
+        {"[Centre]\nCone = 3\n", ProfileError::UnknownKey, 2, 0},
+        {"[Centre]\n[Centre]\n", ProfileError::DuplicateSection, 2, 0},
     };
     Profile original;
     original.games = {99};
@@ -164,9 +207,10 @@ TEST(Profile, DescribesWhatIsWrongWhereAPersonCanFindIt)
               "Beta?");
     EXPECT_EQ(DescribeProfileError(ParseProfile("[Filter]\nDCutoff = -1\n", p)),
               "line 2, [Filter] DCutoff = -1: out of range: it must be more than 0 (Hz)");
-    EXPECT_EQ(DescribeProfileError(ParseProfile("[Nope]\n", p)),
-              "line 1, [Nope]: not a section of a profile: the sections are [Profile], [Filter], [X], [Y], [Z], "
-              "[Yaw], [Pitch] and [Roll]");
+    EXPECT_EQ(
+        DescribeProfileError(ParseProfile("[Nope]\n", p)),
+        "line 1, [Nope]: not a section of a profile: the sections are [Profile], [Filter], [Centre], [X], [Y], [Z], "
+        "[Yaw], [Pitch] and [Roll]");
     EXPECT_EQ(DescribeProfileError(ParseProfile("", p)), "the file is empty");
 }
 

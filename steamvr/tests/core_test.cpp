@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <random>
@@ -42,7 +43,8 @@ double SignedDistance(const Quaternion& a, const Quaternion& b)
     return std::min(plus, minus);
 }
 
-Quaternion Multiply(const Quaternion& a, const Quaternion& b)
+// Written apart from the driver's, as a reference.
+Quaternion Product(const Quaternion& a, const Quaternion& b)
 {
     return {a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z, a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,
             a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x, a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w};
@@ -103,7 +105,7 @@ TEST(SteamVRPose, AtThePolesTheRotationIsTheSame)
     std::uniform_real_distribution<double> angle(-180.0, 180.0), near(89.0, 90.0);
     for (int i = 0; i < 20000; ++i) {
         const double pitch = (i % 2 ? 1 : -1) * near(random);
-        const Quaternion q = Multiply(Multiply(Axis(angle(random), 2), Axis(pitch, 1)), Axis(angle(random), 0));
+        const Quaternion q = Product(Product(Axis(angle(random), 2), Axis(pitch, 1)), Axis(angle(random), 0));
         ExpectSameRotation(q, RoundTrip(q), 1e-6, "pitch " + std::to_string(pitch));
     }
     const double h = std::sqrt(0.5);
@@ -158,6 +160,60 @@ TEST(SteamVRPose, PresentPosePassesPositionsAndPlacesTheWorld)
     EXPECT_FALSE(gone.deviceIsConnected);
     EXPECT_EQ(gone.qRotation.w, 1.0);
     EXPECT_EQ(gone.qWorldFromDriverRotation.w, 1.0);
+}
+
+// A centre request turns each controller about SteamVR's up axis so that
+// where it points is forward (-Z), whatever its nod and tilt.
+TEST(SteamVRPose, TurnToForwardBringsWhereItPointsToForward)
+{
+    EXPECT_EQ(TurnToForward({1, 0, 0, 0}), 0);
+    EXPECT_NEAR(TurnToForward(EulerToQuaternion(0, 30, 0)), -30, 1e-12);     // a turn alone: undone
+    EXPECT_NEAR(TurnToForward(EulerToQuaternion(0, -150, 20)), 150, 1e-12);  // a nod changes no heading
+    EXPECT_EQ(TurnToForward(EulerToQuaternion(0, 0, 90)), 0) << "pointing straight up: no heading to undo";
+    std::mt19937 random(3);
+    std::uniform_real_distribution<double> angle(-180, 180), nod(-80, 80);
+    for (int i = 0; i < 200; ++i) {
+        const Quaternion q = EulerToQuaternion(angle(random), angle(random), nod(random));
+        const Quaternion turned = Product(Axis(TurnToForward(q), 1), q);
+        const double forward[3] = {0, 0, -1};
+        double before[3], after[3];
+        Rotate(q, forward, before);
+        Rotate(turned, forward, after);
+        ASSERT_NEAR(after[0], 0, 1e-9) << i;
+        ASSERT_LT(after[2], 0) << i;
+        ASSERT_NEAR(after[1], before[1], 1e-9) << "the turn is about the up axis alone";
+    }
+}
+
+TEST(SteamVRPose, ControllerPoseTurnsTheRecordAndPutsTheOffsetInItsOwnFrame)
+{
+    ControllerData r = {};
+    r.X = 0.1;
+    r.Y = 0.2;
+    r.Z = -0.3;
+    r.Yaw = 10;
+    r.Pitch = 40;
+    r.Roll = -20;
+    const ControllerOffset none = {{0, 0, 0}, 0, 0, 0};
+    const ControllerOffset hand = {{0.01, -0.02, -0.05}, 0, 0, -30};
+    const ovr::DriverPose plain = ControllerPose(r, {1.0, 0.0}, none, 0);
+    const ovr::DriverPose same = PresentPose(r.X, r.Y, r.Z, r.Yaw, r.Pitch, r.Roll, {1.0, 0.0});
+    EXPECT_EQ(std::memcmp(&plain, &same, sizeof plain), 0) << "no offset and no turn: the pose as before";
+
+    const ovr::DriverPose p = ControllerPose(r, {1.0, 0.0}, hand, 25);
+    EXPECT_EQ(p.vecPosition[0], 0.1) << "a turn of the rotation leaves the position";
+    EXPECT_EQ(p.vecDriverFromHeadTranslation[0], 0.01);
+    EXPECT_EQ(p.vecDriverFromHeadTranslation[2], -0.05);
+    const Quaternion local = {p.qDriverFromHeadRotation.w, p.qDriverFromHeadRotation.x, p.qDriverFromHeadRotation.y,
+                              p.qDriverFromHeadRotation.z};
+    EXPECT_LT(SignedDistance(local, Axis(-30, 0)), 1e-15) << "Roll, the nod, about X";
+    const Quaternion q = {p.qRotation.w, p.qRotation.x, p.qRotation.y, p.qRotation.z};
+    EXPECT_LT(SignedDistance(q, Product(Axis(25, 1), EulerToQuaternion(10, 40, -20))), 1e-15);
+
+    r.Pitch = NAN;
+    const ovr::DriverPose bad = ControllerPose(r, {1.0, 0.0}, hand, 25);
+    EXPECT_FALSE(bad.poseIsValid);
+    EXPECT_TRUE(bad.deviceIsConnected);
 }
 
 TEST(SteamVRPose, ANonFiniteValueMakesThePoseInvalidButConnected)
@@ -307,7 +363,11 @@ TEST(SteamVRFiles, ManifestAndSettingsSayWhatTheDocsSay)
     EXPECT_TRUE(section["forwardDistance"].is_number());
 
     const std::string page = Read(AURX_STEAMVR_PAGE);
-    for (const char* key : {"enableHmd", "poseRateHz", "standingHeight", "forwardDistance", "windowWidth"}) {
+    EXPECT_EQ(section["swapHands"], false);
+    for (const char* key :
+         {"enableHmd", "poseRateHz", "standingHeight", "forwardDistance", "windowWidth", "swapHands", "leftOffsetX",
+          "leftOffsetY", "leftOffsetZ", "leftOffsetYaw", "leftOffsetPitch", "leftOffsetRoll", "rightOffsetX",
+          "rightOffsetY", "rightOffsetZ", "rightOffsetYaw", "rightOffsetPitch", "rightOffsetRoll"}) {
         EXPECT_NE(page.find(std::string("`") + key + "`"), std::string::npos) << key << " is not in docs/steamvr.md";
         EXPECT_TRUE(section.contains(key)) << key;
     }

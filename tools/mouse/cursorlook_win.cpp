@@ -149,6 +149,13 @@ public:
     int Run()
     {
         for (;;) {
+            // The profile's CentreOnStart: the first pose read is the centre,
+            // before it steers the pointer.
+            if (!readAPose_ && aurx_.getHMDData(&hmd_) == AURX_OK) {
+                readAPose_ = true;
+                if (centreOnStart_)
+                    aurx_.setCentering(0);
+            }
             PassResult pass = LoopPass(aurx_, hmd_, steering_, keys_, SendMove);
             if (centre_.Pending())
                 aurx_.setCentering(0);
@@ -370,6 +377,7 @@ private:
         curvePoints_[2] = profile[Axis::Roll].curve;
         curvePoints_[3] = profile[Axis::Roll].negativeCurve;
         curves_ = curves;
+        centreOnStart_ = profile.centre.onStart;
         const char* what = curves.pitch.Active() && curves.roll.Active() ? "curves for Pitch and Roll"
                            : curves.pitch.Active()                       ? "a curve for Pitch, Roll as it is"
                            : curves.roll.Active()                        ? "a curve for Roll, Pitch as it is"
@@ -403,6 +411,7 @@ private:
     std::string profileName_;
     aurx::pipeline::CurvePoints curvePoints_[4];  // Pitch, its negative side, Roll, its negative side
     PointerCurves curves_;
+    bool centreOnStart_ = false, readAPose_ = false;
     Steering steering_{MouseAxes(), ComfortSettings()};
     HotKeys keys_;
     aurx::centre::Listener centre_;

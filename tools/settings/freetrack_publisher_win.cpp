@@ -29,7 +29,11 @@ constexpr DWORD kMutexWaitMs = 5;
 constexpr double kRestAfterSeconds = 1.0;
 // At rest the passes slow to this rate until the next change, which is then
 // seen at most 1/kRestRate late.
-constexpr double kRestRate = 100;
+constexpr double kRestRate = 200;
+// A still head is a live tracker: games that read DataID take a counter that
+// stops as a paused or lost tracker, so an unchanged pose goes out again
+// once this long has passed since the last frame (every resting pass).
+constexpr double kRepeatSeconds = 0.004;
 
 // Bit for bit: a value that changed in its last bit is a new frame.
 bool SamePose(const FramePose& a, const FramePose& b)
@@ -144,7 +148,8 @@ void FreeTrackPublisher::Announce(bool untilStopped)
 {
     PrintLine("FreeTrack: " + FreeTrackClientFolderText() + ".");
     PrintLine("Publishing the HMD to FreeTrack games through " + Utf8FromWide(aurx_.path) + ", reading up to " +
-              std::to_string(options_.rate) + " times a second and writing each change" +
+              std::to_string(options_.rate) +
+              " times a second and writing each change (a still pose again every 5 ms)" +
               (untilStopped ? "; Ctrl+C stops" : ""));
     centre_.Open();
     PrintLine(kCentreHint);
@@ -194,7 +199,7 @@ void FreeTrackPublisher::CentreIfRequested()
 {
     if (CentreNow(centre_, centreKey_) && aurx_.functions.setCentering(AURX_HMD) == AURX_OK) {
         mirror_.Centred();
-        profiles_.Reset();  // the new centre at once, not filtered towards
+        profiles_.Centred();  // the new centre at once, not filtered towards
     }
 }
 
@@ -243,9 +248,10 @@ void FreeTrackPublisher::Publish(const HMDData& hmd, const HMDData& raw, double 
 {
     const FramePose pose = FromHmd(profiles_.Process(hmd, now));
     const FramePose rawFrame = RawFromHmd(raw);
-    // An unchanged pose is no new frame: games' FTGetData answers false, as
-    // for a tracker between two camera frames.
-    if (wroteAny_ && SamePose(pose, lastPose_) && SamePose(rawFrame, lastRaw_))
+    // A change goes out at once; an unchanged pose again every few
+    // milliseconds, with DataID advancing as for any frame.
+    const bool changed = !wroteAny_ || !SamePose(pose, lastPose_) || !SamePose(rawFrame, lastRaw_);
+    if (!changed && now - lastWrite_ < kRepeatSeconds)
         return;
     MutexHold hold(shared_.mutex, kMutexWaitMs);
     if (!hold.held() || LoadDataId(heap_) != written_)
@@ -254,7 +260,9 @@ void FreeTrackPublisher::Publish(const HMDData& hmd, const HMDData& raw, double 
     WriteFrame(heap_, pose, rawFrame, written_);
     lastPose_ = pose;
     lastRaw_ = rawFrame;
-    lastChange_ = now;
+    lastWrite_ = now;
+    if (changed)
+        lastChange_ = now;
     wroteAny_ = true;
     ++published_;
 }

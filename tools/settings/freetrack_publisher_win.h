@@ -76,7 +76,7 @@ private:
     ForegroundProgram foreground_;
     aurx::freetrack::FramePose lastPose_ = {}, lastRaw_ = {};
     bool absent_ = false, wroteAny_ = false;
-    double lastChange_ = 0;
+    double lastChange_ = 0, lastWrite_ = 0;
     int32_t gameId_ = 0;
     long published_ = 0;
     int result_ = 0;

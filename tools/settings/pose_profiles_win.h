@@ -30,8 +30,11 @@ public:
     void Pass(double now, int32_t gameId, const std::string& program);
 
     HMDData Process(const HMDData& pose, double now) { return pipeline_.Process(pose, now); }
-    // The filters start over (after a centring, or the HMD's return).
+    // The filters start over (after the HMD's return).
     void Reset() { pipeline_.Reset(); }
+    // After the program centred: the profile's own centre goes too, and the
+    // filters start over.
+    void Centred() { pipeline_.Centred(); }
 
 private:
     // False when a file did not read (the first such in *problem); its

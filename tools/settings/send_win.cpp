@@ -150,7 +150,7 @@ int Send(const Command& c)
         for (double now = SteadySeconds(); now < due && !stop.Requested(); now = SteadySeconds())
             Sleep(static_cast<DWORD>((due - now) * 1000) + 1);
         if (CentreNow(centre, centreKey) && setCentering(AURX_HMD) == AURX_OK)
-            profiles.Reset();  // the new centre at once, not filtered towards
+            profiles.Centred();  // the new centre at once, not filtered towards
         HMDData hmd;
         const bool present = getHMD(&hmd) == AURX_OK;
         const double readAt = SteadySeconds();

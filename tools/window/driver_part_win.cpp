@@ -393,8 +393,11 @@ void OnApplyDone(const ApplyDone& a)
     }
     g_app.config = ReadConfigured();
     if (a.twin) {
-        text += Stored(a.run) ? "\nStored " + DriverName(a.entry.file) + " for both builds: " + a.entry.file + " for " +
-                                    own + " programs, and the " + other + " build beside it for " + other + " programs."
+        // Each build by the file it got: the first one stored is this one's twin.
+        const DriverEntry* first = FindTwin(a.entry);
+        const std::string firstFile = first ? first->file : DriverName(a.entry.file);
+        text += Stored(a.run) ? "\nStored " + firstFile + " for " + other + " programs and " + a.entry.file + " for " +
+                                    own + " programs."
                               : "\n" + a.entry.file + " was not stored, so " + own + " programs keep their driver.";
     } else if (Stored(a.run)) {
         const std::string kept = a.entry.x86 ? g_app.config.driver64 : g_app.config.driver32;

@@ -89,6 +89,7 @@ public:
         scene_.points.push_back(p);
         ++scene_.items.back().count;
     }
+    void MoveLastVertex(Point p) { scene_.points.back() = p; }
     // Drops a polyline that got fewer than two points.
     void End()
     {
@@ -128,7 +129,9 @@ void DrawDial(Painter& p, Point c, float r, const DeviceFrame& f, bool present)
         p.Line(OnCircle(c, inner, deg), OnCircle(c, r * 0.97f, deg), kFaint, deg % 90 == 0 ? 2.0f : 1.0f);
     }
     const float labelHeight = 11.0f;
-    const char* const labels[] = {"0", "90", "180", "-90"};
+    // The turn's values where the needle stands for them: Pitch grows to
+    // the left, so -90 is a right turn and sits on the right.
+    const char* const labels[] = {"0", "-90", "180", "90"};
     for (int i = 0; i < 4; ++i) {
         Point at = OnCircle(c, r * 0.62f, i * 90.0);
         at.y -= p.S(labelHeight) / 2;
@@ -264,9 +267,13 @@ void DrawPlot(Painter& p, const Box& box, const AngleHistory& h, double now)
     const Role roles[] = {Role::PlotYaw, Role::PlotPitch, Role::PlotRoll};
     const Color colors[] = {kYawColor, kPitchColor, kRollColor};
     const double start = now - AngleHistory::kSpanSeconds;
+    const auto valueOf = [](const AngleHistory::Sample& s, int angle) {
+        return angle == 0 ? s.yaw : angle == 1 ? s.pitch : s.roll;
+    };
     for (int angle = 0; angle < 3; ++angle) {
         bool open = false;
         float last = 0;
+        int run = 0;  // vertices at the last vertex's height, in a row
         for (size_t i = 0; i < h.Size(); ++i) {
             const AngleHistory::Sample& s = h.At(i);
             if (s.t < start || s.t > now || !s.present) {
@@ -275,24 +282,54 @@ void DrawPlot(Painter& p, const Box& box, const AngleHistory& h, double now)
                 open = false;
                 continue;
             }
-            const float v = angle == 0 ? s.yaw : angle == 1 ? s.pitch : s.roll;
+            const float v = valueOf(s, angle);
             // A wrap from +180 to -180 is no movement across the plot.
             if (open && std::fabs(v - last) > 180.0f) {
                 p.End();
                 open = false;
             }
+            const float x = box.left + static_cast<float>((s.t - start) / AngleHistory::kSpanSeconds) * box.Width();
+            const float y = midY - Clamp180(v) / 180.0f * box.Height() / 2;
             if (!open) {
                 p.Begin(Shape::Polyline, roles[angle], colors[angle], 1.5f);
                 open = true;
+                run = 0;
+                // A line that runs on from before the plot's span starts at
+                // its left edge, so a still head draws the same line frame
+                // after frame.
+                if (i > 0) {
+                    const AngleHistory::Sample& before = h.At(i - 1);
+                    const float b = valueOf(before, angle);
+                    if (before.present && before.t < start && std::fabs(b - v) <= 180.0f) {
+                        p.Vertex({box.left, midY - Clamp180(b) / 180.0f * box.Height() / 2});
+                        run = 1;
+                        last = b;
+                    }
+                }
             }
-            const float x = box.left + static_cast<float>((s.t - start) / AngleHistory::kSpanSeconds) * box.Width();
-            const float y = midY - Clamp180(v) / 180.0f * box.Height() / 2;
-            p.Vertex({x, y});
+            // A level stretch is one segment: its middle vertices move with
+            // time but draw nothing new.
+            if (run >= 2 && v == last)
+                p.MoveLastVertex({x, y});
+            else {
+                p.Vertex({x, y});
+                run = run > 0 && v == last ? run + 1 : 1;
+            }
             last = v;
         }
         if (open)
             p.End();
     }
+}
+
+int Pixel(float v)
+{
+    return static_cast<int>(std::lround(v));
+}
+
+bool SamePixel(Point a, Point b)
+{
+    return Pixel(a.x) == Pixel(b.x) && Pixel(a.y) == Pixel(b.y);
 }
 
 }  // namespace
@@ -349,11 +386,38 @@ void DrawAbsentDevice(const char* name, const Box& line, float scale, Scene& sce
            Role::NotPresent);
 }
 
+bool SameDrawing(const Scene& a, const Scene& b)
+{
+    if (a.items.size() != b.items.size() || a.points.size() != b.points.size())
+        return false;
+    for (size_t i = 0; i < a.items.size(); ++i) {
+        const Primitive &p = a.items[i], &q = b.items[i];
+        if (p.shape != q.shape || p.color.r != q.color.r || p.color.g != q.color.g || p.color.b != q.color.b ||
+            Pixel(p.size) != Pixel(q.size) || !SamePixel(p.a, q.a) || !SamePixel(p.b, q.b) || p.first != q.first ||
+            p.count != q.count || p.align != q.align || p.bold != q.bold || p.text != q.text)
+            return false;
+    }
+    for (size_t i = 0; i < a.points.size(); ++i)
+        if (!SamePixel(a.points[i], b.points[i]))
+            return false;
+    return true;
+}
+
+std::string DescribeReading(const DeviceFrame& f)
+{
+    if (f.result != 0)
+        return std::string(f.name) + ": not present";
+    return std::string(f.name) + ": " + Format("turn (Pitch) %.1f\xC2\xB0", f.pitch) +
+           Format(", nod (Roll) %.1f\xC2\xB0", f.roll) + Format(", tilt (Yaw) %.1f\xC2\xB0", f.yaw) +
+           Format(", X %.3f", f.x) + Format(" Y %.3f", f.y) + Format(" Z %.3f m", f.z);
+}
+
 double NeedleBearing(double turn)
 {
     if (!std::isfinite(turn))
         return 0.0;
-    double b = std::fmod(turn, 360.0);
+    // Pitch grows as the head turns left; the needle turns with the head.
+    double b = std::fmod(-turn, 360.0);
     if (b < 0)
         b += 360.0;
     return b >= 360.0 ? 0.0 : b;
@@ -383,15 +447,15 @@ void DrawDevice(const DeviceFrame& f, const AngleHistory& history, double now, c
     DrawDial(p, dial, r, f, present);
     DrawHorizon(p, ball, r, f, present);
     top += diameter + p.S(4.0f);
-    // Each angle under its instrument, by its field name and what it shows,
-    // in its colour in the plot.
+    // Each angle under its instrument, by what the head does and its field
+    // name, in its colour in the plot.
     const float valueHeight = 12.0f;
-    p.Text({dial.x, top}, present ? Format("Pitch %.1f\xC2\xB0 (turn)", f.pitch) : "Pitch (turn)", kPitchColor,
+    p.Text({dial.x, top}, present ? Format("turn (Pitch) %.1f\xC2\xB0", f.pitch) : "turn (Pitch)", kPitchColor,
            valueHeight, Align::Centre);
-    p.Text({ball.x, top}, present ? Format("Roll %.1f\xC2\xB0 (nod)", f.roll) : "Roll (nod)", kRollColor, valueHeight,
+    p.Text({ball.x, top}, present ? Format("nod (Roll) %.1f\xC2\xB0", f.roll) : "nod (Roll)", kRollColor, valueHeight,
            Align::Centre);
     top += p.S(valueHeight) + p.S(2.0f);
-    p.Text({ball.x, top}, present ? Format("Yaw %.1f\xC2\xB0 (tilt)", f.yaw) : "Yaw (tilt)", kYawColor, valueHeight,
+    p.Text({ball.x, top}, present ? Format("tilt (Yaw) %.1f\xC2\xB0", f.yaw) : "tilt (Yaw)", kYawColor, valueHeight,
            Align::Centre);
     top += p.S(valueHeight) + pad;
 
@@ -412,7 +476,7 @@ void DrawDevice(const DeviceFrame& f, const AngleHistory& history, double now, c
     if (plot.Height() > p.S(20.0f)) {
         DrawPlot(p, plot, history, now);
         // In the instruments' order: the turn, the nod, the tilt.
-        const char* const names[] = {"Pitch (turn)", "Roll (nod)", "Yaw (tilt)"};
+        const char* const names[] = {"turn (Pitch)", "nod (Roll)", "tilt (Yaw)"};
         const Color colors[] = {kPitchColor, kRollColor, kYawColor};
         const float at[] = {0.0f, 0.37f, 0.72f};  // the first name is the longest
         for (int i = 0; i < 3; ++i)

@@ -143,9 +143,18 @@ void PlaceDevices(const bool present[3], const Box& area, float scale, DeviceSlo
 // The one line of a device that answered "absent".
 void DrawAbsentDevice(const char* name, const Box& line, float scale, Scene& scene);
 
+// Whether two scenes paint the same pixels: the same shapes, colours and
+// words at the same whole-pixel places. A frame that would paint what the
+// screen shows already is not painted.
+bool SameDrawing(const Scene& a, const Scene& b);
+
+// What the view shows of one device, in words: the window's text of the
+// view, for screen readers and for whoever asks the window.
+std::string DescribeReading(const DeviceFrame& frame);
+
 // The direction of the heading dial's needle for the turn angle (Pitch, the
-// one that moves Cursorlook's pointer sideways): degrees clockwise from
-// straight up, in [0, 360).
+// one that moves Cursorlook's pointer sideways, growing to the left): degrees
+// clockwise from straight up, in [0, 360), so a right turn points right.
 double NeedleBearing(double turn);
 
 }  // namespace aurx::window

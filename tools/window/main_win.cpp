@@ -739,6 +739,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
         g_app.view.FrameIfDue();
         RefreshStatus();
         FollowPose();
+        FollowProfileFolder();
         // Messages until the next frame is due (a few at least), then the frame.
         for (int n = 0; (n < 8 || g_app.view.UntilNextFrame() > 0 || !g_app.view.Active()) &&
                         PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE);

@@ -5,11 +5,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app_win.h"
 #include "curve_edit.h"
+#include "folder_watch_win.h"
 #include "cursorlook_child_win.h"
 #include "ini_file.h"
 #include "owners.h"
@@ -28,7 +31,7 @@ const struct {
     pl::Axis axis;
     const wchar_t* name;
 } kAxes[] = {
-    {pl::Axis::Pitch, L"Pitch (turn)"}, {pl::Axis::Roll, L"Roll (nod)"}, {pl::Axis::Yaw, L"Yaw (tilt)"},
+    {pl::Axis::Pitch, L"turn (Pitch)"}, {pl::Axis::Roll, L"nod (Roll)"}, {pl::Axis::Yaw, L"tilt (Yaw)"},
     {pl::Axis::X, L"X (cm)"},           {pl::Axis::Y, L"Y (cm)"},        {pl::Axis::Z, L"Z (cm)"},
 };
 
@@ -36,6 +39,15 @@ struct Editor {
     std::vector<std::string> names;
     std::string current;  // the profile shown; empty when there is none
     pl::Profile profile;
+    // The file as the page last read or wrote it: a change on disk since
+    // is followed, and every change on the page is made to the file as it
+    // is on disk now, never to an older copy.
+    pl::Profile base;
+    bool baseRead = false;
+    // What the page last put into each box: text that differs is the
+    // user's, not yet taken, and a change on disk does not replace it.
+    std::string shownPoints, shownPrograms, shownGames;
+    std::unique_ptr<pl::FolderWatch> watch;
     int axis = 0;  // index into kAxes
     int dragging = -1;
     double live = 0;  // the axis's latest value, as the curve takes it
@@ -45,6 +57,12 @@ struct Editor {
 pl::Axis CurrentAxis()
 {
     return kAxes[g.axis].axis;
+}
+
+// The axis as the picker names it, for the page's messages.
+std::string AxisWords()
+{
+    return Utf8FromWide(kAxes[g.axis].name);
 }
 
 pl::CurvePoints& Curve()
@@ -95,49 +113,99 @@ CurveFrame FrameOf(HWND curve)
     return FrameFor(Curve(), pl::IsAngle(CurrentAxis()), box);
 }
 
-bool Save(const std::string& what)
+std::string FileName()
+{
+    return g.current + ".ini";
+}
+
+// Makes one change to the profile as its file holds it now, saves it and
+// shows the result: a change made on disk meanwhile (in an editor, by a
+// second window) stays in the file beside the page's.
+bool Change(const std::string& what, const std::function<void(pl::Profile&)>& edit)
 {
     if (g.current.empty())
         return false;
-    const pl::StoreResult r = pl::ProfileFolder().Save(g.current, g.profile);
+    const pl::ProfileFolder folder;
+    pl::Profile latest;
+    const pl::LoadResult load = folder.Load(g.current, latest);
+    if (!load.ok() && load.result != pl::StoreResult::NotFound) {
+        Say(FileName() + " does not read now" +
+            (load.result == pl::StoreResult::ParseFailed ? ": " + pl::DescribeProfileError(load.parse)
+                                                         : std::string()) +
+            "; not saved, so the file stays as it is. Fix it, then change the profile again.");
+        return false;
+    }
+    if (!load.ok())
+        latest = pl::Profile();  // gone meanwhile: made again with this change
+    edit(latest);
+    const pl::StoreResult r = folder.Save(g.current, latest);
     if (r != pl::StoreResult::Ok) {
-        Say("The profile " + g.current + " could not be saved in " + Utf8FromWide(pl::ProfileFolder().Path()) +
+        Say("The profile " + g.current + " could not be saved in " + Utf8FromWide(folder.Path()) +
             ": check that the folder is writable.");
         return false;
     }
-    Say(what + " saved in " + g.current + ".ini; Cursorlook and the publisher apply it at once.");
+    const bool others = !(g.base == latest) && load.ok();
+    g.base = latest;
+    g.baseRead = true;
+    g.profile = latest;
+    Say(what + " saved in " + FileName() +
+        (others ? ", beside the changes made to the file elsewhere" : std::string()) +
+        "; Cursorlook and the publisher apply it at once.");
     return true;
 }
 
-void ShowAxis()
+// Whether a box holds text the user typed and has not had taken yet.
+bool Typed(int id, const std::string& shown)
+{
+    return ItemText(id) != Trim(shown);
+}
+
+bool AnyTyped()
+{
+    return Typed(kIdCurvePoints, g.shownPoints) || Typed(kIdPrograms, g.shownPrograms) || Typed(kIdGames, g.shownGames);
+}
+
+// Puts text into a box, unless keepTyped and the box holds the user's own.
+void ShowBox(int id, std::string& shown, const std::string& text, bool keepTyped)
+{
+    if (keepTyped && Typed(id, shown))
+        return;
+    shown = text;
+    SetText(id, text);
+}
+
+void ShowAxis(bool keepTyped = false)
 {
     const pl::AxisSettings& a = g.profile[CurrentAxis()];
     SendMessageW(Item(kIdInvert), BM_SETCHECK, a.invert ? BST_CHECKED : BST_UNCHECKED, 0);
-    SetText(kIdCurvePoints, FormatPoints(a.curve));
+    ShowBox(kIdCurvePoints, g.shownPoints, FormatPoints(a.curve), keepTyped);
     InvalidateRect(Item(kIdCurve), nullptr, FALSE);
 }
 
-void ShowProfile()
+void ShowProfile(bool keepTyped = false)
 {
     std::string programs, games;
     for (const std::string& p : g.profile.programs)
         programs += (programs.empty() ? "" : ", ") + p;
     for (int32_t n : g.profile.games)
         games += (games.empty() ? "" : ", ") + std::to_string(n);
-    SetText(kIdPrograms, programs);
-    SetText(kIdGames, games);
+    ShowBox(kIdPrograms, g.shownPrograms, programs, keepTyped);
+    ShowBox(kIdGames, g.shownGames, games, keepTyped);
     const BOOL editable = !g.current.empty();
     for (int id : {kIdProfileRename, kIdProfileDelete, kIdInvert, kIdCurvePoints, kIdPrograms, kIdGames})
         EnableWindow(Item(id), editable);
-    ShowAxis();
+    ShowAxis(keepTyped);
 }
 
 void Select(const std::string& name)
 {
     g.current = name;
     g.profile = pl::Profile();
+    g.baseRead = false;
     if (!name.empty()) {
         const pl::LoadResult r = pl::ProfileFolder().Load(name, g.profile);
+        g.base = g.profile;
+        g.baseRead = r.ok();
         if (!r.ok())
             Say(name + ".ini does not read" +
                 (r.result == pl::StoreResult::ParseFailed ? ": " + pl::DescribeProfileError(r.parse) : std::string()) +
@@ -198,11 +266,12 @@ void CommitPoints()
         Say("The points were not taken: " + problem);
         return;
     }
-    if (points == Curve())
+    if (points == Curve() && !Typed(kIdCurvePoints, g.shownPoints))
         return;
-    Curve() = points;
-    ShowAxis();
-    Save(std::string("The curve of ") + pl::AxisName(CurrentAxis()));
+    const pl::Axis axis = CurrentAxis();
+    if (Change("The curve of " + AxisWords(), [&](pl::Profile& p) { p[axis].curve = points; }))
+        ShowBox(kIdCurvePoints, g.shownPoints, FormatPoints(Curve()), false);
+    ShowProfile(true);
 }
 
 void CommitMatches()
@@ -226,10 +295,30 @@ void CommitMatches()
         Say("Not taken: " + pl::DescribeProfileError(r));
         return;
     }
-    if (next == g.profile)
+    const bool typed = Typed(kIdPrograms, g.shownPrograms) || Typed(kIdGames, g.shownGames);
+    if (next.programs == g.profile.programs && next.games == g.profile.games && !typed)
         return;
-    g.profile = next;
-    Save("The games and programs");
+    if (Change("The games and programs", [&](pl::Profile& p) {
+            p.programs = next.programs;
+            p.games = next.games;
+        })) {
+        // Taken: the boxes are not the user's alone any more, and show
+        // what the file holds.
+        g.shownPrograms = ItemText(kIdPrograms);
+        g.shownGames = ItemText(kIdGames);
+    }
+    ShowProfile(true);
+}
+
+// The curve as the mouse left it, into the file as it is now.
+void SaveCurve()
+{
+    const pl::Axis axis = CurrentAxis();
+    const pl::CurvePoints curve = Curve();
+    g.shownPoints = FormatPoints(curve);
+    SetText(kIdCurvePoints, g.shownPoints);
+    Change("The curve of " + AxisWords(), [&](pl::Profile& p) { p[axis].curve = curve; });
+    ShowProfile(true);
 }
 
 void PaintCurve(HWND hwnd, HDC dc)
@@ -345,7 +434,8 @@ LRESULT CALLBACK CurveProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
     case WM_MOUSEMOVE:
         if (g.dragging >= 0) {
             MovePoint(Curve(), g.dragging, FromScreen(FrameOf(hwnd), at));
-            SetText(kIdCurvePoints, FormatPoints(Curve()));
+            g.shownPoints = FormatPoints(Curve());
+            SetText(kIdCurvePoints, g.shownPoints);
             InvalidateRect(hwnd, nullptr, FALSE);
         }
         return 0;
@@ -354,8 +444,7 @@ LRESULT CALLBACK CurveProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
             MovePoint(Curve(), g.dragging, FromScreen(FrameOf(hwnd), at));
             g.dragging = -1;
             ReleaseCapture();
-            ShowAxis();
-            Save(std::string("The curve of ") + pl::AxisName(CurrentAxis()));
+            SaveCurve();
         }
         return 0;
     case WM_RBUTTONUP: {
@@ -365,8 +454,7 @@ LRESULT CALLBACK CurveProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
             for (int i = hit; i + 1 < c.count; ++i)
                 c.points[i] = c.points[i + 1];
             --c.count;
-            ShowAxis();
-            Save(std::string("The curve of ") + pl::AxisName(CurrentAxis()));
+            SaveCurve();
         }
         return 0;
     }
@@ -439,7 +527,7 @@ void OnProfileCommand(int id, int code)
             break;
         }
         const pl::StoreResult r =
-            id == kIdProfileNew ? folder.Save(name, pl::Profile()) : folder.Rename(g.current, name);
+            id == kIdProfileNew ? folder.Save(name, pl::NewProfile()) : folder.Rename(g.current, name);
         if (r != pl::StoreResult::Ok) {
             Say("The profile could not be " + std::string(id == kIdProfileNew ? "made" : "renamed") + " in " +
                 Utf8FromWide(folder.Path()) + ".");
@@ -468,8 +556,10 @@ void OnProfileCommand(int id, int code)
     }
     case kIdInvert:
         if (code == BN_CLICKED && !g.current.empty()) {
-            g.profile[CurrentAxis()].invert = SendMessageW(Item(kIdInvert), BM_GETCHECK, 0, 0) == BST_CHECKED;
-            Save(std::string("Invert of ") + pl::AxisName(CurrentAxis()));
+            const bool invert = SendMessageW(Item(kIdInvert), BM_GETCHECK, 0, 0) == BST_CHECKED;
+            const pl::Axis axis = CurrentAxis();
+            Change("Invert of " + AxisWords(), [&](pl::Profile& p) { p[axis].invert = invert; });
+            ShowProfile(true);
         }
         break;
     case kIdCurvePoints:
@@ -498,6 +588,61 @@ void FollowPose()
     g.live = v;
     g.liveShown = present;
     InvalidateRect(curve, nullptr, FALSE);
+}
+
+void FollowProfileFolder()
+{
+    const double now = static_cast<double>(GetTickCount64()) / 1000.0;
+    if (!g.watch)
+        g.watch.reset(new pl::FolderWatch(pl::ProfileFolder().Path()));
+    // A drag in progress is the user's input too: the file is read after it.
+    if (!g.watch->Due(now) || g.dragging >= 0)
+        return;
+    const pl::ProfileFolder folder;
+    // Profiles made, renamed or deleted elsewhere come and go in the picker.
+    const std::vector<std::string> names = folder.List();
+    if (names != g.names) {
+        const std::string kept = g.current;
+        g.names = names;
+        HWND list = Item(kIdProfileList);
+        SendMessageW(list, CB_RESETCONTENT, 0, 0);
+        int chosen = -1;
+        for (size_t i = 0; i < names.size(); ++i) {
+            SendMessageW(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(WideFromUtf8(names[i]).c_str()));
+            if (_stricmp(names[i].c_str(), kept.c_str()) == 0)
+                chosen = static_cast<int>(i);
+        }
+        SendMessageW(list, CB_SETCURSEL, static_cast<WPARAM>(chosen), 0);
+        if (chosen < 0 && !kept.empty()) {
+            Select("");
+            Say("The profile " + kept + " was deleted or renamed elsewhere.");
+            g.watch->Read(now, true);
+            return;
+        }
+    }
+    if (g.current.empty()) {
+        g.watch->Read(now, true);
+        return;
+    }
+    pl::Profile disk;
+    const pl::LoadResult r = folder.Load(g.current, disk);
+    if (!r.ok()) {
+        // Half written, or locked by the editor: read again shortly.
+        g.watch->Read(now, false);
+        return;
+    }
+    g.watch->Read(now, true);
+    if (g.baseRead && disk == g.base)
+        return;
+    g.base = disk;
+    g.baseRead = true;
+    g.profile = disk;
+    const bool typed = AnyTyped();
+    ShowProfile(true);
+    Say(typed ? FileName() +
+                    " was changed elsewhere and is shown as it is now, except what you typed here: that is "
+                    "not saved yet; Enter saves it into the file as it is now."
+              : FileName() + " was changed elsewhere; the page shows it as it is now.");
 }
 
 // Enter in the points box or the match boxes takes what was typed.

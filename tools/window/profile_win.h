@@ -15,6 +15,10 @@ void ShowProfiles();
 void OnProfileCommand(int id, int code);
 // A frame of the live view: the dot on the curve follows the pose.
 void FollowPose();
+// A pass of the message loop: the page follows its folder as Cursorlook
+// and the publisher do, so a profile changed elsewhere shows here (what the
+// user typed and has not had taken stays in its box).
+void FollowProfileFolder();
 // Enter in one of the page's boxes: takes what was typed; false when focus
 // is elsewhere.
 bool CommitProfileBox(int focus);

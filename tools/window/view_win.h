@@ -8,6 +8,7 @@
 
 #define AURX_NO_PROTOTYPES
 #include "aurx.h"
+#include "centre_request_win.h"
 #include "live_view.h"
 #include "owners.h"
 
@@ -54,8 +55,20 @@ public:
 
 private:
     static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
-    void Paint(HDC target);
+    // Composes the picture of the latest reading; paints it into the back
+    // buffer and onto target when it differs from what is shown (always
+    // when force). False when nothing was painted.
+    bool Paint(HDC target, bool force);
+    // One scene per device, each in its own part of the view (boxes).
+    void Compose(int width, int height, Scene scenes[3], RECT boxes[3]) const;
     void Render(HDC dc, const Scene& scene);
+    // Answers the session's centre request (Centre everywhere, Aurxconf
+    // centre, Ctrl+Alt+R in another Aurivex program) as every program does:
+    // this view then shows what games get. read: read first, since the
+    // view has not read for a while.
+    void FollowCentre(bool read);
+    std::string Describe() const;
+    DeviceFrame Frame(int device) const;
     HFONT Font(int height, bool bold);
     void DropCaches();
     double Now() const;
@@ -71,7 +84,13 @@ private:
     ControllerData first_ = {}, second_ = {};
     int32_t hmdResult_ = AURX_NO_DEVICE, controllersResult_ = AURX_NO_DEVICE;
     AngleHistory history_[3];
-    Scene scene_;
+    double readAt_ = 0;  // when the latest reading was taken
+    Scene scenes_[3];    // what the back buffer holds, when shown_
+    Scene next_[3];
+    RECT boxes_[3] = {};
+    int stillFrames_ = 0;  // frames in a row that painted nothing new
+    bool shown_ = false;
+    aurx::centre::Listener centre_;
     aurx::win32::BitmapDc back_;
     struct CachedFont {
         int height;

@@ -18,7 +18,8 @@ library() {  # NAME FUNCTION...
 }
 library kernel32 LoadLibraryA GetProcAddress FreeLibrary GetModuleHandleA GetModuleFileNameA ExitProcess \
   GetStdHandle WriteFile Sleep GetTickCount64 InitializeCriticalSection EnterCriticalSection LeaveCriticalSection \
-  GetCommandLineA GetCurrentProcessId CreateToolhelp32Snapshot Thread32First Thread32Next CloseHandle
+  GetCommandLineA GetCurrentProcessId CreateToolhelp32Snapshot Thread32First Thread32Next CloseHandle \
+  CreateFileMappingA MapViewOfFile UnmapViewOfFile
 library advapi32 RegCreateKeyExA RegSetValueExA RegCloseKey RegOverridePredefKey RegDeleteTreeA
 library user32 SendInput
 library msvcrt sprintf vsprintf strcmp strstr strlen memset memcpy memcmp cos sin sqrt fabs strcpy strcat

@@ -53,6 +53,10 @@ __declspec(dllimport) long __stdcall RegCloseKey(HKEY);
 __declspec(dllimport) long __stdcall RegOverridePredefKey(HKEY, HKEY);
 __declspec(dllimport) long __stdcall RegDeleteTreeA(HKEY, const char*);
 __declspec(dllimport) unsigned int __stdcall SendInput(unsigned int, void*, int);
+__declspec(dllimport) HANDLE
+    __stdcall CreateFileMappingA(HANDLE, void*, unsigned long, unsigned long, unsigned long, const char*);
+__declspec(dllimport) void* __stdcall MapViewOfFile(HANDLE, unsigned long, unsigned long, unsigned long, size_t);
+__declspec(dllimport) int __stdcall UnmapViewOfFile(const void*);
 int sprintf(char*, const char*, ...);
 int vsprintf(char*, const char*, va_list);
 int strcmp(const char*, const char*);
@@ -346,7 +350,30 @@ struct ScenarioSettings {
     bool enableHmd;
     int32_t poseRate;
     float standingHeight, forwardDistance;
-} g_settings = {false, 500, 1.5f, 0.5f};
+    bool swapHands;  // unset until hasSwapHands
+    bool hasSwapHands;
+} g_settings = {false, 500, 1.5f, 0.5f, false, false};
+
+// The controllers' offsets, set when a scenario gives them a value.
+struct FloatSetting {
+    const char* key;
+    float value;
+    bool set;
+} g_offsets[] = {
+    {"leftOffsetX", 0, false},    {"leftOffsetY", 0, false},      {"leftOffsetZ", 0, false},
+    {"leftOffsetYaw", 0, false},  {"leftOffsetPitch", 0, false},  {"leftOffsetRoll", 0, false},
+    {"rightOffsetX", 0, false},   {"rightOffsetY", 0, false},     {"rightOffsetZ", 0, false},
+    {"rightOffsetYaw", 0, false}, {"rightOffsetPitch", 0, false}, {"rightOffsetRoll", 0, false},
+};
+
+void SetOffset(const char* key, float value)
+{
+    for (FloatSetting& f : g_offsets)
+        if (strcmp(f.key, key) == 0) {
+            f.value = value;
+            f.set = true;
+        }
+}
 
 class FakeSettings : public ovr::Settings {
 public:
@@ -357,6 +384,8 @@ public:
     void SetString(const char*, const char*, const char*, ovr::SettingsError*) override {}
     bool GetBool(const char* section, const char* key, ovr::SettingsError* e) override
     {
+        if (g_settings.hasSwapHands && Known(section, key, "swapHands", e))
+            return g_settings.swapHands;
         return Known(section, key, "enableHmd", e) ? g_settings.enableHmd : false;
     }
     int32_t GetInt32(const char* section, const char* key, ovr::SettingsError* e) override
@@ -369,6 +398,9 @@ public:
             return g_settings.standingHeight;
         if (Known(section, key, "forwardDistance", e))
             return g_settings.forwardDistance;
+        for (const FloatSetting& f : g_offsets)
+            if (f.set && Known(section, key, f.key, e))
+                return f.value;
         return 0.0f;
     }
     void GetString(const char*, const char*, char* value, uint32_t size, ovr::SettingsError* e) override
@@ -969,15 +1001,22 @@ void ScriptedHmd(const ScriptedSession& s)
     CHECK(!DeviceBySerial("AURX-LEFT")->driver->GetComponent(ovr::kDisplayComponent), "a controller has a display");
 }
 
+// The handle of a controller's haptic component, as the fake input made it.
+ovr::InputComponentHandle HapticOf(ovr::PropertyContainerHandle container)
+{
+    ovr::InputComponentHandle handle = 0;
+    for (int i = 0; i < g_componentCount; ++i)
+        if (g_components[i].kind == 2 && g_components[i].container == container)
+            handle = 0x7000 + static_cast<uint64_t>(i);
+    return handle;
+}
+
 // Haptics: an event for another component is ignored; one for the left
 // controller's haptic component reaches SetControllerData(1, ...), and speed
 // 0 follows when its duration ends.
 void ScriptedHaptics(const ScriptedSession& s)
 {
-    ovr::InputComponentHandle leftHaptic = 0;
-    for (int i = 0; i < g_componentCount; ++i)
-        if (g_components[i].kind == 2 && g_components[i].container == s.leftC)
-            leftHaptic = 0x7000 + static_cast<uint64_t>(i);
+    const ovr::InputComponentHandle leftHaptic = HapticOf(s.leftC);
     {
         Lock hold(&g_lock);
         ovr::Event& other = g_events[g_eventCount++];
@@ -1065,6 +1104,150 @@ void Scripted(FakeContext& context, bool hmd)
     ScriptedHaptics(s);
     ScriptedDisconnect(s);
     ScriptedReactivate();
+    StopScripted(s);
+}
+
+// ---- Alignment: swapHands, the offsets and the centre request, live.
+
+void Rotate(const ovr::Quaternion& q, const double v[3], double out[3])
+{
+    const double w = q.w, x = q.x, y = q.y, z = q.z;
+    const double m[3][3] = {{1 - 2 * (y * y + z * z), 2 * (x * y - w * z), 2 * (x * z + w * y)},
+                            {2 * (x * y + w * z), 1 - 2 * (x * x + z * z), 2 * (y * z - w * x)},
+                            {2 * (x * z - w * y), 2 * (y * z + w * x), 1 - 2 * (x * x + y * y)}};
+    for (int i = 0; i < 3; ++i)
+        out[i] = m[i][0] * v[0] + m[i][1] * v[1] + m[i][2] * v[2];
+}
+
+// Where a device points as SteamVR shows it: its rotation, then the
+// rotation of its own frame.
+void Forward(const ovr::DriverPose& p, double out[3])
+{
+    const double forward[3] = {0, 0, -1};
+    double local[3];
+    Rotate(p.qDriverFromHeadRotation, forward, local);
+    Rotate(p.qRotation, local, out);
+}
+
+// SteamVR telling the driver that a setting of its section changed.
+void SettingsChanged(const ScriptedSession& s)
+{
+    {
+        Lock hold(&g_lock);
+        ovr::Event& e = g_events[g_eventCount++];
+        memset(&e, 0, sizeof e);
+        e.eventType = ovr::kEventOtherSectionSettingChanged;
+    }
+    s.loaded.provider->RunFrame();
+}
+
+// What Aurxconf centre does: the session's request counter, raised.
+void RaiseCentreRequest()
+{
+    HANDLE mapping = CreateFileMappingA(reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1)), nullptr, 0x04, 0, 64,
+                                        "Local\\Aurivex.Centre");
+    uint32_t* block = mapping ? static_cast<uint32_t*>(MapViewOfFile(mapping, 0x0006, 0, 0, 64)) : nullptr;
+    CHECK(block, "the session's centre block does not map");
+    if (block) {
+        __atomic_fetch_add(block, 1u, __ATOMIC_SEQ_CST);
+        UnmapViewOfFile(block);
+    }
+    if (mapping)
+        CloseHandle(mapping);
+}
+
+void Alignment(FakeContext& context)
+{
+    ScriptedSession s;
+    StartScripted(context, false, s);
+    CHECK(WaitFor([] { return Poses("AURX-LEFT") > 5 && Poses("AURX-RIGHT") > 5; }), "no poses");
+    CHECK(LastPose("AURX-LEFT").vecPosition[0] == s.left.X, "before swapHands, the left hand shows the first record");
+
+    // swapHands, live: each hand shows the other record, and its rumble
+    // reaches that controller.
+    g_settings.swapHands = true;
+    g_settings.hasSwapHands = true;
+    SettingsChanged(s);
+    CHECK(WaitFor([&] { return LastPose("AURX-LEFT").vecPosition[0] == s.right.X; }), "swapHands not taken up");
+    CHECK(WaitFor([&] { return LastPose("AURX-RIGHT").vecPosition[0] == s.left.X; }), "the right hand not swapped");
+    CHECK(SameRotation(LastPose("AURX-LEFT").qRotation, Expected(s.right.Yaw, s.right.Pitch, s.right.Roll), 1e-12),
+          "the left hand's rotation is not the second record's");
+    CheckPresentPose(LastPose("AURX-LEFT"), "swapped left");
+    const ovr::InputComponentHandle leftHaptic = HapticOf(s.leftC);
+    {
+        Lock hold(&g_lock);
+        ovr::Event& e = g_events[g_eventCount++];
+        memset(&e, 0, sizeof e);
+        e.eventType = ovr::kEventHapticVibration;
+        e.data.hapticVibration.componentHandle = leftHaptic;
+        e.data.hapticVibration.durationSeconds = 0.05f;
+        e.data.hapticVibration.amplitude = 1.0f;
+    }
+    int32_t index = 0, speed = 0;
+    const int32_t callsBefore = g_rumbleLog(&index, &speed);
+    s.loaded.provider->RunFrame();
+    CHECK(WaitFor([&] { return g_rumbleLog(&index, &speed) > callsBefore; }), "no rumble");
+    CHECK(index == 2 && speed == 255, "the swapped left hand rumbled controller %d at %d, not 2 at 255", index, speed);
+
+    // Offsets, live: in the controller's own frame, as SteamVR's
+    // driver-from-head transform; the record's pose itself stays.
+    SetOffset("leftOffsetZ", -0.05f);
+    SetOffset("leftOffsetY", 0.02f);
+    SetOffset("leftOffsetRoll", -30.0f);
+    SetOffset("rightOffsetPitch", 15.0f);
+    SettingsChanged(s);
+    CHECK(WaitFor([] { return Near(LastPose("AURX-LEFT").vecDriverFromHeadTranslation[2], -0.05, 1e-6); }),
+          "the left offset not taken up");
+    CHECK(
+        WaitFor([] { return SameRotation(LastPose("AURX-RIGHT").qDriverFromHeadRotation, Expected(0, 15, 0), 1e-6); }),
+        "the right rotation offset (Pitch, the turn, about Y)");
+    {
+        const ovr::DriverPose left = LastPose("AURX-LEFT");
+        CHECK(Near(left.vecDriverFromHeadTranslation[1], 0.02, 1e-6) && left.vecDriverFromHeadTranslation[0] == 0,
+              "left offset (%f %f %f)", left.vecDriverFromHeadTranslation[0], left.vecDriverFromHeadTranslation[1],
+              left.vecDriverFromHeadTranslation[2]);
+        CHECK(SameRotation(left.qDriverFromHeadRotation, Expected(0, 0, -30), 1e-6),
+              "left rotation offset (Roll, the nod)");
+        CHECK(left.vecPosition[0] == s.right.X &&
+                  SameRotation(left.qRotation, Expected(s.right.Yaw, s.right.Pitch, s.right.Roll), 1e-12),
+              "an offset changed the record's own pose");
+    }
+
+    // The centre request: each controller, as shown, points forward (-Z);
+    // its height of aim stays. The turn holds for later poses.
+    double before[3];
+    Forward(LastPose("AURX-LEFT"), before);
+    RaiseCentreRequest();
+    CHECK(WaitFor([] {
+              double f[3];
+              Forward(LastPose("AURX-LEFT"), f);
+              double g[3];
+              Forward(LastPose("AURX-RIGHT"), g);
+              return Near(f[0], 0, 1e-6) && f[2] < 0 && Near(g[0], 0, 1e-6) && g[2] < 0;
+          }),
+          "after a centre request the controllers do not point forward");
+    double after[3];
+    Forward(LastPose("AURX-LEFT"), after);
+    CHECK(Near(after[1], before[1], 1e-9), "the centre changed the left controller's aim up or down (%f, %f)",
+          before[1], after[1]);
+    CHECK(LastPose("AURX-LEFT").vecPosition[0] == s.right.X, "the centre moved the controller");
+    // The turn is about the up axis alone, and it holds for later poses.
+    auto turnOf = [](const ovr::DriverPose& p, const ControllerData& r) {
+        const ovr::Quaternion e = Expected(r.Yaw, r.Pitch, r.Roll), q = p.qRotation;
+        const ovr::Quaternion inverse = {e.w, -e.x, -e.y, -e.z};
+        return ovr::Quaternion{q.w * inverse.w - q.x * inverse.x - q.y * inverse.y - q.z * inverse.z,
+                               q.w * inverse.x + q.x * inverse.w + q.y * inverse.z - q.z * inverse.y,
+                               q.w * inverse.y - q.x * inverse.z + q.y * inverse.w + q.z * inverse.x,
+                               q.w * inverse.z + q.x * inverse.y - q.y * inverse.x + q.z * inverse.w};
+    };
+    const ovr::Quaternion turn = turnOf(LastPose("AURX-LEFT"), s.right);
+    CHECK(Near(turn.x, 0, 1e-9) && Near(turn.z, 0, 1e-9) && !Near(turn.w, 1, 1e-6) && !Near(turn.w, -1, 1e-6),
+          "the centre's turn (%f %f %f %f) is not about the up axis", turn.w, turn.x, turn.y, turn.z);
+    s.right.Pitch += 20;
+    s.right.X += 0.01;
+    ScriptAgain(s, 0);
+    CHECK(WaitFor([&] { return LastPose("AURX-LEFT").vecPosition[0] == s.right.X; }), "the new record not shown");
+    CHECK(SameRotation(turnOf(LastPose("AURX-LEFT"), s.right), turn, 1e-9), "the centre's turn did not hold");
     StopScripted(s);
 }
 
@@ -1180,6 +1363,8 @@ extern "C" void __stdcall Start(void)
         Scripted(context, false);
     else if (strcmp(scenario, "hmd") == 0)
         Scripted(context, true);
+    else if (strcmp(scenario, "alignment") == 0)
+        Alignment(context);
     else if (strcmp(scenario, "orbsense") == 0)
         Orbsense(context);
     else if (strcmp(scenario, "fake") == 0)

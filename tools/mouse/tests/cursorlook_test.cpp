@@ -749,6 +749,21 @@ TEST_F(CursorlookScripted, SteersThroughTheProfilesCurvesAndFollowsTheirChanges)
     EXPECT_EQ(tool->Output(), kFound);
 }
 
+TEST_F(CursorlookScripted, AProfileThatCentresOnStartTakesTheFirstPoseAsTheCentre)
+{
+    UserProfile profile("CursorlookCentred");
+    ASSERT_TRUE(profile.Write("[Centre]\r\nCentreOnStart = 1\r\n"));
+    script_.SetPose(-10, 0);
+    auto tool = Launch(CopyOfTool("cursorlook-centred", "[Main]\nSensX=4.5\nSensY=3.5\nProfile=CursorlookCentred\n"));
+    ASSERT_TRUE(Start(*tool));
+    // -10 is the centre: the pointer stays, and follows from there.
+    script_.SetPose(-20, 0);
+    EXPECT_TRUE(PointerReaches(kStartX + 90, kStartY, 10000));
+    script_.SetPose(-10, 0);
+    EXPECT_TRUE(PointerReaches(kStartX, kStartY, 10000));
+    EXPECT_EQ(tool->Output(), kFound);
+}
+
 TEST_F(CursorlookScripted, TellsWhenWindowsAcceleratesTheMoves)
 {
     // The prefix has acceleration off; turn it on for one run only.

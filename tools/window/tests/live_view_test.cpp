@@ -53,12 +53,14 @@ bool HasText(const Scene& s, const std::string& text)
                        [&](const Primitive& p) { return p.shape == Shape::Text && p.text == text; });
 }
 
-// The dial shows the angle that turns Cursorlook's pointer sideways: Pitch.
-TEST(LiveView, DialNeedlePointsAtThePitch)
+// The dial shows the angle that turns Cursorlook's pointer sideways: Pitch,
+// which grows as the head turns left. The needle turns with the head: a
+// right turn (Pitch falling) points it right, where the dial's -90 is.
+TEST(LiveView, DialNeedleTurnsWithTheHead)
 {
     const struct {
         double pitch, bearing;
-    } cases[] = {{0, 0}, {90, 90}, {-90, 270}, {180, 180}, {-180, 180}, {45, 45}, {-179.5, 180.5}, {720, 0}};
+    } cases[] = {{0, 0}, {-90, 90}, {90, 270}, {180, 180}, {-180, 180}, {-45, 45}, {179.5, 180.5}, {-30, 30}, {720, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pitch);
         Scene s = Draw(Frame(0, 0, c.pitch));
@@ -66,15 +68,27 @@ TEST(LiveView, DialNeedlePointsAtThePitch)
         ASSERT_EQ(needles.size(), 1u);
         EXPECT_NEAR(Bearing(needles[0]->a, needles[0]->b), c.bearing, 0.01);
     }
+    // A right turn on the screen: the tip right of the centre, towards the
+    // label that names the value there.
+    Scene right = Draw(Frame(0, 0, -60));
+    const Primitive* needle = Find(right, Role::DialNeedle)[0];
+    EXPECT_GT(needle->b.x, needle->a.x + 10);
+    const Primitive* rightLabel = nullptr;
+    for (const Primitive& p : right.items)
+        if (p.shape == Shape::Text && p.a.y > needle->a.y - 12 && p.a.y < needle->a.y && p.a.x > needle->a.x + 10 &&
+            p.a.x < needle->a.x + 80)
+            rightLabel = &p;
+    ASSERT_NE(rightLabel, nullptr);
+    EXPECT_EQ(rightLabel->text, "-90");
     // Neither Yaw (tilt) nor Roll (nod) moves the needle.
     Scene s = Draw(Frame(0, 60, 90, -120));
-    EXPECT_NEAR(Bearing(Find(s, Role::DialNeedle)[0]->a, Find(s, Role::DialNeedle)[0]->b), 90.0, 0.01);
+    EXPECT_NEAR(Bearing(Find(s, Role::DialNeedle)[0]->a, Find(s, Role::DialNeedle)[0]->b), 270.0, 0.01);
     EXPECT_EQ(NeedleBearing(std::nan("")), 0.0);
-    // Each angle is named by its field and what it shows.
-    EXPECT_TRUE(HasText(s, "Pitch 90.0\xC2\xB0 (turn)"));
-    EXPECT_TRUE(HasText(s, "Roll -120.0\xC2\xB0 (nod)"));
-    EXPECT_TRUE(HasText(s, "Yaw 60.0\xC2\xB0 (tilt)"));
-    EXPECT_TRUE(HasText(Draw(Frame(1)), "Pitch (turn)"));
+    // Each angle is named by what the head does, then by its field.
+    EXPECT_TRUE(HasText(s, "turn (Pitch) 90.0\xC2\xB0"));
+    EXPECT_TRUE(HasText(s, "nod (Roll) -120.0\xC2\xB0"));
+    EXPECT_TRUE(HasText(s, "tilt (Yaw) 60.0\xC2\xB0"));
+    EXPECT_TRUE(HasText(Draw(Frame(1)), "turn (Pitch)"));
 }
 
 // The horizon moves with the nod (Roll) and banks with the tilt (Yaw).
@@ -202,6 +216,43 @@ TEST(LiveView, PlotScrollsOverTenSecondsAndBreaksAtGapsAndWraps)
     EXPECT_NEAR(full.At(full.Size() - 1).t, (AngleHistory::kCapacity * 3 - 1) * 0.001, 1e-9);
 }
 
+// The view paints only frames that differ from the one shown: a still head
+// with a full plot draws the same picture at every later frame (its level
+// traces are one segment each, from the left edge), and any move, even one
+// that shows only in the words, draws another.
+TEST(LiveView, StillHeadDrawsTheSamePictureFrameAfterFrame)
+{
+    AngleHistory h;
+    double t = 0;
+    auto frameAt = [&](double until, float pitch) {
+        for (; t < until; t += 1 / 60.0)
+            h.Add({t, 3.0f, pitch, -2.0f, true});
+        return Draw(Frame(0, 3, pitch, -2), h, t - 1 / 60.0);
+    };
+    const Scene first = frameAt(11.0, 12.5f);
+    for (const Primitive* trace : Find(first, Role::PlotPitch)) {
+        EXPECT_EQ(trace->count, 2u);
+        EXPECT_NEAR(first.points[trace->first].x, kArea.left + 10, 0.01) << "from the plot's left edge";
+    }
+    const Scene later = frameAt(11.5, 12.5f);
+    EXPECT_TRUE(SameDrawing(first, later));
+    EXPECT_TRUE(SameDrawing(later, frameAt(14.2, 12.5f)));
+    // A tenth of a degree moves no line by a pixel but changes the words.
+    Scene moved = frameAt(14.25, 12.6f);
+    EXPECT_FALSE(SameDrawing(later, moved));
+    // Still again, it keeps changing while the move scrolls through the
+    // plot, and is steady once the move has left it.
+    EXPECT_FALSE(SameDrawing(moved, frameAt(15.0, 12.6f)));
+    EXPECT_TRUE(SameDrawing(frameAt(25.0, 12.6f), frameAt(25.5, 12.6f)));
+    EXPECT_FALSE(SameDrawing(Draw(Frame(0, 3, 12.6, -2), h, 25.5), Draw(Frame(1), h, 25.5)));
+
+    // What the view says in words.
+    EXPECT_EQ(DescribeReading(Frame(0, 3, -12.5, -2)),
+              "HMD: turn (Pitch) -12.5\xC2\xB0, nod (Roll) -2.0\xC2\xB0, tilt (Yaw) 3.0\xC2\xB0, X 0.000 Y 0.000 Z "
+              "0.000 m");
+    EXPECT_EQ(DescribeReading(Frame(1)), "HMD: not present");
+}
+
 TEST(LiveView, ScalesWithTheDpi)
 {
     Scene one, two;
@@ -209,7 +260,7 @@ TEST(LiveView, ScalesWithTheDpi)
     DrawDevice(Frame(0, 0, 30), AngleHistory(), 0, {0, 0, 520, 1120}, 2.0f, two);
     auto n1 = Find(one, Role::DialNeedle)[0], n2 = Find(two, Role::DialNeedle)[0];
     EXPECT_NEAR(n2->size, n1->size * 2, 0.01);
-    EXPECT_NEAR(Bearing(n2->a, n2->b), 30.0, 0.01);
+    EXPECT_NEAR(Bearing(n2->a, n2->b), 330.0, 0.01);
     EXPECT_NEAR(Find(two, Role::Title)[0]->size, Find(one, Role::Title)[0]->size * 2, 0.01);
 }
 

@@ -110,6 +110,25 @@ std::string Describe(HWND control)
     return out;
 }
 
+// An environment variable of this process, and so of the programs it
+// starts, for one test.
+struct Variable {
+    std::wstring name, old;
+    bool had;
+    Variable(const wchar_t* n, const std::wstring& value) : name(n)
+    {
+        wchar_t buf[MAX_PATH];
+        const DWORD length = GetEnvironmentVariableW(n, buf, MAX_PATH);
+        had = length > 0 && length < MAX_PATH;
+        if (had)
+            old = buf;
+        SetEnvironmentVariableW(n, value.c_str());
+    }
+    ~Variable() { SetEnvironmentVariableW(name.c_str(), had ? old.c_str() : nullptr); }
+    Variable(const Variable&) = delete;
+    Variable& operator=(const Variable&) = delete;
+};
+
 // The window program running from a private folder of the deliverables.
 class Window : public ::testing::Test {
 protected:
@@ -465,7 +484,10 @@ TEST_F(Window, ApplyStoresTheOtherBuildsTwinAndSaysWhenThereIsNone)
         Click(aurx::window::kIdApply);
     };
     apply("Fake.dll");
-    ASSERT_TRUE(TextHas(aurx::window::kIdDriverOutput, "for both builds")) << Text(aurx::window::kIdDriverOutput);
+    // Each build by the file it got.
+    ASSERT_TRUE(
+        TextHas(aurx::window::kIdDriverOutput, "Stored Fake.dll for x64 programs and Fake32.dll for x86 programs."))
+        << Text(aurx::window::kIdDriverOutput);
     auto values = ConfigValues();
     EXPECT_EQ(values[L"Driver64"], L"1:Fake.dll");
     EXPECT_EQ(values[L"Driver"], L"1:Fake32.dll");
@@ -490,20 +512,7 @@ TEST_F(Window, CurveEditorWritesTheProfileFileAsItIsEdited)
     DeleteFileA(file.c_str());  // an earlier run's
     Configure("Emulation.dll");
     // The profiles of this test alone: the window inherits this APPDATA.
-    struct Variable {
-        std::wstring name, old;
-        bool had;
-        Variable(const wchar_t* n, const std::wstring& value) : name(n)
-        {
-            wchar_t buf[MAX_PATH];
-            const DWORD length = GetEnvironmentVariableW(n, buf, MAX_PATH);
-            had = length > 0 && length < MAX_PATH;
-            if (had)
-                old = buf;
-            SetEnvironmentVariableW(n, value.c_str());
-        }
-        ~Variable() { SetEnvironmentVariableW(name.c_str(), had ? old.c_str() : nullptr); }
-    } appDataVariable(L"APPDATA", WideFromAnsi(appData));
+    const Variable appDataVariable(L"APPDATA", WideFromAnsi(appData));
     Start();
     Click(aurx::window::kIdPageProfiles);
     auto type = [&](int id, const wchar_t* text, int code) {
@@ -525,6 +534,11 @@ TEST_F(Window, CurveEditorWritesTheProfileFileAsItIsEdited)
         [&] { return ReadFileText(folder_ + "Config.ini").find("Profile=Flight") != std::string::npos; }, 20000))
         << ReadFileText(folder_ + "Config.ini");
     EXPECT_EQ(pitchCurve().count, 0) << "a new profile is 1:1";
+    {
+        aurx::pipeline::Profile made;
+        aurx::pipeline::ParseProfile(ReadFileText(file), made);
+        EXPECT_EQ(made.filter.kind, aurx::pipeline::FilterKind::Adaptive) << "and has the default filter";
+    }
 
     // A click in the middle of the curve's box adds a point there; dragged
     // up and let go, it is saved where it was let go.
@@ -565,6 +579,80 @@ TEST_F(Window, CurveEditorWritesTheProfileFileAsItIsEdited)
         << ReadFileText(file);
 }
 
+// The profiles page follows its file as Cursorlook and the publisher do: a
+// change made on the page goes into the file as it is on disk (the file
+// keeps both, even before the page has seen the other), a change made
+// elsewhere shows on the page, and what the user typed and has not had
+// taken is neither replaced nor saved over the file's change until Enter.
+TEST_F(Window, ProfilesPageFollowsItsFileAndKeepsChangesMadeElsewhere)
+{
+    const std::string appData = folder_ + "AppData", profiles = appData + "\\Aurivex\\Profiles";
+    for (const std::string& dir : {appData, appData + "\\Aurivex", profiles})
+        CreateDirectoryA(dir.c_str(), nullptr);
+    const std::string file = profiles + "\\Flight.ini";
+    auto write = [&](const std::string& text) {
+        // As an editor saves: beside it, then over it.
+        const std::string temp = file + ".new";
+        HANDLE f = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(f, INVALID_HANDLE_VALUE);
+        DWORD n = 0;
+        WriteFile(f, text.data(), static_cast<DWORD>(text.size()), &n, nullptr);
+        CloseHandle(f);
+        ASSERT_TRUE(MoveFileExA(temp.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING));
+    };
+    auto onDisk = [&] {
+        aurx::pipeline::Profile profile;
+        aurx::pipeline::ParseProfile(ReadFileText(file), profile);
+        return profile;
+    };
+    auto curveOf = [](const aurx::pipeline::Profile& p, aurx::pipeline::Axis axis) {
+        const aurx::pipeline::CurvePoints& c = p[axis].curve;
+        return c.count ? std::to_string(c.points[0].in) + "/" + std::to_string(c.count) : std::string("none");
+    };
+    auto type = [&](const wchar_t* text, int code) {
+        DWORD_PTR r = 0;
+        HWND box = Control(aurx::window::kIdCurvePoints);
+        SendMessageTimeoutW(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000, &r);
+        if (code)
+            SendMessageTimeoutW(hwnd_, WM_COMMAND, MAKEWPARAM(aurx::window::kIdCurvePoints, code),
+                                reinterpret_cast<LPARAM>(box), SMTO_ABORTIFHUNG, 5000, &r);
+    };
+    write("[Pitch]\r\nCurve = 10 4, 90 100\r\n");
+    WriteConfigIni("[Main]\r\nSensX=4.5\r\nSensY=3.5\r\nProfile=Flight\r\n");
+    Configure("Emulation.dll");
+    const Variable appDataVariable(L"APPDATA", WideFromAnsi(appData));
+    Start();
+    Click(aurx::window::kIdPageProfiles);
+    ASSERT_TRUE(TextHas(aurx::window::kIdCurvePoints, "10 4, 90 100"));
+
+    // Elsewhere a curve for the nod; at once, on the page, Invert of the turn.
+    write("[Pitch]\r\nCurve = 10 4, 90 100\r\n[Roll]\r\nCurve = 20 10, 90 90\r\n");
+    SendMessageW(Control(aurx::window::kIdInvert), BM_SETCHECK, BST_CHECKED, 0);
+    Click(aurx::window::kIdInvert);
+    ASSERT_TRUE(WaitUntil([&] { return onDisk()[aurx::pipeline::Axis::Pitch].invert; }, 20000)) << ReadFileText(file);
+    EXPECT_EQ(curveOf(onDisk(), aurx::pipeline::Axis::Roll), "20.000000/2") << ReadFileText(file);
+    EXPECT_EQ(curveOf(onDisk(), aurx::pipeline::Axis::Pitch), "10.000000/2") << ReadFileText(file);
+
+    // A change elsewhere shows on the page, and stays through the next one
+    // made on the page.
+    write("[Pitch]\r\nInvert = 1\r\nCurve = 30 30, 90 90\r\n[Roll]\r\nCurve = 20 10, 90 90\r\n");
+    EXPECT_TRUE(TextHas(aurx::window::kIdCurvePoints, "30 30, 90 90"));
+    EXPECT_TRUE(TextHas(aurx::window::kIdProfileState, "Flight.ini was changed elsewhere"));
+
+    // Typed and not yet taken when the file changes: the box keeps it, the
+    // page says so, and the file keeps its change until Enter takes it.
+    type(L"40 20, 90 90", 0);
+    write("[Pitch]\r\nInvert = 1\r\nCurve = 30 30, 90 90\r\n[Roll]\r\nCurve = 25 10, 90 90\r\n");
+    EXPECT_TRUE(TextHas(aurx::window::kIdProfileState, "except what you typed here"));
+    EXPECT_EQ(Text(aurx::window::kIdCurvePoints), "40 20, 90 90");
+    EXPECT_EQ(curveOf(onDisk(), aurx::pipeline::Axis::Pitch), "30.000000/2");
+    type(L"40 20, 90 90", EN_KILLFOCUS);
+    ASSERT_TRUE(WaitUntil([&] { return curveOf(onDisk(), aurx::pipeline::Axis::Pitch) == "40.000000/2"; }, 20000))
+        << ReadFileText(file);
+    EXPECT_EQ(curveOf(onDisk(), aurx::pipeline::Axis::Roll), "25.000000/2") << ReadFileText(file);
+    EXPECT_TRUE(onDisk()[aurx::pipeline::Axis::Pitch].invert);
+}
+
 TEST_F(Window, ReadsTheDevicesAtAPacedRateWhileShownAndNeverWhileMinimised)
 {
     ScriptBlock script;
@@ -595,6 +683,47 @@ TEST_F(Window, ReadsTheDevicesAtAPacedRateWhileShownAndNeverWhileMinimised)
     ShowWindow(hwnd_, SW_RESTORE);
     ASSERT_TRUE(WaitUntil([&] { return script.Calls() > 0 && callsOver(500) > 0; }, 20000))
         << "the live view did not come back";
+}
+
+// The session's centre request reaches the live view as it reaches games:
+// Centre everywhere and Aurxconf centre bring what the view reads to 0, and
+// a request made while the window is minimised is taken at the pose it came
+// at, not at the one the window finds when it is shown again.
+TEST_F(Window, CentreRequestBringsTheViewToZero)
+{
+    ScriptBlock script;
+    ASSERT_TRUE(script);
+    script.SetPose(10, -20);
+    Configure("TestScripted.dll");
+    Start(L"", {script.Variable()});
+    ASSERT_TRUE(TextHas(aurx::window::kIdView, "HMD: turn (Pitch) 10.0\xC2\xB0, nod (Roll) -20.0\xC2\xB0"));
+    // The list's checks call the driver from children of their own.
+    ASSERT_TRUE(WaitUntilChecked());
+
+    Click(aurx::window::kIdPageGames);
+    Click(aurx::window::kIdCentreEverywhere);
+    EXPECT_TRUE(TextHas(aurx::window::kIdFreeTrackNote, "Centred"));
+    EXPECT_TRUE(TextHas(aurx::window::kIdView, "HMD: turn (Pitch) 0.0\xC2\xB0, nod (Roll) 0.0\xC2\xB0"));
+
+    script.SetPose(25, -20);
+    ASSERT_TRUE(TextHas(aurx::window::kIdView, "HMD: turn (Pitch) 15.0\xC2\xB0"));
+    const std::wstring centre = L"\"" + WideFromAnsi(folder_) + L"Aurxconf.exe\" centre";
+    RunResult r = aurx::test::Run(centre);
+    ASSERT_TRUE(r.finished && r.exitCode == 0) << r.out;
+    EXPECT_TRUE(TextHas(aurx::window::kIdView, "HMD: turn (Pitch) 0.0\xC2\xB0"));
+
+    ShowWindow(hwnd_, SW_MINIMIZE);
+    ASSERT_TRUE(WaitUntil([&] { return IsIconic(hwnd_) != FALSE; }, 20000));
+    ASSERT_TRUE(Responsive());
+    script.SetPose(40, -20);
+    const LONG64 before = script.Calls();
+    r = aurx::test::Run(centre);
+    ASSERT_TRUE(r.finished && r.exitCode == 0) << r.out;
+    ASSERT_TRUE(WaitUntil([&] { return script.Calls() > before; }, 20000)) << "the hidden view did not centre";
+    ASSERT_TRUE(Responsive());
+    script.SetPose(45, -20);
+    ShowWindow(hwnd_, SW_RESTORE);
+    EXPECT_TRUE(TextHas(aurx::window::kIdView, "HMD: turn (Pitch) 5.0\xC2\xB0"));
 }
 
 TEST_F(Window, RunsCursorlookAndWritesItsSensitivities)
