@@ -7,6 +7,7 @@
 
 #include "encoding.h"
 #include "ini_file.h"
+#include "owners.h"
 #include "whole_file.h"
 
 namespace aurx::cursorlook {
@@ -42,8 +43,7 @@ void StartCommandReader()
 {
     HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
     if (input && input != INVALID_HANDLE_VALUE)
-        if (HANDLE t = CreateThread(nullptr, 0, ReadCommands, input, 0, nullptr))
-            CloseHandle(t);
+        aurx::win32::UniqueHandle(CreateThread(nullptr, 0, ReadCommands, input, 0, nullptr));  // runs on its own
 }
 
 bool CommandsPending()
