@@ -13,9 +13,9 @@
 //   }
 //   aurx::centre::RequestCentre();   // from any program: every listener centres once
 //
-// Ctrl+Alt+R stays every program's own key (CentreKey, centre_request_win.h):
-// held, the program centres on every pass; its press also raises the
-// request, so one press reaches the programs that do not watch the keys.
+// The Centre key of Keys.ini (keys/, Ctrl+Alt+R by default) is every
+// program's own: its press also raises the request, so one press reaches
+// the programs that do not read the keys.
 //
 // The request is a counter in a small block of shared memory: a listener
 // remembers the count it has answered, so a program started after a

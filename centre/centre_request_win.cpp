@@ -7,11 +7,6 @@ namespace {
 // Local\: one block per logon session, as the hot key reaches one desktop.
 const wchar_t* const kBlockName = L"Local\\Aurivex.Centre";
 
-bool KeyDown(int vk)
-{
-    return (GetAsyncKeyState(vk) & 0x8000) != 0;
-}
-
 }  // namespace
 
 DWORD SessionBlock::Open()
@@ -42,22 +37,6 @@ RequestResult RequestCentre(DWORD* error)
         return RequestResult::Failed;
     Raise(*block.Get());
     return block.Existed() ? RequestResult::Sent : RequestResult::NoListener;
-}
-
-KeyState CentreKey::Poll(DWORD minIntervalMs)
-{
-    const DWORD now = GetTickCount();
-    if (polled_ && now - lastPoll_ < minIntervalMs)
-        return down_ ? KeyState::Held : KeyState::Up;
-    polled_ = true;
-    lastPoll_ = now;
-    // Each key is asked only while the ones before are down.
-    const bool down = KeyDown(VK_CONTROL) && KeyDown(VK_MENU) && KeyDown('R');
-    const bool pressed = down && !down_;
-    down_ = down;
-    if (pressed)
-        RequestCentre();
-    return pressed ? KeyState::Pressed : down ? KeyState::Held : KeyState::Up;
 }
 
 }  // namespace aurx::centre

@@ -1,5 +1,5 @@
 // The session's centre request on Windows: the block "Local\Aurivex.Centre"
-// (see centre_request.h for the short API), and the hot key Ctrl+Alt+R.
+// (see centre_request.h for the short API).
 #pragma once
 #include <windows.h>
 
@@ -41,28 +41,5 @@ enum class RequestResult {
     Failed       // the block could not be mapped; *error says why
 };
 RequestResult RequestCentre(DWORD* error = nullptr);
-
-// Ctrl+Alt+R, the centring key of every Aurivex program. Held, the program
-// centres itself on every pass (as Cursorlook always has); the moment it
-// goes down, it also raises the session's request, so one press centres the
-// programs that do not watch the keys too (a window, a program in the tray).
-enum class KeyState {
-    Up,
-    Pressed,  // down now, up at the poll before
-    Held      // down at this poll and the one before
-};
-
-class CentreKey {
-public:
-    // Reads the keyboard at most every minIntervalMs milliseconds and
-    // answers Up or Held from the last reading in between, so a fast loop
-    // does not ask Windows on every pass. Pressed comes once per press.
-    KeyState Poll(DWORD minIntervalMs = 0);
-
-private:
-    bool down_ = false;
-    bool polled_ = false;
-    DWORD lastPoll_ = 0;
-};
 
 }  // namespace aurx::centre

@@ -16,6 +16,12 @@ using ini::ReadIniLines;
 namespace {
 
 const char* const kAxisNames[kAxisCount] = {"X", "Y", "Z", "Yaw", "Pitch", "Roll"};
+// The head's words for the three angles, accepted as section names beside
+// Aurivex's own: the turn is Pitch, the nod Roll, the tilt Yaw.
+const struct {
+    const char* name;
+    Axis axis;
+} kAxisAliases[] = {{"Turn", Axis::Pitch}, {"Nod", Axis::Roll}, {"Tilt", Axis::Yaw}};
 
 bool IsBlank(char c)
 {
@@ -129,7 +135,8 @@ private:
     std::string sectionName_;
     int axis_ = 0;
     bool seen_[3 + kAxisCount] = {};
-    std::vector<std::string> keys_;  // of the current section
+    std::string axisSection_[kAxisCount];  // each axis's section name as written
+    std::vector<std::string> keys_;        // of the current section
     int minSmoothingLine_ = 0, maxSmoothingLine_ = 0;
 };
 
@@ -203,17 +210,30 @@ bool Reader::StartSection(const IniLine& line)
         index = 2 + kAxisCount;
     } else {
         for (int a = 0; a < kAxisCount; ++a)
-            if (EqualsIgnoringAsciiCase(line.name, kAxisNames[a])) {
-                section_ = Section::Axis;
-                axis_ = a;
+            if (EqualsIgnoringAsciiCase(line.name, kAxisNames[a]))
                 index = 2 + a;
-            }
+        for (const auto& alias : kAxisAliases)
+            if (EqualsIgnoringAsciiCase(line.name, alias.name))
+                index = 2 + static_cast<int>(alias.axis);
+        if (index >= 0) {
+            section_ = Section::Axis;
+            axis_ = index - 2;
+        }
     }
     if (index < 0)
         return Fail(ProfileError::UnknownSection, line);
-    if (seen_[index])
-        return Fail(ProfileError::DuplicateSection, line);
+    const bool axis = section_ == Section::Axis;
+    if (seen_[index]) {
+        if (!axis || EqualsIgnoringAsciiCase(line.name, axisSection_[axis_]))
+            return Fail(ProfileError::DuplicateSection, line);
+        // The value names the section that came first, for the message.
+        Fail(ProfileError::AxisUnderTwoNames, line);
+        result_.value = axisSection_[axis_];
+        return false;
+    }
     seen_[index] = true;
+    if (axis)
+        axisSection_[axis_] = line.name;
     return true;
 }
 
@@ -402,11 +422,12 @@ const char* ErrorText(ProfileError e)
     case ProfileError::KeyOutsideSection:
         return "a setting before the first section: start with [Profile], [Filter], [Centre] or an axis such as [Yaw]";
     case ProfileError::UnknownSection:
-        return "not a section of a profile: the sections are [Profile], [Filter], [Centre], [X], [Y], [Z], [Yaw], "
-               "[Pitch] "
-               "and [Roll]";
+        return "not a section of a profile: the sections are [Profile], [Filter], [Centre], [X], [Y], [Z], [Yaw] "
+               "(or [Tilt]), [Pitch] (or [Turn]) and [Roll] (or [Nod])";
     case ProfileError::DuplicateSection:
         return "this section appears twice: merge the two";
+    case ProfileError::AxisUnderTwoNames:
+        return "the same axis under its other name: give each axis once";
     case ProfileError::UnknownKey:
         return "not a setting of this section";
     case ProfileError::DuplicateKey:
@@ -458,6 +479,20 @@ const char* RangeText(const std::string& key)
     if (key == "MinSmoothing" || key == "MaxSmoothing")
         return "it must be 0 or more (seconds)";
     return "it must be 0 or more";
+}
+
+// "the turn (Pitch)" for [Turn] or [Pitch], and the like.
+std::string AxisWords(const std::string& section)
+{
+    for (const auto& alias : kAxisAliases)
+        if (EqualsIgnoringAsciiCase(section, alias.name) ||
+            EqualsIgnoringAsciiCase(section, kAxisNames[static_cast<int>(alias.axis)])) {
+            std::string words =
+                std::string("the ") + alias.name + " (" + kAxisNames[static_cast<int>(alias.axis)] + ")";
+            words[4] = static_cast<char>(words[4] - 'A' + 'a');
+            return words;
+        }
+    return "[" + section + "]";
 }
 
 // The setting of known name that key misses only by letter case.
@@ -616,6 +651,8 @@ std::string DescribeProfileError(const ProfileResult& r)
         text +=
             (r.error == ProfileError::BadGameNumber || r.error == ProfileError::BadProgramName ? "entry " : "point ") +
             std::to_string(r.point) + ": ";
+    if (r.error == ProfileError::AxisUnderTwoNames)
+        return text + "[" + r.section + "] and [" + r.value + "] both give " + AxisWords(r.section) + ": keep one";
     text += ErrorText(r.error);
     if (r.error == ProfileError::OutOfRange) {
         text += ": ";

@@ -109,6 +109,7 @@ enum class ProfileError {
     KeyOutsideSection,  // a setting before the first [Section]
     UnknownSection,
     DuplicateSection,
+    AxisUnderTwoNames,  // [Turn] and [Pitch] in one file: the same axis twice
     UnknownKey,
     DuplicateKey,
     MissingEquals,  // a line that is neither [Section] nor Key = Value

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Windows trees and runs every benchmark program (bench_*.exe)
-# under Wine; each prints its own figures.
+# under Wine, then the Linux command's (bench/linux); each prints its own
+# figures.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh win64 win32
@@ -21,3 +22,6 @@ for tree in win64 win32; do
   done
   sh cmake/wine-prefix.sh stop "$prefix"
 done
+# The start with the game in a Wine prefix, through dist/linux's command.
+echo "== linux bench_prefix.py"
+python3 bench/linux/bench_prefix.py

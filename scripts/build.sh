@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Configures and builds the native tree and both Windows trees, then
-# installs the deliverables into dist/x64 and dist/x86. Warnings are errors
+# installs the deliverables into dist/x64 and dist/x86 (and, with both
+# Windows trees, dist/linux). Warnings are errors
 # here (AURX_WERROR=OFF in the environment turns that off); AURX_JOBS caps
 # the parallel jobs (default: one per processor).
 set -euo pipefail
@@ -15,3 +16,12 @@ for preset in "$@"; do
     win64|win32) cmake --install "build/$preset" >/dev/null ;;
   esac
 done
+# dist/linux: the Linux command and the setup program it puts into prefixes,
+# made from both Windows trees.
+if [[ " $* " == *" win64 "* && " $* " == *" win32 "* ]]; then
+  cmake --build build/win64 --target package >/dev/null
+  mkdir -p dist/linux
+  rm -f dist/linux/Aurivex-*-setup.exe
+  cp build/win64/Aurivex-*-setup.exe dist/linux/
+  install -m 755 linux/aurivex.py dist/linux/aurivex
+fi

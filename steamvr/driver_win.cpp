@@ -14,11 +14,14 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #define AURX_NO_PROTOTYPES
 #include "aurx_client_win.h"
 #include "centre_request_win.h"
+#include "keys_win.h"
 #include "driver_core.h"
 #include "encoding.h"
 #include "owners.h"
@@ -384,6 +387,11 @@ public:
         if (!centre_.Open())
             Log(h_,
                 "the session's centre request cannot be watched: a centre request leaves the controllers as they are");
+        // Keys.ini's actions, read on a thread of their own; what is bound
+        // goes to the log.
+        keys_.reset(new aurx::keys::Keys(false));
+        keys_->Start(win32::SteadySeconds(), &said_);
+        LogSaid();
         stop_.Reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
         thread_ = std::thread([this] { PoseThread(); });
         return ovr::InitNone;
@@ -395,6 +403,7 @@ public:
             SetEvent(stop_.Get());
             thread_.join();
         }
+        keys_.reset();  // before this library may be unloaded
         stop_.Reset();
         aurx_ = client::AurxClient();
         h_ = HostInterfaces();
@@ -609,8 +618,34 @@ private:
         Log(h_, "centred: the controllers point forward");
     }
 
+    void LogSaid()
+    {
+        for (const std::string& line : said_)
+            Log(h_, line);
+        said_.clear();
+    }
+
+    // Keys.ini's actions on the head: Centre raises the session's request,
+    // which this driver answers too; Pause, HoldToTrack and Zero hold the
+    // HMD's pose or put it at the centre.
+    void Keys(LONGLONG now, LONGLONG frequency)
+    {
+        const aurx::keys::PassControls c =
+            keys_->Pass(static_cast<double>(now) / static_cast<double>(frequency), &said_);
+        LogSaid();
+        if (c.centrePressed)
+            aurx::centre::RequestCentre();
+        if (c.pauseFlips % 2) {
+            paused_ = !paused_;
+            Log(h_, paused_ ? "paused: the HMD holds still" : "resumed: the HMD moves on from the pose of now");
+        }
+        holdHmd_ = paused_ || !c.follow;
+        zeroHmd_ = c.zero;
+    }
+
     void Cycle(LONGLONG now, LONGLONG frequency)
     {
+        Keys(now, frequency);
         if (liveChanged_.exchange(false)) {
             std::lock_guard<std::mutex> hold(liveLock_);
             live_ = pendingLive_;
@@ -631,6 +666,8 @@ private:
             return;
         HMDData h = {};
         const bool hmdPresent = getHMDData_(&h) == 0;
+        if (hmdPresent)
+            h = hmdHold_.Apply(h, holdHmd_, zeroHmd_);
         Track(hmd_, hmdPresent,
               hmdPresent ? PresentPose(h.X, h.Y, h.Z, h.Yaw, h.Pitch, h.Roll, config_.offset)
                          : DisconnectedPose(config_.offset),
@@ -678,6 +715,10 @@ private:
     LiveSettings pendingLive_ = {};
     std::atomic<bool> liveChanged_{false};
     aurx::centre::Listener centre_;
+    std::unique_ptr<aurx::keys::Keys> keys_;
+    std::vector<std::string> said_;
+    aurx::keys::OutputHold hmdHold_;  // pose thread only, with the three below
+    bool paused_ = false, holdHmd_ = false, zeroHmd_ = false;
     double turn_[2] = {};  // per record: the turn of the last centre request
     win32::UniqueHandle stop_;
     std::thread thread_;

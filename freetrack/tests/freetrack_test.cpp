@@ -333,6 +333,9 @@ TEST_F(FreeTrack, AGameSeesNothingUntilAPublisherRunsThenFramesUntilTheHmdGoes)
     EXPECT_NE(frame.DataID, 0u);
     ExpectPose(FromHmd(kFixedPose), frame.Yaw, frame.Pitch, frame.Roll, frame.X, frame.Y, frame.Z);
     EXPECT_TRUE(publisher->WaitForOutput("Game registered: FreeTrack game number 4711.", 10000)) << publisher->Output();
+    reportName(13302);  // a game the publisher knows by name
+    EXPECT_TRUE(publisher->WaitForOutput("Game registered: FreeSpace2 (FreeTrack game number 13302).", 10000))
+        << publisher->Output();
 
     feed.Set(AURX_NO_DEVICE, kFixedPose);
     ASSERT_TRUE(publisher->WaitForOutput("HMD absent (Aurx answers 1)", 10000)) << publisher->Output();

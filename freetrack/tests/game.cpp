@@ -6,8 +6,10 @@
 //   FreeTrackGame MILLISECONDS [GAMEID] [exit|unload]
 //
 // Says "polling" once its first poll is done, polls for the given time (at
-// most 20 s), then prints one line of what it saw. "exit" leaves the process with a second thread still polling;
-// "unload" frees the library first.
+// most 20 s), then prints one line of what it saw (first_pose_ms: from the
+// first FTGetData to the first frame with a pose, -1 without one). "exit"
+// leaves the process with a second thread still polling; "unload" frees the
+// library first.
 #include <windows.h>
 
 #include <cstdint>
@@ -86,7 +88,12 @@ int main(int argc, char** argv)
         report(gameId);
     GameFrame frame, last = {};
     std::memset(&frame, 0, sizeof frame);
+    LARGE_INTEGER frequency, started, posed = {};
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&started);
     const BOOL first = g_getData(&frame);
+    if (first)
+        posed = started;
     std::printf("polling\n");
     std::fflush(stdout);
     long calls = 1, frames = first ? 1 : 0;
@@ -97,8 +104,10 @@ int main(int argc, char** argv)
     const DWORD limit = ms < 20000 ? ms : 20000;
     while (GetTickCount() - start < limit) {
         if (g_getData(&frame)) {
-            if (frames++ == 0)
+            if (frames++ == 0) {
                 firstId = frame.DataID;
+                QueryPerformanceCounter(&posed);
+            }
             last = frame;
         }
         ++calls;
@@ -106,10 +115,13 @@ int main(int argc, char** argv)
     }
     std::printf(
         "first=%d calls=%ld frames=%ld ids=%u..%u yaw=%.6f pitch=%.6f roll=%.6f x=%.4f y=%.4f z=%.4f "
-        "raw=%.6f,%.6f,%.6f,%.4f,%.4f,%.4f cam=%dx%d version=%s provider=%s\n",
+        "raw=%.6f,%.6f,%.6f,%.4f,%.4f,%.4f cam=%dx%d version=%s provider=%s first_pose_ms=%.1f\n",
         first ? 1 : 0, calls, frames, firstId, last.DataID, last.Yaw, last.Pitch, last.Roll, last.X, last.Y, last.Z,
         last.RawYaw, last.RawPitch, last.RawRoll, last.RawX, last.RawY, last.RawZ, last.CamWidth, last.CamHeight,
-        version(), provider());
+        version(), provider(),
+        frames
+            ? 1000.0 * static_cast<double>(posed.QuadPart - started.QuadPart) / static_cast<double>(frequency.QuadPart)
+            : -1.0);
     std::fflush(stdout);
     if (ending == "exit") {
         // Leaves with the library loaded and another thread inside it.

@@ -125,6 +125,11 @@ TEST(Profile, NamesTheLineOfEachMalformedCaseAndChangesNothing)
         {"Games = 1\n", ProfileError::KeyOutsideSection, 1, 0},
         {"[Profile]\n[Yawn]\n", ProfileError::UnknownSection, 2, 0},
         {"[Yaw]\n[yaw]\n", ProfileError::DuplicateSection, 2, 0},
+        {"[Turn]\nInvert = 1\n[Pitch]\n", ProfileError::AxisUnderTwoNames, 3, 0},
+        {"[roll]\n[NOD]\n", ProfileError::AxisUnderTwoNames, 2, 0},
+        {"[Yaw]\n[Pitch]\n[Roll]\n[Tilt]\n", ProfileError::AxisUnderTwoNames, 4, 0},
+        {"[Nod]\n[nod]\n", ProfileError::DuplicateSection, 2, 0},
+        {"[Turn]\n[Nod]\n[Tilt]\n", ProfileError::None, 0, 0},
         {"[Yaw]\ncurve = 10 10\n", ProfileError::UnknownKey, 2, 0},
         {"[Yaw]\nInvert = 1\nInvert = 0\n", ProfileError::DuplicateKey, 3, 0},
         {"[Yaw]\nInvert\n", ProfileError::MissingEquals, 2, 0},
@@ -207,11 +212,28 @@ TEST(Profile, DescribesWhatIsWrongWhereAPersonCanFindIt)
               "Beta?");
     EXPECT_EQ(DescribeProfileError(ParseProfile("[Filter]\nDCutoff = -1\n", p)),
               "line 2, [Filter] DCutoff = -1: out of range: it must be more than 0 (Hz)");
-    EXPECT_EQ(
-        DescribeProfileError(ParseProfile("[Nope]\n", p)),
-        "line 1, [Nope]: not a section of a profile: the sections are [Profile], [Filter], [Centre], [X], [Y], [Z], "
-        "[Yaw], [Pitch] and [Roll]");
+    EXPECT_EQ(DescribeProfileError(ParseProfile("[Nope]\n", p)),
+              "line 1, [Nope]: not a section of a profile: the sections are [Profile], [Filter], [Centre], [X], [Y], "
+              "[Z], [Yaw] (or [Tilt]), [Pitch] (or [Turn]) and [Roll] (or [Nod])");
+    EXPECT_EQ(DescribeProfileError(ParseProfile("[Pitch]\nInvert = 1\n\n[turn]\n", p)),
+              "line 4, [turn]: [turn] and [Pitch] both give the turn (Pitch): keep one");
+    EXPECT_EQ(DescribeProfileError(ParseProfile("[Tilt]\n[Yaw]\n", p)),
+              "line 2, [Yaw]: [Yaw] and [Tilt] both give the tilt (Yaw): keep one");
     EXPECT_EQ(DescribeProfileError(ParseProfile("", p)), "the file is empty");
+}
+
+// The head's words name the same axes as Aurivex's: turn, nod and tilt are
+// Pitch, Roll and Yaw, in any letter case.
+TEST(Profile, ReadsTheHeadsWordsForTheAngles)
+{
+    Profile head, own;
+    ASSERT_TRUE(ParseProfile("[turn]\nCurve = 10 20\n[NOD]\nInvert = 1\n[Tilt]\nSend = 0\n", head).ok());
+    ASSERT_TRUE(ParseProfile("[Pitch]\nCurve = 10 20\n[Roll]\nInvert = 1\n[Yaw]\nSend = 0\n", own).ok());
+    EXPECT_TRUE(head == own);
+    EXPECT_EQ(head[Axis::Pitch].curve.count, 1);
+    EXPECT_TRUE(head[Axis::Roll].invert);
+    EXPECT_FALSE(head[Axis::Yaw].send);
+    EXPECT_TRUE(head[Axis::X].send && !head[Axis::X].invert);
 }
 
 TEST(MatchProfile, ChoosesByGameNumberThenProgramThenDefault)

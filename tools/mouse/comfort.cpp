@@ -34,6 +34,7 @@ ComfortSettings ReadComfortSettings(const ini::IniFile& ini)
     s.beta = Positive(ini, "Beta", 0);
     s.dCutoff = Positive(ini, "DCutoff", 1);
     s.deadzone = Positive(ini, "Deadzone", 0);
+    s.centreKeepsPointer = Positive(ini, "CentreKeepsPointer", 0) > 0;
     return s;
 }
 
@@ -57,10 +58,13 @@ std::string DescribeStart(double sensX, double sensY, const ComfortSettings& set
         std::snprintf(line, sizeof line, "filter off, ");
     text += line;
     if (settings.deadzone > 0)
-        std::snprintf(line, sizeof line, "Deadzone %g degrees.\n", settings.deadzone);
+        std::snprintf(line, sizeof line, "Deadzone %g degrees", settings.deadzone);
     else
-        std::snprintf(line, sizeof line, "Deadzone off.\n");
-    return text + line;
+        std::snprintf(line, sizeof line, "Deadzone off");
+    text += line;
+    if (settings.centreKeepsPointer)
+        text += ", CentreKeepsPointer on (centring leaves the pointer where it is)";
+    return text + ".\n";
 }
 
 void DeadZone::Apply(double& x, double& y)
@@ -106,6 +110,7 @@ Steering::Steering(const MouseAxes& axes, const ComfortSettings& settings, const
       filtered_(settings.minCutoff > 0),
       deadZoned_(settings.deadzone > 0),
       curved_(curves.pitch.Active() || curves.roll.Active()),
+      centreKeepsPointer_(settings.centreKeepsPointer),
       filterX_(settings.minCutoff, settings.beta, settings.dCutoff),
       filterY_(settings.minCutoff, settings.beta, settings.dCutoff),
       deadZone_(settings.deadzone),
@@ -130,15 +135,27 @@ void Steering::Shape(double& x, double& y, double seconds)
     }
 }
 
+// The filter and the dead zone start over from the next pose, which is
+// only taken as where steps start.
+void Steering::StartAfresh()
+{
+    filterX_.Reset();
+    filterY_.Reset();
+    deadZone_.Reset();
+    resuming_ = true;
+}
+
+void Steering::Centred()
+{
+    if (centreKeepsPointer_)
+        StartAfresh();
+}
+
 bool Steering::TogglePause()
 {
     paused_ = !paused_;
-    if (!paused_) {
-        filterX_.Reset();
-        filterY_.Reset();
-        deadZone_.Reset();
-        resuming_ = true;
-    }
+    if (!paused_)
+        StartAfresh();
     return paused_;
 }
 

@@ -25,6 +25,10 @@ struct ComfortSettings {
     double beta = 0;       // cutoff added per degree/second of speed
     double dCutoff = 1;    // Hz, of the speed estimate
     double deadzone = 0;   // degrees; 0: none
+    // CentreKeepsPointer: a centring leaves the pointer where it is, and
+    // later moves follow from there; off, the pointer goes back by the
+    // whole scaled angle the centring takes away.
+    bool centreKeepsPointer = false;
 };
 
 ComfortSettings ReadComfortSettings(const ini::IniFile& ini);
@@ -87,6 +91,10 @@ public:
         }
         MoveMouse(axes_, x, y, send);
     }
+    // Aurx has just been centred: with CentreKeepsPointer the next pass
+    // only takes the centred pose as where steps start, as after a pause;
+    // without it, nothing changes and the pointer goes back.
+    void Centred();
     // Pauses or resumes; answers whether it is now paused.
     bool TogglePause();
     bool Paused() const { return paused_; }
@@ -96,11 +104,12 @@ private:
     void Shape(double& x, double& y, double seconds);
 
     MouseAxes axes_;
-    bool filtered_, deadZoned_, curved_;
+    bool filtered_, deadZoned_, curved_, centreKeepsPointer_;
     AngleFilter filterX_, filterY_;
     DeadZone deadZone_;
     PointerCurves curves_;
     bool paused_ = false, resuming_ = false;
+    void StartAfresh();
 };
 
 }  // namespace aurx::cursorlook

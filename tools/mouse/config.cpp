@@ -35,6 +35,7 @@ const Setting kSettings[] = {
     {"DCutoff", Shape::Positive, 1, false, 0, 0, nullptr},
     {"Deadzone", Shape::Positive, 0, true, 0, 0, nullptr},
     {"Profile", Shape::Text, 0, false, 0, 0, nullptr},
+    {"CentreKeepsPointer", Shape::Positive, 0, true, 0, 0, nullptr},
 };
 
 const char kMain[] = "Main";
@@ -227,8 +228,8 @@ std::string HintText(const ConfigHint& h)
         return h.key + " is not a setting: did you mean " + h.other + "?\n";
     case HintKind::UnknownKey:
         return h.key +
-               " is not a setting of Cursorlook, which reads SensX, SensY, Rate, MinCutoff, Beta, DCutoff, Deadzone "
-               "and Profile\n";
+               " is not a setting of Cursorlook, which reads SensX, SensY, Rate, MinCutoff, Beta, DCutoff, Deadzone, "
+               "Profile and CentreKeepsPointer\n";
     case HintKind::BeforeSection:
         return written + " comes before [Main], so it is not read: move it under [Main]\n";
     case HintKind::NearSection:

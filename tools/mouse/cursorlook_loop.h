@@ -1,5 +1,5 @@
 // One pass of Cursorlook's loop, shared by the tool and its benchmark so the
-// benchmark measures the code that runs. Windows only (GetAsyncKeyState).
+// benchmark measures the code that runs. Windows only (the pacer).
 #pragma once
 #include <windows.h>
 
@@ -16,48 +16,30 @@ struct AurxEntries {
     AurxSetCentering setCentering;
 };
 
-inline bool KeyDown(int vk)
-{
-    return (GetAsyncKeyState(vk) & 0x8000) != 0;
-}
-
-// What a pass remembers of the keys: holding Ctrl+Alt+P toggles once.
+// What the keys ask of one pass (Keys.ini's actions, keys_win.h).
 struct HotKeys {
-    bool pauseHeld = false;
-};
-
-enum class PassEvent {
-    None,
-    Paused,
-    Resumed
+    bool centre = false;  // re-centre after the read
+    bool zero = false;    // steer as if the head were at the centre
 };
 
 struct PassResult {
-    PassEvent event;
     bool present;  // GetHMDData answered that an HMD is there
 };
 
 // Reads the HMD (the record is used as the call left it, whatever the
 // result, which is only reported), steers the pointer by the negated Pitch
-// and Roll, re-centres while Ctrl+Alt+R is held and toggles the pause when
-// Ctrl+Alt+P goes down. Each key is tested only while the earlier ones are
-// down: Ctrl, Alt, R, then P.
+// and Roll, or by none while Zero is held, and re-centres when asked.
 template <class Send>
-inline PassResult LoopPass(const AurxEntries& aurx, HMDData& hmd, Steering& steering, HotKeys& keys, Send&& send)
+inline PassResult LoopPass(const AurxEntries& aurx, HMDData& hmd, Steering& steering, const HotKeys& keys, Send&& send)
 {
     bool present = aurx.getHMDData(&hmd) == AURX_OK;
-    steering.Pass(hmd.Pitch * -1.0, hmd.Roll * -1.0, steering.UsesTime() ? aurx::win32::SteadySeconds() : 0.0, send);
-    bool pause = false;
-    if (KeyDown(VK_CONTROL) && KeyDown(VK_MENU)) {
-        if (KeyDown('R'))
-            aurx.setCentering(0);
-        pause = KeyDown('P');
+    const double x = keys.zero ? 0.0 : hmd.Pitch * -1.0, y = keys.zero ? 0.0 : hmd.Roll * -1.0;
+    steering.Pass(x, y, steering.UsesTime() ? aurx::win32::SteadySeconds() : 0.0, send);
+    if (keys.centre) {
+        aurx.setCentering(0);
+        steering.Centred();
     }
-    PassEvent event = PassEvent::None;
-    if (pause && !keys.pauseHeld)
-        event = steering.TogglePause() ? PassEvent::Paused : PassEvent::Resumed;
-    keys.pauseHeld = pause;
-    return {event, present};
+    return {present};
 }
 
 }  // namespace aurx::cursorlook

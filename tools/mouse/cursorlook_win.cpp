@@ -1,8 +1,8 @@
 // Cursorlook: turns the HMD's angles into relative pointer movement. Reads
 // its settings from Config.ini beside the executable and the path of Aurx
 // from the registry, then polls Aurx until told to stop, flat out or at the
-// rate set; Ctrl+Alt+R and the session's centre request re-centre,
-// Ctrl+Alt+P pauses, a changed Config.ini or profile applies within half a
+// rate set; the keys of Keys.ini (Ctrl+Alt+R and Ctrl+Alt+P by default) and
+// the session's centre request re-centre and pause, a changed Config.ini or profile applies within half a
 // second, and standard input takes the control channel's commands
 // (cursorlook_control.h). Standard output carries the start-up messages and
 // the channel's replies; hints go to standard error.
@@ -19,8 +19,10 @@
 #include "config.h"
 #include "cursorlook_control.h"
 #include "cursorlook_loop.h"
+#include "encoding.h"
 #include "folder_watch_win.h"
 #include "ini_file.h"
+#include "keys_win.h"
 #include "outside_win.h"
 #include "profile_folder_win.h"
 #include "registry_win.h"
@@ -35,9 +37,18 @@ namespace {
 INPUT g_mouseInput;
 bool g_toldBlocked;
 
-// Hints for the person at the console, apart from the messages scripts read.
+// Hints for the person at the console, apart from the messages scripts read:
+// UTF-8 into a pipe (the window reads it so), as characters onto a console,
+// whose code page is seldom UTF-8.
 void Tell(const char* text)
 {
+    HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+    DWORD mode, written;
+    if (GetConsoleMode(err, &mode)) {
+        const std::wstring wide = aurx::win32::WideFromUtf8(text);
+        WriteConsoleW(err, wide.c_str(), static_cast<DWORD>(wide.size()), &written, nullptr);
+        return;
+    }
     std::fputs(text, stderr);
     std::fflush(stderr);
 }
@@ -56,12 +67,18 @@ void SendMove(int32_t dx, int32_t dy)
     }
 }
 
-// The system's acceleration scales relative moves by their speed.
+// The system's acceleration scales relative moves by their speed; the
+// setting is the user's, so Cursorlook only says where it is.
 void TellPointerSettings()
 {
     int mouse[3] = {0, 0, 0};  // thresholds 1 and 2, acceleration
     if (SystemParametersInfoW(SPI_GETMOUSE, 0, mouse, 0) && mouse[2] != 0)
-        Tell("Windows pointer acceleration is on: each move is scaled by the system\n");
+        // The arrows as UTF-8 bytes, whatever the compiler's own character set.
+        Tell(
+            "Windows pointer acceleration is on (\"Enhance pointer precision\"): each move is scaled by the system, "
+            "so the pointer drifts from where the head points. Turn it off in Settings \xE2\x86\x92 Mouse "
+            "\xE2\x86\x92 Additional mouse options \xE2\x86\x92 Pointer Options (under Wine: wine reg add "
+            "\"HKCU\\Control Panel\\Mouse\" /v MouseSpeed /d 0 /f)\n");
 }
 
 // Messages go out byte for byte, as people and scripts read them; flushed at
@@ -129,8 +146,10 @@ std::wstring FolderOf(const std::string& path)
 // curves, the HMD's presence, the centre request and the control channel.
 class Loop {
 public:
-    Loop(const AurxEntries& aurx, const IniFile& settings, const CursorlookConfig& config, bool present)
+    Loop(const AurxEntries& aurx, const IniFile& settings, const CursorlookConfig& config, bool present,
+         aurx::keys::Keys& keys)
         : aurx_(aurx),
+          keys_(keys),
           iniPath_(settings.Path()),
           sections_(settings.Sections()),
           config_(config),
@@ -149,6 +168,15 @@ public:
     int Run()
     {
         for (;;) {
+            const aurx::keys::PassControls keys = keys_.Pass(SteadySeconds(), &said_);
+            for (const std::string& line : said_)
+                Tell((line + "\n").c_str());
+            said_.clear();
+            if (keys.centrePressed) {
+                // The programs that do not read the keys (the window) centre too.
+                aurx::centre::RequestCentre();
+                centre_.Pending();  // our own
+            }
             // The profile's CentreOnStart: the first pose read is the centre,
             // before it steers the pointer.
             if (!readAPose_ && aurx_.getHMDData(&hmd_) == AURX_OK) {
@@ -156,11 +184,22 @@ public:
                 if (centreOnStart_)
                     aurx_.setCentering(0);
             }
-            PassResult pass = LoopPass(aurx_, hmd_, steering_, keys_, SendMove);
-            if (centre_.Pending())
+            hotKeys_.centre = keys.centre;
+            hotKeys_.zero = keys.zero;
+            PassResult pass = LoopPass(aurx_, hmd_, steering_, hotKeys_, SendMove);
+            if (centre_.Pending()) {
                 aurx_.setCentering(0);
-            if (pass.event != PassEvent::None)
+                steering_.Centred();
+            }
+            if (keys.pauseFlips % 2) {
+                userPaused_ = !userPaused_;
+                Hold();
                 Changed();
+            }
+            if (keyHeld_ != !keys.follow) {
+                keyHeld_ = !keys.follow;
+                Hold();
+            }
             if (pass.present != reported_)
                 Presence(pass.present);
             else
@@ -194,12 +233,26 @@ private:
             timer_.reset(new aurx::win32::Pacer(config_.comfort.rate));
     }
 
-    RunState State() const { return steering_.Paused() ? RunState::Paused : RunState::Running; }
+    RunState State() const { return userPaused_ ? RunState::Paused : RunState::Running; }
+
+    // The pointer holds while paused and while HoldToTrack is bound and not
+    // held; it moves on from the pose of the moment either ends.
+    void Hold()
+    {
+        if (steering_.Paused() != (userPaused_ || keyHeld_))
+            steering_.TogglePause();
+    }
 
     // The pause toggled: people read stderr, a controller the state line.
     void Changed()
     {
-        Tell(steering_.Paused() ? "Cursorlook paused: Ctrl+Alt+P resumes.\n" : "Cursorlook resumed.\n");
+        std::string resumes;
+        for (const aurx::keys::Binding& b : keys_.Bindings())
+            if (b.action == aurx::keys::Action::Pause)
+                for (const aurx::keys::Input& input : b.inputs)
+                    resumes += (resumes.empty() ? "" : " or ") + aurx::keys::InputName(input);
+        Tell(userPaused_ ? ("Cursorlook paused" + (resumes.empty() ? "" : ": " + resumes + " resumes") + ".\n").c_str()
+                         : "Cursorlook resumed.\n");
         if (answering_)
             Say(StateReply(State()));
     }
@@ -230,8 +283,9 @@ private:
             switch (command) {
             case ControlCommand::Pause:
             case ControlCommand::Resume:
-                if (steering_.Paused() != (command == ControlCommand::Pause)) {
-                    steering_.TogglePause();
+                if (userPaused_ != (command == ControlCommand::Pause)) {
+                    userPaused_ = !userPaused_;
+                    Hold();
                     Changed();
                 } else {
                     Say(StateReply(State()));
@@ -400,6 +454,9 @@ private:
     }
 
     AurxEntries aurx_;
+    aurx::keys::Keys& keys_;
+    std::vector<std::string> said_;
+    bool userPaused_ = false, keyHeld_ = false;  // the pause, and HoldToTrack bound but not held
     std::string iniPath_;
     std::map<std::string, IniFile::Section> sections_;
     CursorlookConfig config_;
@@ -413,7 +470,7 @@ private:
     PointerCurves curves_;
     bool centreOnStart_ = false, readAPose_ = false;
     Steering steering_{MouseAxes(), ComfortSettings()};
-    HotKeys keys_;
+    HotKeys hotKeys_;
     aurx::centre::Listener centre_;
     HMDData hmd_ = {};
     std::unique_ptr<aurx::win32::Pacer> timer_;
@@ -441,14 +498,21 @@ int main()
     HMDData hmd = {};
     bool present = aurx.getHMDData(&hmd) == AURX_OK;
     Say(present ? "HMD found, mouse movement activated.\n" : "HMD not found.\n");
-    Tell("Cursorlook hot keys: Ctrl+Alt+R centres, Ctrl+Alt+P pauses and resumes.\n");
+    aurx::keys::Keys keys(true);
+    std::vector<std::string> said;
+    keys.Start(SteadySeconds(), &said);
+    Tell(keys.Bindings() == aurx::keys::DefaultBindings(true)
+             ? "Cursorlook hot keys: Ctrl+Alt+R centres, Ctrl+Alt+P pauses and resumes.\n"
+             : ("Cursorlook hot keys: " + aurx::keys::BindingsText(keys.Bindings()) + ".\n").c_str());
+    for (const std::string& line : said)
+        Tell((line + "\n").c_str());
     Tell(DescribeConfig(config, settings.Path(), settings.Sections().empty()).c_str());
     TellHints(settings);
     TellPointerSettings();
 
     g_mouseInput.type = INPUT_MOUSE;
     g_mouseInput.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_MOVE_NOCOALESCE;
-    Loop loop(aurx, settings, config, present);
+    Loop loop(aurx, settings, config, present, keys);
     StartCommandReader();
     return loop.Run();
 }

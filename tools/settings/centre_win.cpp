@@ -32,21 +32,6 @@ int Centre(const Command&)
 
 }  // namespace
 
-extern const char* const kCentreHint =
-    "Ctrl+Alt+R, or Aurxconf centre from a script, makes the current pose the centre.";
-
-bool CentreNow(aurx::centre::Listener& requests, aurx::centre::CentreKey& key)
-{
-    // The keyboard a hundred times a second is plenty for a held key.
-    const aurx::centre::KeyState held = key.Poll(10);
-    const bool requested = requests.Pending();
-    if (held == aurx::centre::KeyState::Pressed)
-        PrintLine("Centred: Ctrl+Alt+R.");
-    else if (requested && held == aurx::centre::KeyState::Up)
-        PrintLine("Centred: a centre request.");
-    return requested || held != aurx::centre::KeyState::Up;
-}
-
 extern const CommandInfo kCentreCommand = {"centre",
                                            0,
                                            0,

@@ -8,12 +8,4 @@ namespace aurx::aurxconf {
 // Exit codes: 0 the request went out, 1 it could not be made.
 extern const CommandInfo kCentreCommand;
 
-// The line send and freetrack print at start about centring.
-extern const char* const kCentreHint;
-
-// For send and freetrack, once per pass before the read: whether to call
-// SetCentering(0) now, for a session request or while Ctrl+Alt+R is held;
-// says so once per request or press.
-bool CentreNow(aurx::centre::Listener& requests, aurx::centre::CentreKey& key);
-
 }  // namespace aurx::aurxconf

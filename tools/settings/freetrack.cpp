@@ -68,6 +68,67 @@ double Wrap(double v)
 
 }  // namespace
 
+namespace {
+
+// A few games head-tracking players run most, by the number each registers
+// (the game ids of the TrackIR interface, which FreeTrack games pass on).
+// The numbers and names are those of opentrack's published list of
+// supported games (settings/facetracknoir supported games.csv, its
+// INTERNATIONAL_ID column); any other game is named by its number.
+// clang-format off
+const struct {
+    int32_t id;
+    const char* name;
+} kKnownGames[] = {
+    {1001, "IL-2 Forgotten Battles ACE Pacific Fighters"},
+    {1006, "DCS"},
+    {1008, "IL-2 Sturmovik: Battle of Stalingrad"},
+    {1877, "Wings of Prey"},
+    {1901, "Falcon BMS"},
+    {2305, "Flight Simulator X"},
+    {2826, "Project CARS 2"},
+    {3450, "Star Citizen"},
+    {3475, "Elite: Dangerous"},
+    {3852, "FSX Steam Edition"},
+    {3905, "RaceRoom Racing Experience"},
+    {4525, "Beamng.drive"},
+    {5525, "Squad"},
+    {7402, "rFactor2"},
+    {7503, "ArmA 3"},
+    {7701, "X-Plane"},
+    {8135, "DayZ"},
+    {8140, "Assetto Corsa Competizione"},
+    {8150, "MS Flight Simulator 2020"},
+    {8155, "Escape from Tarkov"},
+    {11401, "Rise of Flight"},
+    {12901, "Flight Gear"},
+    {13302, "FreeSpace2"},
+    {13602, "Euro Truck Simulator"},
+    {13603, "American Truck Simulator"},
+    {14101, "iRacing"},
+    {20440, "Prepar3D"},
+};
+// clang-format on
+
+}  // namespace
+
+const char* KnownGameName(int32_t gameId)
+{
+    for (const auto& game : kKnownGames)
+        if (game.id == gameId)
+            return game.name;
+    return nullptr;
+}
+
+std::string GameRegisteredLine(int32_t gameId)
+{
+    if (gameId == 0)
+        return "Game registration cleared.";
+    const std::string number = "FreeTrack game number " + std::to_string(gameId);
+    const char* name = KnownGameName(gameId);
+    return "Game registered: " + (name ? std::string(name) + " (" + number + ")" : number) + ".";
+}
+
 HMDData CentreMirror::Uncentred(const HMDData& centred)
 {
     HMDData raw = centred;

@@ -1,6 +1,7 @@
 // Aurxconf freetrack: the options and the publisher's decisions, portable so
 // they are tested natively.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,15 @@ struct FreeTrackOptions {
 
 // The arguments after "freetrack". On an error, false with the message.
 bool ParseFreeTrackOptions(const std::vector<std::string>& args, FreeTrackOptions* options, std::string* error);
+
+// The name of a well-known game by the FreeTrack game number it registers,
+// or null for a number not in the short list.
+const char* KnownGameName(int32_t gameId);
+
+// "Game registered: FreeSpace2 (FreeTrack game number 13302)." for a known
+// number, "Game registered: FreeTrack game number 4711." for another, and
+// the line for a cleared registration (0).
+std::string GameRegisteredLine(int32_t gameId);
 
 // Aurx returns angles less its centre; the FreeTrack raw fields want them as
 // the driver gave them. Follows Aurx's offset from the calls this program

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "candidate_win.h"
-#include "centre_win.h"
+#include "play_keys_win.h"
 #include "settings_win.h"
 #include "steady_clock.h"
 
@@ -151,8 +151,7 @@ void FreeTrackPublisher::Announce(bool untilStopped)
               std::to_string(options_.rate) +
               " times a second and writing each change (a still pose again every 5 ms)" +
               (untilStopped ? "; Ctrl+C stops" : ""));
-    centre_.Open();
-    PrintLine(kCentreHint);
+    keys_.Start(SteadySeconds());
     // Sleep calls, not the timer: at 1000 passes a second they cost less.
     pacer_.emplace(static_cast<double>(options_.rate), aurx::win32::Pacer::Wait::Sleep);
     lastChange_ = SteadySeconds();
@@ -197,7 +196,8 @@ int FreeTrackPublisher::Stop()
 
 void FreeTrackPublisher::CentreIfRequested()
 {
-    if (CentreNow(centre_, centreKey_) && aurx_.functions.setCentering(AURX_HMD) == AURX_OK) {
+    if (keys_.Pass(SteadySeconds(), profiles_) && aurx_.functions.setCentering(AURX_HMD) == AURX_OK) {
+        keys_.Centred();
         mirror_.Centred();
         profiles_.Centred();  // the new centre at once, not filtered towards
     }
@@ -223,8 +223,7 @@ void FreeTrackPublisher::FollowGame()
         return;
     gameId_ = id;
     heap_->GameID2.store(id, std::memory_order_relaxed);
-    PrintLine(id ? "Game registered: FreeTrack game number " + std::to_string(id) + "."
-                 : std::string("Game registration cleared."));
+    PrintLine(GameRegisteredLine(id));
 }
 
 void FreeTrackPublisher::SayAbsent(int32_t result)
@@ -246,7 +245,7 @@ void FreeTrackPublisher::SayPresent()
 
 void FreeTrackPublisher::Publish(const HMDData& hmd, const HMDData& raw, double now)
 {
-    const FramePose pose = FromHmd(profiles_.Process(hmd, now));
+    const FramePose pose = FromHmd(keys_.Output(profiles_.Process(hmd, now)));
     const FramePose rawFrame = RawFromHmd(raw);
     // A change goes out at once; an unchanged pose again every few
     // milliseconds, with DataID advancing as for any frame.

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "aurx_client_win.h"
-#include "centre_request_win.h"
+#include "play_keys_win.h"
 #include "freetrack.h"
 #include "ft_frame.h"
 #include "ft_shared_win.h"
@@ -45,7 +45,7 @@ public:
     // Where games look, what is published and how to stop it (with
     // untilStopped, "Ctrl+C stops"); the pacing starts here.
     void Announce(bool untilStopped);
-    // One pass: the centre request, the read, the other tracker, the game's
+    // One pass: the keys and the centre request, the read, the other tracker, the game's
     // number, the profile and the frame. False when publishing must end
     // (Stop then gives the exit code).
     bool Pass();
@@ -69,8 +69,7 @@ private:
     aurx::freetrack::SharedHeap shared_;
     aurx::freetrack::FTHeap* heap_ = nullptr;
     uint32_t written_ = 0;  // the DataID of our last frame
-    aurx::centre::Listener centre_;
-    aurx::centre::CentreKey centreKey_;
+    PlayKeys keys_;         // Keys.ini's actions and the session's centre request
     std::optional<aurx::win32::Pacer> pacer_;
     CentreMirror mirror_;
     ForegroundProgram foreground_;

@@ -21,6 +21,18 @@ using namespace aurx::freetrack;
 
 namespace aurx::aurxconf {
 
+namespace {
+
+// Set by StopFreeTrack, from another thread: the prefix service's stop.
+volatile LONG g_stopRequested = 0;
+
+}  // namespace
+
+void StopFreeTrack()
+{
+    InterlockedExchange(&g_stopRequested, 1);
+}
+
 int RunFreeTrack(const Command& command)
 {
     FreeTrackOptions options;
@@ -37,7 +49,8 @@ int RunFreeTrack(const Command& command)
         // for the frame to be whole.
         aurx::win32::ConsoleStop stop;
         publisher.Announce(options.frames == 0);
-        for (long pass = 0; !stop.Requested() && (options.frames == 0 || pass < options.frames); ++pass) {
+        for (long pass = 0; !stop.Requested() && !g_stopRequested && (options.frames == 0 || pass < options.frames);
+             ++pass) {
             if (!publisher.Pass())
                 break;
             if (options.frames == 0 || pass + 1 < options.frames)

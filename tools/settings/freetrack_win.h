@@ -11,6 +11,10 @@ namespace aurx::aurxconf {
 // publisher owns the mapping.
 extern const CommandInfo kFreeTrackCommand;
 
+// Ends a running publisher after its frame, as Ctrl+C does: the stop of
+// the prefix's service, which has no console.
+void StopFreeTrack();
+
 // Which client library games would load and whether a publisher runs.
 std::string FreeTrackStatusLine();
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <vector>
 
 #include "centre_win.h"
@@ -12,6 +13,7 @@
 #include "owners.h"
 #include "probe_win.h"
 #include "send_win.h"
+#include "service_win.h"
 #include "settings_win.h"
 #include "steamvr_win.h"
 
@@ -28,6 +30,7 @@ const CommandInfo* const kCommands[] = {
     &kCheckCommand,       // check_win.cpp
     &kSendCommand,        // send_win.cpp
     &kFreeTrackCommand,   // freetrack_win.cpp
+    &kServiceCommand,     // service_win.cpp
     &kSteamVRCommand,     // steamvr_win.cpp
     &kCentreCommand,      // centre_win.cpp
 };
@@ -66,6 +69,32 @@ void WaitIfOwnConsole()
     }
 }
 
+// While a command that runs until stopped runs in a console, the console's
+// title names it: a console's window is its host's, so the publisher knows
+// it as Aurivex's by its title, and keeps the game's profile while it is in
+// front. The title before comes back at the end.
+class ConsoleTitle {
+public:
+    explicit ConsoleTitle(const char* command)
+    {
+        had_ = GetConsoleTitleW(before_, kLength) > 0;
+        if (had_)
+            SetConsoleTitleW(WideFromUtf8(std::string("Aurivex Aurxconf ") + command).c_str());
+    }
+    ~ConsoleTitle()
+    {
+        if (had_)
+            SetConsoleTitleW(before_);
+    }
+    ConsoleTitle(const ConsoleTitle&) = delete;
+    ConsoleTitle& operator=(const ConsoleTitle&) = delete;
+
+private:
+    static constexpr DWORD kLength = 1024;
+    wchar_t before_[kLength] = {};
+    bool had_ = false;
+};
+
 int Run(const std::vector<std::string>& raw)
 {
     if (!raw.empty() && raw[0] == kProbeCommand)
@@ -85,6 +114,11 @@ int Run(const std::vector<std::string>& raw)
     if (!command.info) {
         Print(Usage("Aurxconf", kCommands, kCommandCount));
         return 0;
+    }
+    const CommandInfo* const untilStopped[] = {&kWatchCommand, &kSendCommand, &kFreeTrackCommand};
+    if (std::find(std::begin(untilStopped), std::end(untilStopped), command.info) != std::end(untilStopped)) {
+        ConsoleTitle title(command.info->name);
+        return command.info->run(command);
     }
     return command.info->run(command);
 }

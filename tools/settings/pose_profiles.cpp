@@ -1,5 +1,7 @@
 #include "pose_profiles.h"
 
+#include <initializer_list>
+
 namespace aurx::aurxconf {
 
 using aurx::pipeline::kNoProfile;
@@ -45,7 +47,36 @@ std::string FileName(const std::string& program)
     return slash == std::string::npos ? program : program.substr(slash + 1);
 }
 
+bool Contains(const std::string& text, const std::string& word)
+{
+    for (std::size_t at = 0; at + word.size() <= text.size(); ++at)
+        if (SameName(text.substr(at, word.size()), word))
+            return true;
+    return false;
+}
+
+bool OneOf(const std::string& name, std::initializer_list<const char*> names)
+{
+    for (const char* n : names)
+        if (SameName(name, n))
+            return true;
+    return false;
+}
+
 }  // namespace
+
+bool ChoosesProfile(const FrontWindow& front)
+{
+    const std::string program = FileName(front.program);
+    if (OneOf(program, {"Aurivex.exe", "Aurxconf.exe", "Cursorlook.exe"}))
+        return false;
+    const bool console =
+        OneOf(front.windowClass, {"ConsoleWindowClass", "CASCADIA_HOSTING_WINDOW_CLASS", "WineConsoleClass"}) ||
+        OneOf(program, {"conhost.exe", "OpenConsole.exe", "WindowsTerminal.exe", "wineconsole.exe"});
+    // Cursorlook names its console "Aurivex Cursorlook", Aurxconf's long
+    // commands theirs "Aurivex Aurxconf ..."; cmd adds the command line too.
+    return !(console && (Contains(front.title, "Cursorlook") || Contains(front.title, "Aurxconf")));
+}
 
 bool operator==(const ProfileChoice& a, const ProfileChoice& b)
 {

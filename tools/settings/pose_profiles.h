@@ -35,6 +35,20 @@ ProfileChoice ChooseProfile(const std::vector<aurx::pipeline::NamedProfile>& pro
 std::string ProfileLine(const std::vector<aurx::pipeline::NamedProfile>& profiles, const ProfileChoice& choice,
                         const std::string& forced, int32_t gameId, const std::string& program);
 
+// The window in front, as the publisher looks at it: its program's file
+// name, its window class and its title.
+struct FrontWindow {
+    std::string program, windowClass, title;
+};
+
+// Whether the program in front may choose the profile. Not when one of
+// Aurivex's own programs is in front (the window, Aurxconf, Cursorlook),
+// nor a console that runs one: a console's window is its host's (conhost,
+// Windows Terminal, Wine's conhost), so it is known by the title the
+// program gives it. Then the profile of the game before stays, so editing
+// a curve while playing keeps the game's profile.
+bool ChoosesProfile(const FrontWindow& front);
+
 // After a read of the folder: the profiles that read, and for each that did
 // not (failed names) the version read before, so a file being written or a
 // mistake in it never takes away what worked. In fresh's order, the kept

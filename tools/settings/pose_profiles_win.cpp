@@ -19,15 +19,7 @@ constexpr double kFailureSaidAfter = 0.5;
 
 void Hint(const std::string& text)
 {
-    HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
-    const std::string line = text + "\n";
-    DWORD mode, n;
-    if (GetConsoleMode(err, &mode)) {
-        const std::wstring w = WideFromUtf8(line);
-        WriteConsoleW(err, w.c_str(), static_cast<DWORD>(w.size()), &n, nullptr);
-    } else {
-        WriteFile(err, line.data(), static_cast<DWORD>(line.size()), &n, nullptr);
-    }
+    HintLine(text);
 }
 
 std::string Problem(const aurx::pipeline::ProfileFolder& folder, const LoadProblem& p)
@@ -86,7 +78,37 @@ void PoseProfiles::Choose(bool settingsChanged)
     chosen_ = true;
     active_ = name;
     pipeline_.SetProfile(c.index == kNoProfile ? aurx::pipeline::Profile() : profiles_[c.index].profile);
-    Hint(ProfileLine(profiles_, c, forced_, gameId_, program_));
+    if (keyChosen_ && c.reason == aurx::aurxconf::ProfileReason::Forced && c.index != kNoProfile)
+        Hint("Profile: " + name + " (a profile key).");
+    else
+        Hint(ProfileLine(profiles_, c, forced_, gameId_, program_));
+}
+
+void PoseProfiles::Switch(int steps, const std::string& name)
+{
+    if (profiles_.empty()) {
+        Hint("Profile keys: there is no profile in " + Utf8FromWide(folder_.Path()) + " to switch to.");
+        return;
+    }
+    std::size_t next = kNoProfile;
+    if (!name.empty()) {
+        next = ChooseProfile(profiles_, name, 0, "").index;
+        if (next == kNoProfile) {
+            Hint("Profile " + name + " (a profile key): there is no such profile; " +
+                 (active_.empty() ? std::string("poses stay 1:1.") : "the profile stays " + active_ + "."));
+            return;
+        }
+    } else {
+        const long n = static_cast<long>(profiles_.size());
+        long at = steps > 0 ? -1 : 0;  // from none, Next takes the first and Previous the last
+        for (long i = 0; i < n; ++i)
+            if (!active_.empty() && profiles_[static_cast<std::size_t>(i)].name == active_)
+                at = i;
+        next = static_cast<std::size_t>(((at + steps) % n + n) % n);
+    }
+    forced_ = profiles_[next].name;
+    keyChosen_ = true;
+    Choose(false);
 }
 
 bool PoseProfiles::Start(double, std::string* error)
@@ -137,25 +159,36 @@ const std::string& ForegroundProgram::Name(double now)
         return name_;
     lastLook_ = now;
     HWND window = GetForegroundWindow();
-    DWORD process = 0;
-    if (window)
-        GetWindowThreadProcessId(window, &process);
-    if (window == window_ && process == process_)
+    if (!window || window == GetDesktopWindow())
         return name_;
-    window_ = window;
-    process_ = process;
-    name_.clear();
-    const aurx::win32::UniqueHandle h(process ? OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process)
-                                              : nullptr);
-    if (h) {
-        wchar_t path[MAX_PATH * 2];
-        DWORD size = MAX_PATH * 2;
-        if (QueryFullProcessImageNameW(h.Get(), 0, path, &size)) {
-            std::wstring full(path, size);
-            const size_t slash = full.find_last_of(L"\\/");
-            name_ = Utf8FromWide(slash == std::wstring::npos ? full : full.substr(slash + 1));
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (window != window_ || process != process_) {
+        window_ = window;
+        process_ = process;
+        front_ = FrontWindow();
+        const aurx::win32::UniqueHandle h(process ? OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process)
+                                                  : nullptr);
+        if (h) {
+            wchar_t path[MAX_PATH * 2];
+            DWORD size = MAX_PATH * 2;
+            if (QueryFullProcessImageNameW(h.Get(), 0, path, &size)) {
+                std::wstring full(path, size);
+                const size_t slash = full.find_last_of(L"\\/");
+                front_.program = Utf8FromWide(slash == std::wstring::npos ? full : full.substr(slash + 1));
+            }
         }
+        wchar_t name[256];
+        const int n = GetClassNameW(window, name, 256);
+        front_.windowClass = Utf8FromWide(std::wstring(name, n > 0 ? n : 0));
     }
+    // Read each time: a console's title follows the program it runs. Of
+    // another process's window, the title is read without a message.
+    wchar_t title[512];
+    const int n = GetWindowTextW(window, title, 512);
+    front_.title = Utf8FromWide(std::wstring(title, n > 0 ? n : 0));
+    if (ChoosesProfile(front_))
+        name_ = front_.program;
     return name_;
 }
 

@@ -29,6 +29,11 @@ public:
     // did.
     void Pass(double now, int32_t gameId, const std::string& program);
 
+    // A profile key: steps through the profiles in the folder's order from
+    // the one in use (wrapping round), or takes the one named; from then on
+    // it is used as --profile is.
+    void Switch(int steps, const std::string& name);
+
     HMDData Process(const HMDData& pose, double now) { return pipeline_.Process(pose, now); }
     // The filters start over (after the HMD's return).
     void Reset() { pipeline_.Reset(); }
@@ -45,6 +50,7 @@ private:
     void Choose(bool settingsChanged);
 
     std::string forced_;
+    bool keyChosen_ = false;  // forced_ is a profile key's
     aurx::pipeline::ProfileFolder folder_;
     aurx::pipeline::FolderWatch watch_;
     std::vector<aurx::pipeline::NamedProfile> profiles_;
@@ -61,7 +67,10 @@ private:
 };
 
 // The executable file name of the program whose window is in front, looked
-// at every quarter second; empty when there is none or it cannot be asked.
+// at every quarter second; empty when it cannot be asked. While nothing is
+// in front (under Wine also while another X program is, a terminal among
+// them) or one that chooses no profile (ChoosesProfile), the program
+// before.
 class ForegroundProgram {
 public:
     const std::string& Name(double now);
@@ -70,6 +79,7 @@ private:
     double lastLook_ = -1;
     HWND window_ = nullptr;
     DWORD process_ = 0;
+    FrontWindow front_;
     std::string name_;
 };
 

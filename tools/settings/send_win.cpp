@@ -11,12 +11,12 @@
 #include "aurx.h"
 #include "aurx_client_win.h"
 #include "candidate_win.h"
-#include "centre_win.h"
 #include "console_stop.h"
 #include "contract.h"
 #include "datagram.h"
 #include "driver_load_win.h"
 #include "opentrack_pose.h"
+#include "play_keys_win.h"
 #include "pose_profiles_win.h"
 #include "send.h"
 #include "send_win.h"
@@ -133,10 +133,8 @@ int Send(const Command& c)
     PrintLine("Sending the HMD from " + Utf8FromWide(aurx.path) + " to " + target + " at " + rate + " Hz" +
               (o.frames ? ", " + std::to_string(o.frames) + " frames" : std::string("; Ctrl+C stops")) +
               ". Nothing is sent while the HMD is absent.");
-    aurx::centre::Listener centre;
-    centre.Open();
-    aurx::centre::CentreKey centreKey;
-    PrintLine(kCentreHint);
+    PlayKeys keys;
+    keys.Start(SteadySeconds());
     // 1 ms sleeps, so that 250 Hz (4 ms) can be kept.
     timeBeginPeriod(1);
     const double start = SteadySeconds();
@@ -149,8 +147,10 @@ int Send(const Command& c)
         // makes the next frames due sooner, so the rate holds.
         for (double now = SteadySeconds(); now < due && !stop.Requested(); now = SteadySeconds())
             Sleep(static_cast<DWORD>((due - now) * 1000) + 1);
-        if (CentreNow(centre, centreKey) && setCentering(AURX_HMD) == AURX_OK)
+        if (keys.Pass(SteadySeconds(), profiles) && setCentering(AURX_HMD) == AURX_OK) {
+            keys.Centred();
             profiles.Centred();  // the new centre at once, not filtered towards
+        }
         HMDData hmd;
         const bool present = getHMD(&hmd) == AURX_OK;
         const double readAt = SteadySeconds();
@@ -160,7 +160,7 @@ int Send(const Command& c)
                 profiles.Reset();
             wasAbsent = false;
             double pose[aurx::opentrack::kPoseValues];
-            aurx::opentrack::FromHmd(profiles.Process(hmd, readAt), pose);
+            aurx::opentrack::FromHmd(keys.Output(profiles.Process(hmd, readAt)), pose);
             unsigned char datagram[aurx::udp::kDatagramBytes];
             aurx::udp::MakeDatagram(pose, datagram);
             if (sendto(sock, reinterpret_cast<const char*>(datagram), sizeof datagram, 0,

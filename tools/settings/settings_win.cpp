@@ -16,9 +16,9 @@ namespace {
 
 bool g_machine = false;
 
-void Write(const std::string& text)
+void Write(const std::string& text, DWORD stream = STD_OUTPUT_HANDLE)
 {
-    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    HANDLE out = GetStdHandle(stream);
     DWORD mode, n;
     if (GetConsoleMode(out, &mode)) {
         std::wstring w = WideFromUtf8(text);
@@ -39,6 +39,11 @@ void Print(const std::string& text)
 void PrintLine(const std::string& text)
 {
     Print(text + "\n");
+}
+
+void HintLine(const std::string& text)
+{
+    Write(text + "\n", STD_ERROR_HANDLE);
 }
 
 void SetMachineOutput(bool machine)

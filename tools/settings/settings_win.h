@@ -36,6 +36,8 @@ extern const CommandInfo kStatusCommand, kSetDriverCommand, kSetLibraryCommand, 
 // interface when it is a console, as bytes otherwise (pipes, files).
 void Print(const std::string& text);
 void PrintLine(const std::string& text);
+// The same on standard error, for hints about settings.
+void HintLine(const std::string& text);
 
 // With --machine, Print and PrintLine stay silent and only PrintFinding
 // writes (its line, see machine.h); without it, the reverse.

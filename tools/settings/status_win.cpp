@@ -323,12 +323,19 @@ int Status(const Command&)
         PrintLine("Problem: " + p.text);
         PrintFinding(p.outcome.c_str(), p.subject, p.file, p.text);
     }
-    const std::string result = examined.wouldLoad ? std::string("the ") + kOwnArch + " Aurx loads the driver."
-                                                  : std::string("the ") + kOwnArch + " Aurx loads no driver.";
+    // Udp loads and yet has nothing to give: as good as no driver, and the
+    // result says so as its exit code does.
+    std::string result = std::string("the ") + kOwnArch + " Aurx ";
+    if (!examined.wouldLoad)
+        result += "loads no driver.";
+    else if (udpQuiet)
+        result +=
+            "loads the driver, but Udp gets no pose to give: programs see no HMD until the problem above is mended.";
+    else
+        result += "loads the driver.";
     PrintLine("Result: " + result);
     // The driver's own outcome, whatever Udp receives.
     PrintFinding(examined.outcome.c_str(), kResultSubject, Utf8FromAnsi(choice.path), result);
-    // Udp loads and yet has nothing to give: as good as no driver.
     return examined.wouldLoad && !udpQuiet ? 0 : 1;
 }
 

@@ -23,6 +23,21 @@ LONG g_logCount = 0;
 XINPUT_VIBRATION g_log[kLogSize];
 DWORD g_logUser[kLogSize];
 
+// A test that drives pad 0 of another process names a mapping of one
+// XINPUT_STATE in AURX_TEST_PAD; that process's pad 0 then answers from it.
+const XINPUT_STATE* SharedPad()
+{
+    static const XINPUT_STATE* const shared = []() -> const XINPUT_STATE* {
+        wchar_t name[128];
+        const DWORD n = GetEnvironmentVariableW(L"AURX_TEST_PAD", name, 128);
+        if (n == 0 || n >= 128)
+            return nullptr;
+        HANDLE mapping = OpenFileMappingW(FILE_MAP_READ, FALSE, name);  // kept to the end
+        return mapping ? static_cast<const XINPUT_STATE*>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0)) : nullptr;
+    }();
+    return shared;
+}
+
 }  // namespace
 
 extern "C" {
@@ -62,6 +77,10 @@ DWORD WINAPI XInputGetState(DWORD user, XINPUT_STATE* state)
     g_lastGetStateUser = user;
     if (user != 0)
         return ERROR_DEVICE_NOT_CONNECTED;
+    if (const XINPUT_STATE* shared = SharedPad()) {
+        *state = *shared;
+        return ERROR_SUCCESS;
+    }
     if (g_writesState)
         *state = g_script;
     return g_getStateResult;

@@ -9,10 +9,13 @@
 #include <cstring>
 #include <memory>
 
+#include "machine.h"
 #include "opentrack_pose.h"
 
 using namespace aurx::test;
 using namespace aurx::udp::test;
+using aurx::aurxconf::MachineLines;
+using aurx::aurxconf::MachineResult;
 
 namespace {
 
@@ -197,8 +200,14 @@ TEST_F(Config, StatusSaysWhenNothingArrivesAndWhatDoes)
         EXPECT_EQ(r.exitCode, 1u) << r.out;
         EXPECT_NE(r.out.find(nothing + "2" + question), std::string::npos) << r.out;
         EXPECT_NE(r.out.find("receiver: this status, for 2 s, receiving"), std::string::npos) << r.out;
-        EXPECT_NE(r.out.find("Result: the " + std::string(kArch) + " Aurx loads the driver."), std::string::npos)
-            << r.out;
+        // The result says what the exit code says, for people and programs.
+        const std::string result = "the " + std::string(kArch) +
+                                   " Aurx loads the driver, but Udp gets no pose to give: programs see no HMD until "
+                                   "the problem above is mended.";
+        EXPECT_NE(r.out.find("Result: " + result), std::string::npos) << r.out;
+        const RunResult machine = Aurxconf("status --machine");
+        EXPECT_EQ(machine.exitCode, 1u) << machine.out;
+        EXPECT_EQ(MachineResult(MachineLines(machine.out)).text, result) << machine.out;
 
         OwnReceiver cursorlook(port);
         ASSERT_TRUE(cursorlook.started);
@@ -222,6 +231,8 @@ TEST_F(Config, StatusSaysWhenNothingArrivesAndWhatDoes)
         RunResult r = Aurxconf("status");
         EXPECT_EQ(r.exitCode, 0u) << r.out;
         EXPECT_EQ(r.out.find("Nothing received"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("Result: the " + std::string(kArch) + " Aurx loads the driver."), std::string::npos)
+            << r.out;
         const size_t at = r.out.find("last pose: FreePIE IMU, ");
         ASSERT_NE(at, std::string::npos) << r.out;
         const double rate = std::strtod(r.out.c_str() + at + std::strlen("last pose: FreePIE IMU, "), nullptr);

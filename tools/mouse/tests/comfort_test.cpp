@@ -52,6 +52,31 @@ TEST(ComfortSettings, OnlyPositiveNumbersSwitchAFeatureOn)
     }
 }
 
+// Off when absent, so Cursorlook centres as it always has; on only for a
+// positive number under [Main], written exactly.
+TEST(ComfortSettings, CentreKeepsPointerIsOnOnlyWhenSetToAPositiveNumber)
+{
+    const struct {
+        const char* text;
+        bool on;
+    } cases[] = {
+        {"", false},
+        {"[Main]\nSensX=4.5\n", false},
+        {"[Main]\nCentreKeepsPointer=1\n", true},
+        {"[main]\nCentreKeepsPointer = 1 ; stays\n", true},
+        {"[Main]\nCentreKeepsPointer=0\n", false},
+        {"[Main]\nCentreKeepsPointer=yes\n", false},
+        {"[Main]\nCentreKeepsPointer=-1\n", false},
+        {"[Main]\ncentrekeepspointer=1\n", false},
+        {"CentreKeepsPointer=1\n[Main]\n", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FromText(c.text).centreKeepsPointer, c.on) << c.text;
+    EXPECT_NE(DescribeStart(4.5, 3.5, FromText("[Main]\nCentreKeepsPointer=1\n"), "Config.ini", false)
+                  .find("Deadzone off, CentreKeepsPointer on (centring leaves the pointer where it is).\n"),
+              std::string::npos);
+}
+
 TEST(ComfortSettings, StartHintNamesTheKeysAndWhatIsInEffect)
 {
     EXPECT_EQ(DescribeStart(4.5, 3.5, ComfortSettings(), "C:\\Aurivex\\Config.ini", true),
@@ -288,6 +313,53 @@ TEST(Steering, ResumeStepsFromThePoseOfThatMoment)
             total += sent[i].dx;
         EXPECT_EQ(total, std::string(text).find("Deadzone") != std::string::npos ? 14 : 18) << text;
     }
+}
+
+// A centring takes the scaled angle to 0 at the next pass. By default the
+// pointer goes back by it; with CentreKeepsPointer it stays, and the next
+// moves step from there, with the filter and the dead zone too.
+TEST(Steering, CentringMovesThePointerBackUnlessItKeepsThePointer)
+{
+    const struct {
+        const char* text;
+        int32_t back;  // the step of the pass after the centring
+    } cases[] = {
+        {"", -90},
+        {"[Main]\nCentreKeepsPointer=0\n", -90},
+        {"[Main]\nCentreKeepsPointer=1\n", 0},
+        {"[Main]\nCentreKeepsPointer=1\nMinCutoff=1\nBeta=0.5\n", 0},
+        {"[Main]\nCentreKeepsPointer=1\nDeadzone=0.5\n", 0},
+    };
+    for (const auto& c : cases) {
+        Steering steering(Axes(4.5, 3.5), FromText(c.text));
+        int32_t x = 0;
+        int moves = 0;
+        auto pass = [&](double angle, double t) {
+            steering.Pass(angle, 0, t, [&](int32_t dx, int32_t) {
+                x += dx;
+                ++moves;
+            });
+        };
+        pass(10, 0.0);
+        EXPECT_EQ(x, 90) << c.text;
+        steering.Centred();
+        pass(0, 0.01);  // Aurx reads 0 from here on
+        EXPECT_EQ(x, 90 + c.back) << c.text;
+        // The centred pose held: nothing more; then 2 degrees: 18 pixels
+        // (less what the dead zone holds back) from where the pointer is.
+        for (int i = 0; i < 50; ++i)
+            pass(0, 0.02 + i * 0.01);
+        EXPECT_EQ(x, 90 + c.back) << c.text;
+        for (int i = 0; i < 500; ++i)
+            pass(2, 1.0 + i * 0.01);
+        const bool zoned = std::string(c.text).find("Deadzone") != std::string::npos;
+        EXPECT_EQ(x, 90 + c.back + (zoned ? 14 : 18)) << c.text;
+    }
+    // While paused, a centring changes nothing of the pause.
+    Steering paused(Axes(4.5, 3.5), FromText("[Main]\nCentreKeepsPointer=1\n"));
+    paused.TogglePause();
+    paused.Centred();
+    EXPECT_TRUE(paused.Paused());
 }
 
 TEST(Steering, FilterAndDeadZoneCalmSmallJitter)

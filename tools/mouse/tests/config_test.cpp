@@ -58,8 +58,12 @@ TEST(ConfigHints, OneForEachValueOrKeyNotReadAsWritten)
         {"[Main]\nSenX=2\n", {"SenX is not a setting: did you mean SensX?\n"}},
         {"[Main]\nDeadZnoe=1\n", {"DeadZnoe is not a setting: did you mean Deadzone?\n"}},
         {"[Main]\nSpeed=2\n",
-         {"Speed is not a setting of Cursorlook, which reads SensX, SensY, Rate, MinCutoff, Beta, DCutoff, Deadzone "
-          "and Profile\n"}},
+         {"Speed is not a setting of Cursorlook, which reads SensX, SensY, Rate, MinCutoff, Beta, DCutoff, Deadzone, "
+          "Profile and CentreKeepsPointer\n"}},
+        {"[Main]\nCentreKeepsPointer=yes\n",
+         {"CentreKeepsPointer=yes is not a number, so CentreKeepsPointer is off\n"}},
+        {"[Main]\nCentreKeepPointer=1\n", {"CentreKeepPointer is not a setting: did you mean CentreKeepsPointer?\n"}},
+        {"[Main]\nCentreKeepsPointer=1\nCentreKeepsPointer=0\n", {}},
         // Sections.
         {"SensX=2\n[Main]\nSensY=1\n", {"SensX=2 comes before [Main], so it is not read: move it under [Main]\n"}},
         {"Other=2\n", {}},

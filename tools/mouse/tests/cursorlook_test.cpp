@@ -694,6 +694,53 @@ TEST_F(CursorlookScripted, AnswersTheSessionsCentreRequest)
     EXPECT_EQ(tool->Output(), kFound);
 }
 
+// With CentreKeepsPointer=1 a centring leaves the pointer where it is and
+// later moves follow from there (without it the pointer goes back: the test
+// above and the one with Fake), after the session's request and after
+// Ctrl+Alt+R.
+TEST_F(CursorlookScripted, CentreKeepsPointerLeavesThePointerWhereItIs)
+{
+    auto tool = Launch(CopyOfTool("cursorlook-keeps", "[Main]\r\nSensX=4.5\r\nSensY=3.5\r\nCentreKeepsPointer=1\r\n"));
+    ASSERT_TRUE(Start(*tool));
+    EXPECT_NE(tool->ErrorOutput().find("CentreKeepsPointer on"), std::string::npos) << tool->ErrorOutput();
+    // Cursorlook looks at the request on every pass.
+    auto passes = [&](LONG64 n) {
+        const LONG64 calls = script_.Calls();
+        const DWORD start = GetTickCount();
+        while (script_.Calls() < calls + n && GetTickCount() - start < 10000)
+            Sleep(10);
+        return script_.Calls() >= calls + n;
+    };
+    script_.SetPose(-10, 0);
+    ASSERT_TRUE(PointerReaches(kStartX + 90, kStartY, 10000));
+
+    EXPECT_EQ(aurx::centre::RequestCentre(), aurx::centre::RequestResult::Sent);
+    ASSERT_TRUE(passes(5));
+    POINT p = PointerAtRest();
+    EXPECT_TRUE(p.x == kStartX + 90 && p.y == kStartY) << "stays after the request: " << p.x << ", " << p.y;
+    script_.SetPose(-12, 0);  // 2 degrees from the new centre: 18 pixels from here
+    EXPECT_TRUE(PointerReaches(kStartX + 108, kStartY, 10000));
+
+    // Ctrl+Alt+R: the press raises the session's request, which this test
+    // hears, so it knows when Cursorlook has seen the keys.
+    aurx::centre::Listener heard;
+    ASSERT_TRUE(heard.Open());
+    {
+        HeldKeys recentre({VK_CONTROL, VK_MENU, 'R'});
+        const DWORD start = GetTickCount();
+        bool seen = false;
+        while (!(seen = heard.Pending()) && GetTickCount() - start < 10000)
+            Sleep(10);
+        ASSERT_TRUE(seen) << "Cursorlook never saw Ctrl+Alt+R";
+        ASSERT_TRUE(passes(5));
+        p = PointerAtRest();
+        EXPECT_TRUE(p.x == kStartX + 108 && p.y == kStartY) << "stays at Ctrl+Alt+R: " << p.x << ", " << p.y;
+    }
+    script_.SetPose(-14, 0);
+    EXPECT_TRUE(PointerReaches(kStartX + 126, kStartY, 10000));
+    EXPECT_EQ(tool->Output(), kFound);
+}
+
 // A profile of the user's, removed at the end.
 class UserProfile {
 public:
@@ -770,7 +817,12 @@ TEST_F(CursorlookScripted, TellsWhenWindowsAcceleratesTheMoves)
     int neutral[3], accelerated[3] = {6, 10, 1};
     ASSERT_TRUE(SystemParametersInfoW(SPI_GETMOUSE, 0, neutral, 0));
     ASSERT_EQ(neutral[2], 0);
-    const char* const hint = "Windows pointer acceleration is on: each move is scaled by the system\n";
+    // It says where to turn it off, in the words of Windows' own settings.
+    const char* const hint =
+        "Windows pointer acceleration is on (\"Enhance pointer precision\"): each move is scaled by the system, so "
+        "the pointer drifts from where the head points. Turn it off in Settings \xE2\x86\x92 Mouse \xE2\x86\x92 "
+        "Additional mouse options \xE2\x86\x92 Pointer Options (under Wine: wine reg add \"HKCU\\Control "
+        "Panel\\Mouse\" /v MouseSpeed /d 0 /f)\n";
     {
         auto tool = Launch(Tool());
         ASSERT_TRUE(Start(*tool));

@@ -104,4 +104,23 @@ TEST(FreeTrackOptions, TheCommandPassesItsOptionsOn)
     EXPECT_FALSE(ParseCommand({"watch", "--rate", "90"}, table, 2, &c, &error)) << "others still refuse it";
 }
 
+// A registration names the game when its number is a known one, and says
+// the number either way; 0 clears it.
+TEST(FreeTrackGames, ARegistrationNamesAKnownGameAndKeepsItsNumber)
+{
+    const struct {
+        int32_t id;
+        const char* line;
+    } cases[] = {
+        {13302, "Game registered: FreeSpace2 (FreeTrack game number 13302)."},
+        {1006, "Game registered: DCS (FreeTrack game number 1006)."},
+        {4711, "Game registered: FreeTrack game number 4711."},
+        {-1, "Game registered: FreeTrack game number -1."},
+        {0, "Game registration cleared."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(GameRegisteredLine(c.id), c.line) << c.id;
+    EXPECT_EQ(KnownGameName(0), nullptr);
+}
+
 }  // namespace

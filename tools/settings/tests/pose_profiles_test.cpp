@@ -79,4 +79,39 @@ TEST(PoseProfiles, AReadThatFailedKeepsWhatWasReadBefore)
     EXPECT_TRUE(ChangedProfiles(before, before).empty());
 }
 
+// Aurivex's own programs in front choose no profile, nor a console that
+// runs one (known by its title, since its window is the console host's);
+// a game, any other console and other programs do.
+TEST(PoseProfiles, AurivexProgramsAndTheirConsolesInFrontChooseNoProfile)
+{
+    const struct {
+        const char* program;
+        const char* windowClass;
+        const char* title;
+        bool chooses;
+    } cases[] = {
+        {"DCS.exe", "DCS", "DCS", true},
+        {"Aurivex.exe", "AurivexMain", "Aurivex", false},
+        {"C:\\Users\\me\\AppData\\Local\\Programs\\Aurivex\\x64\\AURIVEX.EXE", "", "", false},
+        {"Cursorlook.exe", "ConsoleWindowClass", "Aurivex Cursorlook", false},  // a console reporting its program
+        {"Aurxconf.exe", "", "", false},
+        // Console hosts: Windows' conhost, Windows Terminal, Wine's conhost.
+        {"conhost.exe", "ConsoleWindowClass", "Aurivex Cursorlook", false},
+        {"cmd.exe", "ConsoleWindowClass", "C:\\Windows\\system32\\cmd.exe - aurxconf  freetrack", false},
+        {"WindowsTerminal.exe", "CASCADIA_HOSTING_WINDOW_CLASS", "Aurivex Aurxconf send", false},
+        {"conhost.exe", "WineConsoleClass", "Aurivex Cursorlook", false},
+        {"wineconsole.exe", "", "Aurivex Aurxconf freetrack", false},
+        {"conhost.exe", "ConsoleWindowClass", "Command Prompt", true},
+        {"WindowsTerminal.exe", "CASCADIA_HOSTING_WINDOW_CLASS", "Windows PowerShell", true},
+        // A program of another kind that only mentions one in its title.
+        {"firefox.exe", "MozillaWindowClass", "Cursorlook settings - Mozilla Firefox", true},
+        {"notepad.exe", "Notepad", "Aurxconf.txt - Notepad", true},
+        {"Cursorlook2.exe", "", "", true},
+        {"", "", "", true},  // a program that cannot be asked: as before
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ChoosesProfile({c.program, c.windowClass, c.title}), c.chooses)
+            << c.program << " " << c.windowClass << " " << c.title;
+}
+
 }  // namespace

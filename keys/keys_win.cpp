@@ -1,0 +1,446 @@
+#include "keys_win.h"
+
+#include <mmsystem.h>
+
+#include <mutex>
+
+#include "profile_folder_win.h"
+
+namespace aurx::keys {
+
+namespace {
+
+constexpr DWORD kPadPeriodMs = 4;       // 250 polls a second
+constexpr DWORD kVerifyPeriodMs = 100;  // a look at the system's key state while something is held
+constexpr DWORD kMaxFileBytes = 64 * 1024;
+constexpr UINT kRebindMessage = WM_APP + 1;
+constexpr BYTE kTriggerThreshold = 30;  // XInput's XINPUT_GAMEPAD_TRIGGER_THRESHOLD
+
+// XInput's state record, as <xinput.h> lays it out.
+struct PadState {
+    DWORD dwPacketNumber;
+    WORD wButtons;
+    BYTE bLeftTrigger, bRightTrigger;
+    SHORT sThumbLX, sThumbLY, sThumbRX, sThumbRY;
+};
+using GetPadState = DWORD(WINAPI*)(DWORD, PadState*);
+
+std::string Utf8(const std::wstring& wide)
+{
+    const int n = WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    std::string s(n > 0 ? static_cast<size_t>(n) : 1, '\0');
+    if (n > 0)
+        WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, &s[0], n, nullptr, nullptr);
+    s.resize(n > 0 ? static_cast<size_t>(n - 1) : 0);
+    return s;
+}
+
+enum class FileRead {
+    Read,
+    Missing,
+    Busy
+};
+
+// The whole file, shared every way so an editor holding it open does not
+// stop us; a file caught empty while being written is read again.
+FileRead ReadText(const std::wstring& path, std::string* text)
+{
+    HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (f == INVALID_HANDLE_VALUE) {
+        const DWORD e = GetLastError();
+        return e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND ? FileRead::Missing : FileRead::Busy;
+    }
+    text->clear();
+    char buffer[4096];
+    DWORD got = 0;
+    bool ok = true;
+    while ((ok = ReadFile(f, buffer, sizeof buffer, &got, nullptr) != 0) && got > 0 && text->size() < kMaxFileBytes)
+        text->append(buffer, got);
+    CloseHandle(f);
+    return ok ? FileRead::Read : FileRead::Busy;
+}
+
+}  // namespace
+
+// The thread that reads the inputs: the hooks' callbacks run on it, as
+// Windows calls a low-level hook on the thread that set it, while that
+// thread waits for messages. One per process.
+class InputThread {
+public:
+    InputThread()
+    {
+        ready_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        thread_ = CreateThread(nullptr, 0, Main, this, 0, &id_);
+        if (thread_)
+            WaitForSingleObject(ready_, 5000);
+    }
+    ~InputThread()
+    {
+        if (thread_) {
+            PostThreadMessageW(id_, WM_QUIT, 0, 0);
+            WaitForSingleObject(thread_, 5000);
+            CloseHandle(thread_);
+        }
+        CloseHandle(ready_);
+    }
+    InputThread(const InputThread&) = delete;
+    InputThread& operator=(const InputThread&) = delete;
+
+    void Bind(const std::vector<Binding>& bindings)
+    {
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            board_.Bind(bindings);
+        }
+        PostThreadMessageW(id_, kRebindMessage, 0, 0);
+    }
+    void States(std::vector<BindingState>* states)
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        *states = board_.States();
+    }
+    // Whether pad index answers now (false also when XInput is missing).
+    bool PadConnected(int index)
+    {
+        LoadPads();
+        PadState s = {};
+        return getPad_ && getPad_(static_cast<DWORD>(index), &s) == ERROR_SUCCESS;
+    }
+
+private:
+    static DWORD WINAPI Main(LPVOID self)
+    {
+        static_cast<InputThread*>(self)->Loop();
+        return 0;
+    }
+
+    static LRESULT CALLBACK KeyboardHook(int code, WPARAM message, LPARAM data)
+    {
+        if (code == HC_ACTION && g_self) {
+            const auto* k = reinterpret_cast<const KBDLLHOOKSTRUCT*>(data);
+            const Source s{Device::Key, 0, k->vkCode};
+            std::lock_guard<std::mutex> hold(g_self->lock_);
+            if (message == WM_KEYDOWN || message == WM_SYSKEYDOWN)
+                g_self->board_.Down(s);
+            else if (message == WM_KEYUP || message == WM_SYSKEYUP)
+                g_self->board_.Up(s);
+        }
+        return CallNextHookEx(nullptr, code, message, data);  // never swallowed
+    }
+
+    static LRESULT CALLBACK MouseHook(int code, WPARAM message, LPARAM data)
+    {
+        if (code == HC_ACTION && g_self && message != WM_MOUSEMOVE) {
+            const auto* m = reinterpret_cast<const MSLLHOOKSTRUCT*>(data);
+            std::uint32_t button = 0;
+            bool down = false;
+            switch (message) {
+            case WM_LBUTTONDOWN:
+            case WM_LBUTTONUP:
+                button = kMouseLeft;
+                down = message == WM_LBUTTONDOWN;
+                break;
+            case WM_RBUTTONDOWN:
+            case WM_RBUTTONUP:
+                button = kMouseRight;
+                down = message == WM_RBUTTONDOWN;
+                break;
+            case WM_MBUTTONDOWN:
+            case WM_MBUTTONUP:
+                button = kMouseMiddle;
+                down = message == WM_MBUTTONDOWN;
+                break;
+            case WM_XBUTTONDOWN:
+            case WM_XBUTTONUP:
+                button = HIWORD(m->mouseData) == XBUTTON2 ? kMouseX2 : kMouseX1;
+                down = message == WM_XBUTTONDOWN;
+                break;
+            default:
+                break;
+            }
+            if (button) {
+                const Source s{Device::Mouse, 0, button};
+                std::lock_guard<std::mutex> hold(g_self->lock_);
+                if (down)
+                    g_self->board_.Down(s);
+                else
+                    g_self->board_.Up(s);
+            }
+        }
+        return CallNextHookEx(nullptr, code, message, data);
+    }
+
+    void LoadPads()
+    {
+        std::lock_guard<std::mutex> hold(padLock_);
+        if (padsLoaded_)
+            return;
+        padsLoaded_ = true;
+        // The system's copy by its full path, as the XInput driver loads it;
+        // the newer ones where the DirectX runtime is not installed.
+        for (const wchar_t* name : {L"xinput1_3.dll", L"xinput1_4.dll", L"xinput9_1_0.dll"}) {
+            wchar_t path[MAX_PATH];
+            const UINT n = GetSystemDirectoryW(path, MAX_PATH);
+            if (n == 0 || n + 20 >= MAX_PATH)
+                break;
+            lstrcatW(path, L"\\");
+            lstrcatW(path, name);
+            if (HMODULE m = LoadLibraryW(path)) {  // never freed: a pad may be polled to the end
+                getPad_ =
+                    reinterpret_cast<GetPadState>(reinterpret_cast<void (*)()>(GetProcAddress(m, "XInputGetState")));
+                if (getPad_)
+                    return;
+            }
+        }
+    }
+
+    // Sets the hooks the bindings need, and takes off the others.
+    void Hook()
+    {
+        bool keys, mouse;
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            keys = board_.Uses(Device::Key);
+            mouse = board_.Uses(Device::Mouse);
+            pads_ = board_.Uses(Device::Pad);
+        }
+        const HINSTANCE self = GetModuleHandleW(nullptr);
+        if (keys && !keyboard_)
+            keyboard_ = SetWindowsHookExW(WH_KEYBOARD_LL, KeyboardHook, self, 0);
+        if (!keys && keyboard_) {
+            UnhookWindowsHookEx(keyboard_);
+            keyboard_ = nullptr;
+        }
+        if (mouse && !mouse_)
+            mouse_ = SetWindowsHookExW(WH_MOUSE_LL, MouseHook, self, 0);
+        if (!mouse && mouse_) {
+            UnhookWindowsHookEx(mouse_);
+            mouse_ = nullptr;
+        }
+        if (pads_) {
+            LoadPads();
+            if (!fastTimer_)
+                fastTimer_ = timeBeginPeriod(1) == TIMERR_NOERROR;
+        } else if (fastTimer_) {
+            timeEndPeriod(1);
+            fastTimer_ = false;
+        }
+    }
+
+    void PollPads()
+    {
+        if (!getPad_)
+            return;
+        for (int pad = 0; pad < kPads; ++pad) {
+            PadState s = {};
+            std::uint32_t buttons = 0;
+            if (getPad_(static_cast<DWORD>(pad), &s) == ERROR_SUCCESS) {
+                buttons = s.wButtons;
+                if (s.bLeftTrigger > kTriggerThreshold)
+                    buttons |= kPadLeftTrigger;
+                if (s.bRightTrigger > kTriggerThreshold)
+                    buttons |= kPadRightTrigger;
+            }
+            const std::uint32_t changed = buttons ^ padButtons_[pad];
+            if (!changed)
+                continue;
+            padButtons_[pad] = buttons;
+            std::lock_guard<std::mutex> hold(lock_);
+            for (std::uint32_t bit = 1; bit <= kPadRightTrigger; bit <<= 1) {
+                if (changed & bit) {
+                    const Source source{Device::Pad, static_cast<std::uint8_t>(pad), bit};
+                    if (buttons & bit)
+                        board_.Down(source);
+                    else
+                        board_.Up(source);
+                }
+            }
+        }
+    }
+
+    // An up the hooks did not see (the secure desktop, a locked session)
+    // leaves nothing held for long.
+    void Verify()
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (!board_.AnyHeld())
+            return;
+        board_.Verify([this](const Source& s) {
+            switch (s.device) {
+            case Device::Key:
+                return (GetAsyncKeyState(static_cast<int>(s.code)) & 0x8000) != 0;
+            case Device::Mouse: {
+                static const int kButtons[] = {0, VK_LBUTTON, VK_RBUTTON, VK_MBUTTON, VK_XBUTTON1, VK_XBUTTON2};
+                return s.code > kMouseX2 || (GetAsyncKeyState(kButtons[s.code]) & 0x8000) != 0;
+            }
+            case Device::Pad:
+                break;
+            }
+            return (padButtons_[s.pad] & s.code) != 0;
+        });
+    }
+
+    void Loop()
+    {
+        MSG msg;
+        PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);  // the queue, before anyone posts to it
+        g_self = this;
+        SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_HIGHEST);  // the hooks hold up every input
+        Hook();
+        SetEvent(ready_);
+        DWORD lastVerify = GetTickCount();
+        for (;;) {
+            DWORD wait = INFINITE;
+            {
+                std::lock_guard<std::mutex> hold(lock_);
+                if (board_.AnyHeld())
+                    wait = kVerifyPeriodMs;
+            }
+            if (pads_)
+                wait = kPadPeriodMs;
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, wait, QS_ALLINPUT);
+            // The hooks are called from within this.
+            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                if (msg.message == WM_QUIT) {
+                    Unhook();
+                    return;
+                }
+                if (msg.message == kRebindMessage && msg.hwnd == nullptr)
+                    Hook();
+                DispatchMessageW(&msg);
+            }
+            if (pads_)
+                PollPads();
+            const DWORD now = GetTickCount();
+            if (now - lastVerify >= kVerifyPeriodMs) {
+                lastVerify = now;
+                Verify();
+            }
+        }
+    }
+
+    void Unhook()
+    {
+        if (keyboard_)
+            UnhookWindowsHookEx(keyboard_);
+        if (mouse_)
+            UnhookWindowsHookEx(mouse_);
+        keyboard_ = mouse_ = nullptr;
+        if (fastTimer_)
+            timeEndPeriod(1);
+        fastTimer_ = false;
+        g_self = nullptr;
+    }
+
+    static InputThread* g_self;
+    std::mutex lock_;  // the board: the hooks, the pad poll and the program's passes
+    Board board_;
+    HANDLE thread_ = nullptr, ready_ = nullptr;
+    DWORD id_ = 0;
+    HHOOK keyboard_ = nullptr, mouse_ = nullptr;
+    bool pads_ = false, fastTimer_ = false;
+    std::mutex padLock_;
+    bool padsLoaded_ = false;
+    GetPadState getPad_ = nullptr;
+    std::uint32_t padButtons_[kPads] = {};
+};
+
+InputThread* InputThread::g_self = nullptr;
+
+std::wstring KeysFilePath()
+{
+    std::wstring folder = aurx::pipeline::UserProfileFolder();  // ...\Aurivex\Profiles
+    const size_t slash = folder.rfind(L'\\');
+    if (folder.empty() || slash == std::wstring::npos)
+        return std::wstring();
+    return folder.substr(0, slash) + L"\\Keys.ini";
+}
+
+Keys::Keys(bool withPause) : defaults_(DefaultBindings(withPause)), path_(KeysFilePath()), pathText_(Utf8(path_)) {}
+
+Keys::~Keys()
+{
+    Stop();
+}
+
+void Keys::Stop()
+{
+    input_.reset();
+}
+
+void Keys::Start(double now, std::vector<std::string>* said)
+{
+    input_.reset(new InputThread());
+    if (!path_.empty())
+        watch_.reset(new aurx::pipeline::FolderWatch(path_.substr(0, path_.rfind(L'\\'))));
+    if (!Read(true, said))
+        Apply(defaults_);  // caught while being written: read again at the next change
+    if (watch_ && !haveText_)
+        watch_->Read(now, false);
+}
+
+void Keys::Apply(const std::vector<Binding>& bindings)
+{
+    input_->Bind(bindings);
+    controls_.Rebind(bindings);
+}
+
+bool Keys::Read(bool atStart, std::vector<std::string>* said)
+{
+    std::string text;
+    const FileRead r = path_.empty() ? FileRead::Missing : ReadText(path_, &text);
+    if (r == FileRead::Busy)
+        return false;
+    const bool present = r == FileRead::Read;
+    if (!atStart && haveText_ && present == present_ && text == text_)
+        return true;  // another file of the folder changed
+    const bool wasPresent = present_;
+    haveText_ = true;
+    present_ = present;
+    text_ = text;
+    if (!present) {
+        Apply(defaults_);
+        said->push_back(std::string(atStart || !wasPresent ? "Keys" : "Keys.ini is gone; keys") + " (" +
+                        (atStart ? "the defaults; " + pathText_ + " can change them" : "the defaults") +
+                        "): " + BindingsText(defaults_));
+        return true;
+    }
+    const KeysRead read = ReadKeys(text);
+    if (!read.Ok()) {
+        for (const KeysProblem& p : read.problems)
+            said->push_back(pathText_ + " " + ProblemText(p));
+        said->push_back("Keys stay as they were: " +
+                        BindingsText(controls_.Bindings().empty() && atStart ? defaults_ : controls_.Bindings()));
+        if (atStart)
+            Apply(defaults_);
+        return true;
+    }
+    const std::vector<Binding> bindings = WithDefaults(read.bindings, defaults_);
+    Apply(bindings);
+    said->push_back(std::string(atStart ? "Keys" : "Keys changed") + " (" + pathText_ + "): " + BindingsText(bindings));
+    bool told[kPads] = {};
+    for (const Binding& b : bindings) {
+        for (const Input& input : b.inputs) {
+            const int pad = input.source.pad;
+            if (input.source.device != Device::Pad || told[pad] || input_->PadConnected(pad))
+                continue;
+            told[pad] = true;
+            said->push_back("Keys: Pad" + std::to_string(pad) + " is not connected now (line " +
+                            std::to_string(b.line) + "); its buttons act once it is.");
+        }
+    }
+    return true;
+}
+
+PassControls Keys::Pass(double now, std::vector<std::string>* said)
+{
+    if (!input_)
+        return PassControls();
+    if (watch_ && watch_->Due(now))
+        watch_->Read(now, Read(false, said));
+    input_->States(&states_);
+    return controls_.Pass(states_);
+}
+
+}  // namespace aurx::keys

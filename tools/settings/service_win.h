@@ -1,0 +1,14 @@
+// Aurxconf service: the FreeTrack publisher as the auto-start service of a
+// Wine or Proton prefix, which the Linux command installs.
+#pragma once
+#include "cli.h"
+
+namespace aurx::aurxconf {
+
+// The name the prefix registers the service under.
+extern const wchar_t* const kServiceName;
+
+// Exit codes: those of freetrack, and 2 when not started as a service.
+extern const CommandInfo kServiceCommand;
+
+}  // namespace aurx::aurxconf
