@@ -4,8 +4,6 @@
 
 namespace aurx::keys {
 
-namespace {
-
 // Left and right keys of each modifier, and the generic code some senders use.
 std::uint8_t ModifierOf(const Source& s)
 {
@@ -31,6 +29,8 @@ std::uint8_t ModifierOf(const Source& s)
         return 0;
     }
 }
+
+namespace {
 
 int Bits(std::uint8_t m)
 {

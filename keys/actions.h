@@ -13,6 +13,9 @@
 
 namespace aurx::keys {
 
+// The modifier a key is (kCtrl for either Ctrl key), 0 for any other source.
+std::uint8_t ModifierOf(const Source& source);
+
 // A binding's state: presses since it was bound (wraps), and whether it is
 // held now.
 struct BindingState {

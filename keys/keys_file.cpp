@@ -429,6 +429,51 @@ std::vector<Binding> WithDefaults(const std::vector<Binding>& file, const std::v
     return all;
 }
 
+std::string WithBinding(const std::string& text, const Binding& binding)
+{
+    std::string value;
+    for (const Input& input : binding.inputs)
+        value += (value.empty() ? "" : ", ") + InputName(input);
+    bool inKeys = true, sawKeys = false;
+    std::size_t keysEnd = std::string::npos;  // where the [Keys] section's last line ends
+    for (const aurx::ini::IniLine& line : aurx::ini::ReadIniLines(text)) {
+        if (line.section) {
+            inKeys = EqualsIgnoringAsciiCase(line.name, "Keys");
+            sawKeys = sawKeys || inKeys;
+            if (inKeys)
+                keysEnd = line.end;
+            continue;
+        }
+        if (!inKeys)
+            continue;
+        keysEnd = line.end;
+        Binding old;
+        KeysProblem problem;
+        if (!line.hasEquals || !ActionWord(line.name, &old.action, &old.profile) || !SameAction(old, binding))
+            continue;
+        // The line's own mode stays when it is one the action takes.
+        if (!value.empty() && ReadValue(line.value, &old, &problem) && old.mode != DefaultMode(old.action))
+            value += std::string(", ") + ModeName(old.mode);
+        // "Centre = MouseX1", or "Centre =" for nothing.
+        std::size_t begin = line.valueBegin;
+        while (value.empty() && begin > 0 && text[begin - 1] != '=')
+            --begin;
+        const bool spaced = value.empty() || (begin > 0 && text[begin - 1] != '=');
+        return text.substr(0, begin) + (spaced ? "" : " ") + value + text.substr(line.valueEnd);
+    }
+    const std::string added = ActionName(binding) + " = " + value + "\r\n";
+    if (keysEnd == std::string::npos || (!sawKeys && inKeys == false)) {
+        std::string head = text;
+        if (!head.empty() && head.back() != '\n')
+            head += "\r\n";
+        return head + (sawKeys ? "" : "[Keys]\r\n") + added;
+    }
+    // After the section's last line, on a line of its own.
+    const std::size_t at = keysEnd < text.size() ? keysEnd + 1 : text.size();
+    const std::string lineEnd = keysEnd < text.size() ? "" : "\r\n";
+    return text.substr(0, at) + lineEnd + added + text.substr(at);
+}
+
 std::string SourceName(const Source& source)
 {
     switch (source.device) {

@@ -132,6 +132,11 @@ const char* ModeName(Mode mode);
 // The input a name gives, false when it is none.
 bool ParseInput(const std::string& text, Input* input, KeysProblem* problem);
 
+// The file's text with binding's line in place of the action's line (its
+// mode kept when the action takes it), or added under [Keys]: for a
+// program that binds by pressing the input.
+std::string WithBinding(const std::string& text, const Binding& binding);
+
 // "line 3: \"Ctrl+Alt+Q2\" is no key, mouse button or pad button"
 std::string ProblemText(const KeysProblem& problem);
 // "Centre: Ctrl+Alt+R (hold); Pause: Pad0.Start (toggle)"; "none" for none.

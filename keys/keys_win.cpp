@@ -61,6 +61,71 @@ FileRead ReadText(const std::wstring& path, std::string* text)
     return ok ? FileRead::Read : FileRead::Busy;
 }
 
+// The button of a low-level mouse message, 0 for a move or the wheel.
+std::uint32_t MouseButton(WPARAM message, const MSLLHOOKSTRUCT* m, bool* down)
+{
+    *down = message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN ||
+            message == WM_XBUTTONDOWN;
+    switch (message) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+        return kMouseLeft;
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+        return kMouseRight;
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONUP:
+        return kMouseMiddle;
+    case WM_XBUTTONDOWN:
+    case WM_XBUTTONUP:
+        return HIWORD(m->mouseData) == XBUTTON2 ? kMouseX2 : kMouseX1;
+    default:
+        return 0;
+    }
+}
+
+// XInput's pads, loaded once per process by the system's full path as the
+// XInput driver loads it; the newer ones where the DirectX runtime is not
+// installed.
+GetPadState PadReader()
+{
+    static const GetPadState reader = []() -> GetPadState {
+        for (const wchar_t* name : {L"xinput1_3.dll", L"xinput1_4.dll", L"xinput9_1_0.dll"}) {
+            wchar_t path[MAX_PATH];
+            const UINT n = GetSystemDirectoryW(path, MAX_PATH);
+            if (n == 0 || n + 20 >= MAX_PATH)
+                break;
+            lstrcatW(path, L"\\");
+            lstrcatW(path, name);
+            if (HMODULE m = LoadLibraryW(path)) {  // never freed: a pad may be polled to the end
+                if (auto get = reinterpret_cast<GetPadState>(
+                        reinterpret_cast<void (*)()>(GetProcAddress(m, "XInputGetState"))))
+                    return get;
+            }
+        }
+        return nullptr;
+    }();
+    return reader;
+}
+
+// The buttons held on pad index, triggers past the threshold as buttons; 0
+// for a pad that is not there.
+std::uint32_t PadButtons(GetPadState getPad, int index, bool* connected = nullptr)
+{
+    PadState s = {};
+    const bool there = getPad && getPad(static_cast<DWORD>(index), &s) == ERROR_SUCCESS;
+    if (connected)
+        *connected = there;
+    if (!there)
+        return 0;
+    std::uint32_t buttons = s.wButtons;
+    if (s.bLeftTrigger > kTriggerThreshold)
+        buttons |= kPadLeftTrigger;
+    if (s.bRightTrigger > kTriggerThreshold)
+        buttons |= kPadRightTrigger;
+    return buttons;
+}
+
 }  // namespace
 
 // The thread that reads the inputs: the hooks' callbacks run on it, as
@@ -103,9 +168,9 @@ public:
     // Whether pad index answers now (false also when XInput is missing).
     bool PadConnected(int index)
     {
-        LoadPads();
-        PadState s = {};
-        return getPad_ && getPad_(static_cast<DWORD>(index), &s) == ERROR_SUCCESS;
+        bool connected = false;
+        PadButtons(PadReader(), index, &connected);
+        return connected;
     }
 
 private:
@@ -132,34 +197,9 @@ private:
     static LRESULT CALLBACK MouseHook(int code, WPARAM message, LPARAM data)
     {
         if (code == HC_ACTION && g_self && message != WM_MOUSEMOVE) {
-            const auto* m = reinterpret_cast<const MSLLHOOKSTRUCT*>(data);
-            std::uint32_t button = 0;
             bool down = false;
-            switch (message) {
-            case WM_LBUTTONDOWN:
-            case WM_LBUTTONUP:
-                button = kMouseLeft;
-                down = message == WM_LBUTTONDOWN;
-                break;
-            case WM_RBUTTONDOWN:
-            case WM_RBUTTONUP:
-                button = kMouseRight;
-                down = message == WM_RBUTTONDOWN;
-                break;
-            case WM_MBUTTONDOWN:
-            case WM_MBUTTONUP:
-                button = kMouseMiddle;
-                down = message == WM_MBUTTONDOWN;
-                break;
-            case WM_XBUTTONDOWN:
-            case WM_XBUTTONUP:
-                button = HIWORD(m->mouseData) == XBUTTON2 ? kMouseX2 : kMouseX1;
-                down = message == WM_XBUTTONDOWN;
-                break;
-            default:
-                break;
-            }
-            if (button) {
+            if (const std::uint32_t button =
+                    MouseButton(message, reinterpret_cast<const MSLLHOOKSTRUCT*>(data), &down)) {
                 const Source s{Device::Mouse, 0, button};
                 std::lock_guard<std::mutex> hold(g_self->lock_);
                 if (down)
@@ -169,30 +209,6 @@ private:
             }
         }
         return CallNextHookEx(nullptr, code, message, data);
-    }
-
-    void LoadPads()
-    {
-        std::lock_guard<std::mutex> hold(padLock_);
-        if (padsLoaded_)
-            return;
-        padsLoaded_ = true;
-        // The system's copy by its full path, as the XInput driver loads it;
-        // the newer ones where the DirectX runtime is not installed.
-        for (const wchar_t* name : {L"xinput1_3.dll", L"xinput1_4.dll", L"xinput9_1_0.dll"}) {
-            wchar_t path[MAX_PATH];
-            const UINT n = GetSystemDirectoryW(path, MAX_PATH);
-            if (n == 0 || n + 20 >= MAX_PATH)
-                break;
-            lstrcatW(path, L"\\");
-            lstrcatW(path, name);
-            if (HMODULE m = LoadLibraryW(path)) {  // never freed: a pad may be polled to the end
-                getPad_ =
-                    reinterpret_cast<GetPadState>(reinterpret_cast<void (*)()>(GetProcAddress(m, "XInputGetState")));
-                if (getPad_)
-                    return;
-            }
-        }
     }
 
     // Sets the hooks the bindings need, and takes off the others.
@@ -219,7 +235,7 @@ private:
             mouse_ = nullptr;
         }
         if (pads_) {
-            LoadPads();
+            getPad_ = PadReader();
             if (!fastTimer_)
                 fastTimer_ = timeBeginPeriod(1) == TIMERR_NOERROR;
         } else if (fastTimer_) {
@@ -233,15 +249,7 @@ private:
         if (!getPad_)
             return;
         for (int pad = 0; pad < kPads; ++pad) {
-            PadState s = {};
-            std::uint32_t buttons = 0;
-            if (getPad_(static_cast<DWORD>(pad), &s) == ERROR_SUCCESS) {
-                buttons = s.wButtons;
-                if (s.bLeftTrigger > kTriggerThreshold)
-                    buttons |= kPadLeftTrigger;
-                if (s.bRightTrigger > kTriggerThreshold)
-                    buttons |= kPadRightTrigger;
-            }
+            const std::uint32_t buttons = PadButtons(getPad_, pad);
             const std::uint32_t changed = buttons ^ padButtons_[pad];
             if (!changed)
                 continue;
@@ -340,13 +348,135 @@ private:
     DWORD id_ = 0;
     HHOOK keyboard_ = nullptr, mouse_ = nullptr;
     bool pads_ = false, fastTimer_ = false;
-    std::mutex padLock_;
-    bool padsLoaded_ = false;
     GetPadState getPad_ = nullptr;
     std::uint32_t padButtons_[kPads] = {};
 };
 
 InputThread* InputThread::g_self = nullptr;
+
+struct InputCapture::Impl {
+    static Impl* g_self;
+    std::mutex lock;  // the state and the input: the hooks' thread and Take
+    State state = State::Waiting;
+    Input input;
+    HANDLE thread = nullptr, ready = nullptr;
+    DWORD id = 0;
+
+    void Pressed(const Source& source, std::uint8_t modifiers)
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        if (state != State::Waiting)
+            return;
+        input.source = source;
+        input.modifiers = modifiers;
+        state = State::Pressed;
+    }
+    // The modifiers held as another key goes down: the system's own state,
+    // which the hook sees before the key's own change.
+    static std::uint8_t Held()
+    {
+        std::uint8_t m = 0;
+        const struct {
+            int vk;
+            std::uint8_t modifier;
+        } keys[] = {{VK_CONTROL, kCtrl}, {VK_MENU, kAlt}, {VK_SHIFT, kShift}, {VK_LWIN, kWin}, {VK_RWIN, kWin}};
+        for (const auto& k : keys)
+            if (GetAsyncKeyState(k.vk) & 0x8000)
+                m = static_cast<std::uint8_t>(m | k.modifier);
+        return m;
+    }
+    static LRESULT CALLBACK Keyboard(int code, WPARAM message, LPARAM data)
+    {
+        if (code == HC_ACTION && g_self && (message == WM_KEYDOWN || message == WM_SYSKEYDOWN)) {
+            const auto* k = reinterpret_cast<const KBDLLHOOKSTRUCT*>(data);
+            const Source s{Device::Key, 0, k->vkCode};
+            if (k->vkCode == VK_ESCAPE) {
+                std::lock_guard<std::mutex> hold(g_self->lock);
+                if (g_self->state == State::Waiting)
+                    g_self->state = State::Cancelled;
+            } else if (!ModifierOf(s)) {
+                g_self->Pressed(s, Held());
+            }
+        }
+        return CallNextHookEx(nullptr, code, message, data);
+    }
+    static LRESULT CALLBACK Mouse(int code, WPARAM message, LPARAM data)
+    {
+        if (code == HC_ACTION && g_self && message != WM_MOUSEMOVE) {
+            bool down = false;
+            const std::uint32_t button = MouseButton(message, reinterpret_cast<const MSLLHOOKSTRUCT*>(data), &down);
+            // The left button stays the window's own, for clicking.
+            if (down && button && button != kMouseLeft)
+                g_self->Pressed({Device::Mouse, 0, button}, Held());
+        }
+        return CallNextHookEx(nullptr, code, message, data);
+    }
+    static DWORD WINAPI Main(LPVOID self)
+    {
+        static_cast<Impl*>(self)->Loop();
+        return 0;
+    }
+    void Loop()
+    {
+        MSG msg;
+        PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
+        g_self = this;
+        const HINSTANCE module = GetModuleHandleW(nullptr);
+        HHOOK keyboard = SetWindowsHookExW(WH_KEYBOARD_LL, Keyboard, module, 0);
+        HHOOK mouse = SetWindowsHookExW(WH_MOUSE_LL, Mouse, module, 0);
+        const GetPadState getPad = PadReader();
+        SetEvent(ready);
+        std::uint32_t held[kPads] = {};
+        for (int pad = 0; pad < kPads; ++pad)
+            held[pad] = PadButtons(getPad, pad);  // held at the start: no press
+        for (;;) {
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, kPadPeriodMs, QS_ALLINPUT);
+            bool quit = false;
+            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+                quit = quit || msg.message == WM_QUIT;
+            if (quit)
+                break;
+            for (int pad = 0; pad < kPads; ++pad) {
+                const std::uint32_t buttons = PadButtons(getPad, pad);
+                const std::uint32_t pressed = buttons & ~held[pad];
+                held[pad] = buttons;
+                if (pressed)
+                    Pressed({Device::Pad, static_cast<std::uint8_t>(pad), pressed & (~pressed + 1)}, 0);
+            }
+        }
+        UnhookWindowsHookEx(keyboard);
+        UnhookWindowsHookEx(mouse);
+        g_self = nullptr;
+    }
+};
+
+InputCapture::Impl* InputCapture::Impl::g_self = nullptr;
+
+InputCapture::InputCapture() : impl_(new Impl())
+{
+    impl_->ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    impl_->thread = CreateThread(nullptr, 0, Impl::Main, impl_.get(), 0, &impl_->id);
+    if (impl_->thread)
+        WaitForSingleObject(impl_->ready, 5000);
+}
+
+InputCapture::~InputCapture()
+{
+    if (impl_->thread) {
+        PostThreadMessageW(impl_->id, WM_QUIT, 0, 0);
+        WaitForSingleObject(impl_->thread, 5000);
+        CloseHandle(impl_->thread);
+    }
+    CloseHandle(impl_->ready);
+}
+
+InputCapture::State InputCapture::Take(Input* input)
+{
+    std::lock_guard<std::mutex> hold(impl_->lock);
+    if (impl_->state == State::Pressed)
+        *input = impl_->input;
+    return impl_->state;
+}
 
 std::wstring KeysFilePath()
 {

@@ -35,6 +35,30 @@ std::wstring KeysFilePath();
 
 class InputThread;
 
+// The next input pressed, whichever window is in front, for a program that
+// binds by pressing it (the window's Keys page): a key with the modifiers
+// held with it, a mouse button other than the left one, or a pad button.
+// Escape gives up. Everything goes on to the program in front.
+class InputCapture {
+public:
+    InputCapture();
+    ~InputCapture();
+    InputCapture(const InputCapture&) = delete;
+    InputCapture& operator=(const InputCapture&) = delete;
+
+    enum class State {
+        Waiting,
+        Pressed,   // *input holds it
+        Cancelled  // Escape
+    };
+    // A look, without waiting.
+    State Take(Input* input);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
 class Keys {
 public:
     explicit Keys(bool withPause);

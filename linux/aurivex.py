@@ -936,7 +936,9 @@ def run_wrapper(command, port=None):
                 root = os.environ.get("STEAM_COMPAT_CLIENT_INSTALL_PATH", "")
                 target = Target(prefix, prefix, proton=proton, game=Game(root, "", "", data))
             else:
-                target = plain_target(prefix, None)
+                # Lutris's command prefix comes before its Wine.
+                first = os.path.basename(command[0])
+                target = plain_target(prefix, command[0] if first.startswith("wine") else None)
             install(target, None, port)
         elif not os.path.isfile(os.path.join(prefix, "system.reg")):
             print("aurivex: %s has no prefix yet; Aurivex goes in at the next start." % prefix, file=sys.stderr)

@@ -61,6 +61,14 @@ void AutoCentre::Update(const double angles[3], double seconds, double centre[3]
         resting_ = false;
         return;
     }
+    // A move of half the cone within it is no rest either: the rest starts
+    // over where the head is now.
+    if (resting_) {
+        double moved = 0;
+        for (int i = 0; i < 3; ++i)
+            moved += (off[i] - rest_[i]) * (off[i] - rest_[i]);
+        resting_ = std::sqrt(moved) <= settings_.cone / 2;
+    }
     if (!resting_) {
         resting_ = true;
         restSince_ = seconds;

@@ -1,8 +1,8 @@
 // The pose pipeline: what every Aurivex output does to a pose between
 // reading it and sending it on. A program centres through Aurx's own
 // SetCentering(0), then hands each pose to Pipeline::Process with the time
-// it was read; per axis that inverts, filters (One Euro or adaptive EWMA,
-// angles through the +-180 wrap) and applies the response curve (degrees
+// it was read; per axis that inverts, filters (One Euro, adaptive EWMA or
+// the adaptive filter, angles through the +-180 wrap) and applies the response curve (degrees
 // for Yaw, Pitch, Roll, centimetres for X, Y, Z, though HMDData holds
 // metres), and an axis that is not sent comes out as 0. A default-built
 // Pipeline, or one from a default Profile, passes every pose through bit for

@@ -71,9 +71,9 @@ struct CentreSettings {
     // The first pose the program reads becomes its centre.
     bool onStart = false;
     // While the head rests within cone degrees of the centre for rest
-    // seconds, the centre glides towards where it rests, the output moving
-    // no faster than speed degrees a second; a look beyond the cone is
-    // never followed.
+    // seconds (moving less than half the cone), the centre glides towards
+    // where it rests, the output moving no faster than speed degrees a
+    // second; a look beyond the cone is never followed.
     bool autoCentre = false;
     double cone = 5;      // degrees, > 0
     double rest = 2;      // seconds, >= 0

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "user_folders.h"
@@ -88,29 +89,37 @@ void Press(HWND wizard, int id)
     PostMessageW(wizard, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(wizard, id)));
 }
 
-// The id of a running Aurivex.exe started from the install folder, or 0.
-DWORD InstalledWindowProcess()
+// The ids of the running programs of that name started from the install
+// folder, with their parents' ids.
+std::vector<std::pair<DWORD, DWORD>> InstalledProcesses(const wchar_t* name)
 {
+    std::vector<std::pair<DWORD, DWORD>> found;
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
     if (snapshot == INVALID_HANDLE_VALUE)
-        return 0;
-    DWORD found = 0;
+        return found;
     PROCESSENTRY32W entry;
     entry.dwSize = sizeof entry;
-    for (BOOL more = Process32FirstW(snapshot, &entry); more && !found; more = Process32NextW(snapshot, &entry)) {
-        if (_wcsicmp(entry.szExeFile, L"Aurivex.exe") != 0)
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+        if (_wcsicmp(entry.szExeFile, name) != 0)
             continue;
         HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID);
         wchar_t path[MAX_PATH] = {};
         DWORD size = MAX_PATH;
         if (process && QueryFullProcessImageNameW(process, 0, path, &size) &&
             _wcsnicmp(path, InstallDir().c_str(), InstallDir().size()) == 0)
-            found = entry.th32ProcessID;
+            found.push_back({entry.th32ProcessID, entry.th32ParentProcessID});
         if (process)
             CloseHandle(process);
     }
     CloseHandle(snapshot);
     return found;
+}
+
+// The id of a running Aurivex.exe started from the install folder, or 0.
+DWORD InstalledWindowProcess()
+{
+    const auto found = InstalledProcesses(L"Aurivex.exe");
+    return found.empty() ? 0 : found.front().first;
 }
 
 void Clean()
@@ -127,18 +136,58 @@ void Clean()
     fs::remove(OpenVrPaths().parent_path(), ignored);
 }
 
+void EndProcess(DWORD pid)
+{
+    HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid);
+    if (process) {
+        TerminateProcess(process, 0);
+        WaitForSingleObject(process, 10000);
+        CloseHandle(process);
+    }
+}
+
+// The installed window's main window, once its process shows it.
+HWND InstalledWindow(DWORD pid)
+{
+    HWND h = nullptr;
+    while ((h = FindWindowExW(nullptr, h, L"AurivexWindow", nullptr)) != nullptr) {
+        DWORD owner = 0;
+        GetWindowThreadProcessId(h, &owner);
+        if (owner == pid)
+            return h;
+    }
+    return nullptr;
+}
+
+// A message box of the setup program's whose words hold part.
+HWND SetupMessage(const std::wstring& part)
+{
+    struct Search {
+        std::wstring part;
+        HWND found = nullptr;
+    } search{part};
+    EnumWindows(
+        [](HWND w, LPARAM p) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(p);
+            wchar_t cls[64] = {};
+            GetClassNameW(w, cls, 64);
+            if (IsWindowVisible(w) && wcscmp(cls, L"#32770") == 0 && FindControl(w, s->part)) {
+                s->found = w;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
 struct InstallerPages : ::testing::Test {
     void SetUp() override { Clean(); }
     void TearDown() override
     {
-        if (const DWORD pid = InstalledWindowProcess()) {
-            HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid);
-            if (process) {
-                TerminateProcess(process, 0);
-                WaitForSingleObject(process, 10000);
-                CloseHandle(process);
-            }
-        }
+        for (const wchar_t* name : {L"Aurivex.exe", L"Cursorlook.exe", L"Aurxconf.exe"})
+            for (const auto& [pid, parent] : InstalledProcesses(name))
+                EndProcess(pid);
         const std::wstring dir = InstallDir();
         if (fs::exists(dir + L"\\Uninstall.exe"))
             aurx::test::Run(L"\"" + dir + L"\\Uninstall.exe\" /S _?=" + dir, 60000);
@@ -221,6 +270,97 @@ TEST_F(InstallerPages, DriverPageListsTheDriversAndTheLastPageLaunchesAurivex)
 
     const std::string after = FileBytes(OpenVrPaths());
     EXPECT_EQ(after.find("SteamVR\\\\aurivex") != std::string::npos, shipsDriver) << after;
+}
+
+// The installed window running Cursorlook, as a player leaves it while
+// installing a new version over it: the window with its Cursorlook.
+DWORD StartWindowWithCursorlook()
+{
+    // Started on its own, as from the Start menu: setup closes it.
+    std::wstring command = L"\"" + InstallDir() + L"\\x64\\Aurivex.exe\"";
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        return 0;
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    const DWORD pid = WaitFor(InstalledWindowProcess);
+    const HWND main = WaitFor([&] { return InstalledWindow(pid); });
+    if (!main)
+        return 0;
+    // Start, as its button is clicked.
+    PostMessageW(main, WM_COMMAND, MAKEWPARAM(300, BN_CLICKED), 0);
+    const bool started = WaitFor([&] {
+        for (const auto& [child, parent] : InstalledProcesses(L"Cursorlook.exe"))
+            if (parent == pid)
+                return true;
+        return false;
+    });
+    return started ? pid : 0;
+}
+
+// After the reinstall: another window from the folder, again running Cursorlook.
+void ExpectStartedAgain(DWORD before)
+{
+    const DWORD after = WaitFor([&] {
+        const DWORD pid = InstalledWindowProcess();
+        return pid != before ? pid : 0;
+    });
+    ASSERT_NE(after, 0u) << "the window was not started again";
+    EXPECT_TRUE(WaitFor([&] { return InstalledWindow(after); }));
+    EXPECT_TRUE(WaitFor([&] {
+        for (const auto& [child, parent] : InstalledProcesses(L"Cursorlook.exe"))
+            if (parent == after)
+                return true;
+        return false;
+    })) << "Cursorlook was not started again";
+    EXPECT_EQ(InstalledProcesses(L"Aurivex.exe").size(), 1u);
+}
+
+// Installing over a copy whose window runs: setup closes the window (and the
+// Cursorlook it runs) before it replaces their files, silently with /S,
+// and starts them again when it is done.
+TEST_F(InstallerPages, SilentReinstallClosesTheRunningWindowAndStartsItAgain)
+{
+    auto first = aurx::test::Run(L"\"" AURX_INSTALLER_PATH L"\" /S", 120000);
+    ASSERT_TRUE(first.finished && first.exitCode == 0) << first.out;
+    const DWORD before = StartWindowWithCursorlook();
+    ASSERT_NE(before, 0u) << "the installed window did not run Cursorlook";
+
+    auto again = aurx::test::Run(L"\"" AURX_INSTALLER_PATH L"\" /S", 120000);
+    ASSERT_TRUE(again.finished) << "the silent reinstall did not end";
+    EXPECT_EQ(again.exitCode, 0u) << again.out;
+    ExpectStartedAgain(before);
+}
+
+// The same with the pages: setup says what runs and that it closes it, and
+// the finish page's Launch Aurivex starts it again as it ran.
+TEST_F(InstallerPages, ReinstallWithThePagesAsksThenClosesAndStartsTheWindowAgain)
+{
+    auto first = aurx::test::Run(L"\"" AURX_INSTALLER_PATH L"\" /S", 120000);
+    ASSERT_TRUE(first.finished && first.exitCode == 0) << first.out;
+    const DWORD before = StartWindowWithCursorlook();
+    ASSERT_NE(before, 0u) << "the installed window did not run Cursorlook";
+
+    aurx::test::Child setup(L"\"" AURX_INSTALLER_PATH L"\"");
+    ASSERT_TRUE(setup.started());
+    const HWND wizard = WaitFor(SetupWindow);
+    ASSERT_TRUE(wizard) << "no setup window";
+    ASSERT_TRUE(WaitFor([&] { return FindControl(wizard, L"Destination Folder"); }));
+    Press(wizard, IDOK);
+    ASSERT_TRUE(WaitFor([&] { return FindControl(wizard, L"through this one driver:"); }));
+    Press(wizard, IDOK);
+    const HWND question = WaitFor([] { return SetupMessage(L"Setup closes it to replace its files"); }, 120000);
+    ASSERT_TRUE(question) << "setup did not say that it closes the running window";
+    EXPECT_TRUE(FindControl(question, L"the Aurivex window"));
+    Press(question, IDOK);
+    const HWND launch = WaitFor([&] { return FindControl(wizard, L"Launch Aurivex"); }, 120000);
+    ASSERT_TRUE(launch) << "no Launch Aurivex on the last page";
+    Press(wizard, IDOK);
+    ASSERT_TRUE(setup.Wait(60000));
+    EXPECT_EQ(setup.ExitCode(), 0u) << setup.Output();
+    ExpectStartedAgain(before);
 }
 
 }  // namespace

@@ -32,6 +32,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
     (void)BindingsText(read.bindings);
+    // A binding written into any text reads back from it.
+    Binding centre;
+    centre.inputs.push_back({{Device::Mouse, 0, kMouseX2}, 0});
+    const KeysRead again = ReadKeys(WithBinding(text, centre));
+    bool found = false;
+    for (const Binding& b : again.bindings)
+        found = found || (b.action == Action::Centre && b.inputs == centre.inputs);
+    if (again.Ok() && !found)
+        std::abort();
     Board board;
     board.Bind(WithDefaults(read.bindings, DefaultBindings(true)));
     Controls controls(board.Bindings());

@@ -140,5 +140,47 @@ TEST(KeysFile, DefaultsFillWhatTheFileLeavesOut)
               "Zero: Ctrl+Alt+P (hold); Centre: Ctrl+Alt+R (hold); Pause: none");
 }
 
+TEST(KeysFile, ABindingIsWrittenIntoItsLineOrAdded)
+{
+    Binding centre;
+    centre.action = Action::Centre;
+    centre.inputs.push_back({{Device::Mouse, 0, kMouseX1}, 0});
+    Binding none;  // Centre on nothing
+    Binding zero;
+    zero.action = Action::Zero;
+    zero.inputs.push_back({{Device::Pad, 1, 0x1000}, 0});
+    struct Case {
+        const char* text;
+        const Binding& binding;
+        const char* written;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"", centre, "[Keys]\r\nCentre = MouseX1\r\n"},
+        {"; mine\r\n", centre, "; mine\r\n[Keys]\r\nCentre = MouseX1\r\n"},
+        {"[Keys]\r\ncentre = F5 ; the old one\r\nPause = F6\r\n", centre,
+         "[Keys]\r\ncentre = MouseX1 ; the old one\r\nPause = F6\r\n"},
+        {"[Keys]\nCentre =\n", centre, "[Keys]\nCentre = MouseX1\n"},
+        {"[Keys]\r\nCentre = F5, hold\r\n", centre, "[Keys]\r\nCentre = MouseX1, hold\r\n"},
+        {"[Keys]\r\nZero = F5, toggle\r\n", zero, "[Keys]\r\nZero = Pad1.A, toggle\r\n"},
+        {"[Keys]\r\nPause = F6", zero, "[Keys]\r\nPause = F6\r\nZero = Pad1.A\r\n"},
+        {"[Keys]\r\nPause = F6\r\n\r\n[Other]\r\nZero = F1\r\n", zero,
+         "[Keys]\r\nPause = F6\r\nZero = Pad1.A\r\n\r\n[Other]\r\nZero = F1\r\n"},
+        {"Pause = F6\r\n", centre, "Pause = F6\r\nCentre = MouseX1\r\n"},
+        {"[Keys]\r\nCentre = F5, hold ; mine\r\n", none, "[Keys]\r\nCentre = ; mine\r\n"},
+        {"[Keys]\r\nCentre = F5\r\n", none, "[Keys]\r\nCentre =\r\n"},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        const std::string written = WithBinding(c.text, c.binding);
+        EXPECT_EQ(written, c.written) << c.text;
+        const KeysRead read = ReadKeys(written);
+        bool found = false;
+        for (const Binding& b : read.bindings)
+            found = found || (b.action == c.binding.action && b.inputs == c.binding.inputs);
+        EXPECT_TRUE(found) << written;
+    }
+}
+
 }  // namespace
 }  // namespace aurx::keys

@@ -266,6 +266,22 @@ class Prefixes(Case):
                 self.assertEqual(code, 1)
                 self.assertIn("is in use", text)
                 self.assertIn("nothing was changed", text)
+
+                # The service's stop request ends the publisher's loop; by
+                # hand, Aurxconf service only says what it is for.
+                exe = os.path.join(os.path.dirname(aurivex.log_path(self.p64, aurivex.Installed(self.p64))),
+                                   "Aurxconf.exe")
+                by_hand = subprocess.run(["wine", exe, "service"], env=wine_env(self.p64), stdin=subprocess.DEVNULL,
+                                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=120)
+                self.assertEqual(by_hand.returncode, 2)
+                self.assertIn(b"runs only as a prefix's service", by_hand.stdout)
+                subprocess.run(["wine", "sc", "stop", aurivex.SERVICE], env=wine_env(self.p64),
+                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, timeout=120)
+                log = aurivex.log_path(self.p64, aurivex.Installed(self.p64))
+                deadline = time.monotonic() + 30
+                while time.monotonic() < deadline and "Stopped after" not in open(log).read():
+                    time.sleep(0.1)
+                self.assertIn("Stopped after", open(log).read())
             finally:
                 game.kill()
                 game.wait(30)
@@ -297,6 +313,16 @@ class Prefixes(Case):
             self.assertEqual(user[aurivex.NPCLIENT_KEY.lower()]["path"], aurivex.windows_path(npclient) + "\\")
             code, text = self.aurivex("uninstall", self.p32)
             self.assertEqual(code, 0, text)
+            self.assertEqual(differences(self.before32, snapshot(self.p32)), [])
+
+        with self.subTest("the launch wrapper before plain wine, as Lutris's command prefix"):
+            with Sender(self.port):
+                text = self.play(GAME32, wine_env(self.p32), [self.command, "run", "--port", str(self.port), "--",
+                                                              "wine", GAME32])
+            self.assertIn("win32 prefix: the x86 programs", text)
+            self.assert_pose(text)
+            self.assert_nothing_left(self.p32)
+            code, text = self.aurivex("uninstall", self.p32)
             self.assertEqual(differences(self.before32, snapshot(self.p32)), [])
 
 

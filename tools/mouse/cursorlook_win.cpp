@@ -26,6 +26,7 @@
 #include "outside_win.h"
 #include "profile_folder_win.h"
 #include "registry_win.h"
+#include "auto_centre.h"
 
 using namespace aurx::cursorlook;
 using aurx::ini::IniFile;
@@ -144,11 +145,50 @@ std::wstring FolderOf(const std::string& path)
 
 // The loop and what changes it: the pause, the settings and the profile's
 // curves, the HMD's presence, the centre request and the control channel.
+
+// The profile's AutoCentre: every read of the loop passes through ReadShifted,
+// which glides a centre of its own and takes it off the angles; every
+// centring (Ctrl+Alt+R, a request) through CentreShifted, which drops it.
+struct ProfileCentre {
+    AurxGetHMDData read = nullptr;
+    AurxSetCentering centre = nullptr;
+    aurx::pipeline::AutoCentre glide;
+    PointerCurves curves;
+    double shift[3] = {};  // Yaw, Pitch, Roll
+};
+ProfileCentre g_profileCentre;
+
+int32_t AURX_CALL ReadShifted(HMDData* hmd)
+{
+    ProfileCentre& c = g_profileCentre;
+    const int32_t r = c.read(hmd);
+    if (r != AURX_OK || !c.glide.On())
+        return r;
+    const double angles[3] = {hmd->Yaw, hmd->Pitch, hmd->Roll};
+    // The pointer steers by the negated Pitch and Roll through their curves;
+    // Yaw moves nothing.
+    c.glide.Update(angles, Seconds(), c.shift, [&c](int i, double angle) {
+        return i == 1 ? c.curves.pitch.Apply(-angle) : i == 2 ? c.curves.roll.Apply(-angle) : 0.0;
+    });
+    hmd->Yaw = aurx::pipeline::WrapDegrees(hmd->Yaw - c.shift[0]);
+    hmd->Pitch = aurx::pipeline::WrapDegrees(hmd->Pitch - c.shift[1]);
+    hmd->Roll = aurx::pipeline::WrapDegrees(hmd->Roll - c.shift[2]);
+    return r;
+}
+
+int32_t AURX_CALL CentreShifted(int32_t device)
+{
+    ProfileCentre& c = g_profileCentre;
+    c.shift[0] = c.shift[1] = c.shift[2] = 0;
+    c.glide.Restart();
+    return c.centre(device);
+}
+
 class Loop {
 public:
     Loop(const AurxEntries& aurx, const IniFile& settings, const CursorlookConfig& config, bool present,
          aurx::keys::Keys& keys)
-        : aurx_(aurx),
+        : aurx_(Shifted(aurx)),
           keys_(keys),
           iniPath_(settings.Path()),
           sections_(settings.Sections()),
@@ -432,6 +472,8 @@ private:
         curvePoints_[3] = profile[Axis::Roll].negativeCurve;
         curves_ = curves;
         centreOnStart_ = profile.centre.onStart;
+        g_profileCentre.glide.Configure(profile.centre);
+        g_profileCentre.curves = curves;
         const char* what = curves.pitch.Active() && curves.roll.Active() ? "curves for Pitch and Roll"
                            : curves.pitch.Active()                       ? "a curve for Pitch, Roll as it is"
                            : curves.roll.Active()                        ? "a curve for Roll, Pitch as it is"
@@ -440,6 +482,13 @@ private:
         if (tell || !same)
             Tell((name + " (" + ProfileFile() + "): " + what + "\n").c_str());
         return !same;
+    }
+
+    static AurxEntries Shifted(const AurxEntries& aurx)
+    {
+        g_profileCentre.read = aurx.getHMDData;
+        g_profileCentre.centre = aurx.setCentering;
+        return {ReadShifted, CentreShifted};
     }
 
     std::string ProfileFile() const

@@ -27,6 +27,7 @@
 #include "cursorlook_child_win.h"
 #include "driver_part_win.h"
 #include "drivers_win.h"
+#include "keys_page_win.h"
 #include "owners.h"
 #include "proc_address.h"
 #include "profile_win.h"
@@ -48,6 +49,7 @@ enum Page : int {
     kPageCursorlook,
     kPageGames,
     kPageProfiles,
+    kPageKeys,  // keys_page_win.h
     kPageCount,
     kAllPages = -1
 };
@@ -131,7 +133,7 @@ const ControlInfo kControls[] = {
      SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS},
 };
 
-const wchar_t* const kPageNames[kPageCount] = {L"Driver", L"Cursorlook", L"Games", L"Profiles"};
+const wchar_t* const kPageNames[kPageCount] = {L"Driver", L"Cursorlook", L"Games", L"Profiles", L"Keys"};
 int g_page = kPageDriver;
 
 // Positions in device-independent pixels (96 a inch), scaled to this
@@ -154,6 +156,22 @@ struct Column {
         y += height + after;
     }
 };
+
+// The height a label's words need at this width, in device-independent
+// pixels; one line at least.
+float LabelHeight(int id, float width)
+{
+    HWND label = Item(id);
+    wchar_t text[512] = {};
+    GetWindowTextW(label, text, 512);
+    HDC dc = GetDC(label);
+    HGDIOBJ old = SelectObject(dc, g_app.font.Get());
+    RECT need = {0, 0, static_cast<LONG>(width * g_app.scale), 0};
+    DrawTextW(dc, text, -1, &need, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
+    SelectObject(dc, old);
+    ReleaseDC(label, dc);
+    return std::max(18.0f, need.bottom / g_app.scale + 2);
+}
 
 // The smallest client area the layout is made for; below it rows would
 // overlap, so the frame does not shrink further.
@@ -221,10 +239,15 @@ void Layout()
     Place(kIdAxisList, m, profiles.y, 140, 240);
     Place(kIdInvert, m + 150, profiles.y + 1, column - 150, 22);
     profiles.y += 24 + 6;
-    const float profileFixed = 6 + 3 * (18 + 24 + 6) + 34;
+    // A label takes a second line where the column is too narrow for one.
+    const int profileLabels[] = {kIdPointsLabel, kIdProgramsLabel, kIdGamesLabel};
+    float labelHeights[3], profileFixed = 6 + 34;
+    for (int i = 0; i < 3; ++i)
+        profileFixed += (labelHeights[i] = LabelHeight(profileLabels[i], column)) + 24 + 6;
     profiles.Row(kIdCurve, std::max(60.0f, bottom - profiles.y - profileFixed));
-    for (int id : {kIdPointsLabel, kIdProgramsLabel, kIdGamesLabel}) {
-        profiles.Row(id, 18, 0);
+    for (int i = 0; i < 3; ++i) {
+        const int id = profileLabels[i];
+        profiles.Row(id, labelHeights[i], 0);
         profiles.Row(id == kIdPointsLabel ? kIdCurvePoints : id == kIdProgramsLabel ? kIdPrograms : kIdGames, 24);
     }
     profiles.Row(kIdProfileState, std::max(18.0f, bottom - profiles.y), 0);
@@ -235,6 +258,7 @@ void Layout()
     Place(kIdCentreEverywhere, m, games.y, 160, 28);
     games.y += 28 + 8;
     games.Row(kIdFreeTrackOutput, std::max(40.0f, bottom - games.y), 0);
+    LayoutKeysPage(m, top, column, s);
 
     // The live view takes the rest, its buttons and note under it.
     const float viewLeft = m + column + 12, viewWidth = width - viewLeft - m;
@@ -256,6 +280,7 @@ void ShowPage(int page)
     for (const ControlInfo& c : kControls)
         if (c.page != kAllPages)
             ShowWindow(Item(c.id), c.page == page ? SW_SHOWNA : SW_HIDE);
+    ShowKeysPage(page == kPageKeys);
     // Painted at once: a flood of input (Cursorlook moving the pointer)
     // would hold WM_PAINT back.
     RedrawWindow(g_app.hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
@@ -285,6 +310,7 @@ void ApplyScale(UINT dpi)
                                  CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_SWISS, L"Segoe UI"));
     for (const ControlInfo& c : kControls)
         SendMessageW(Item(c.id), WM_SETFONT, reinterpret_cast<WPARAM>(g_app.font.Get()), TRUE);
+    SetKeysPageFont(g_app.font.Get());
     SendMessageW(Item(kIdDriverStatus), WM_SETFONT, reinterpret_cast<WPARAM>(g_app.bold.Get()), TRUE);
     SendMessageW(Item(kIdDriverList), LB_SETITEMHEIGHT, 0, static_cast<LPARAM>(40 * g_app.scale));
     g_app.view.SetScale(g_app.scale);
@@ -306,6 +332,7 @@ void CreateControls()
         SendMessageW(tabs, TCM_INSERTITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
     }
     g_app.view.Create(g_app.hwnd, kIdView);
+    CreateKeysPage(g_app.hwnd, g_app.instance);
     for (int axis = 0; axis < 2; ++axis) {
         HWND slider = Item(axis == 0 ? kIdSensX : kIdSensY);
         SendMessageW(slider, TBM_SETRANGE, TRUE,
@@ -322,6 +349,8 @@ void CreateControls()
 
 void OnCommand(int id, int code)
 {
+    if (KeysPageCommand(id))
+        return;
     switch (id) {
     case IDOK: {
         // Enter in a setting's box stores that setting; anywhere else it applies the driver.
@@ -409,6 +438,7 @@ void OnCommand(int id, int code)
     case kIdPageCursorlook:
     case kIdPageGames:
     case kIdPageProfiles:
+    case kIdPageKeys:
         ShowPage(id - kIdPageDriver);
         break;
     case kIdTrayShow:
@@ -618,6 +648,9 @@ LRESULT CALLBACK MainProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
     case WM_COMMAND:
         OnCommand(LOWORD(wp), HIWORD(wp));
         return 0;
+    case kRunningQuery:
+        return (IsWindowVisible(hwnd) ? kRunningShown : 0u) | (g_app.cursorlook.Running() ? kRunningCursorlook : 0u) |
+               (g_app.freetrack.Running() ? kRunningPublisher : 0u);
     case kTrayMessage:
         OnTrayIcon(LOWORD(lp));
         return 0;
@@ -727,6 +760,11 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
         UpdateWindow(hwnd);
         g_app.view.SetActive(true);
     }
+    // Started again as it ran (the installer closed it to replace its files).
+    if (HasSwitch(L"/cursorlook"))
+        StartCursorlook();
+    if (HasSwitch(L"/publish"))
+        StartFreeTrack();
     UpdateCursorlookState();
 
     // The live view's frames come from this loop's clock, between batches

@@ -27,6 +27,8 @@ constexpr UINT kModalFrameMs = 40;
 constexpr UINT_PTR kCentreTimer = 2;
 constexpr UINT kCentreMs = 100;
 
+const char* const kDeviceNames[3] = {"HMD", "Controller 1", "Controller 2"};
+
 COLORREF Ref(Color c)
 {
     return RGB(c.r, c.g, c.b);
@@ -301,7 +303,6 @@ void LiveView::Render(HDC dc, const Scene& scene)
 
 void LiveView::Compose(int w, int h, Scene scenes[3], RECT boxes[3]) const
 {
-    static const char* const kNames[3] = {"HMD", "Controller 1", "Controller 2"};
     const bool present[3] = {hmdResult_ == AURX_OK, controllersResult_ == AURX_OK, controllersResult_ == AURX_OK};
     DeviceSlot slots[3];
     PlaceDevices(present, {0, 0, static_cast<float>(w), static_cast<float>(h)}, scale_, slots);
@@ -312,7 +313,7 @@ void LiveView::Compose(int w, int h, Scene scenes[3], RECT boxes[3]) const
         boxes[i] = {std::max(0, Round(b.left) - 2), std::max(0, Round(b.top) - 2), std::min(w, Round(b.right) + 3),
                     std::min(h, Round(b.bottom) + 3)};
         if (slots[i].line)
-            DrawAbsentDevice(kNames[i], b, scale_, scenes[i]);
+            DrawAbsentDevice(kDeviceNames[i], b, scale_, scenes[i]);
         else
             DrawDevice(Frame(i), history_[i], readAt_, b, scale_, scenes[i]);
     }
@@ -371,30 +372,35 @@ bool LiveView::Paint(HDC target, bool force)
     return any;
 }
 
+namespace {
+
+// The six values every record starts with.
+template <class Record>
+void CopyPose(const Record& r, DeviceFrame& f)
+{
+    f.x = r.X;
+    f.y = r.Y;
+    f.z = r.Z;
+    f.yaw = r.Yaw;
+    f.pitch = r.Pitch;
+    f.roll = r.Roll;
+}
+
+}  // namespace
+
 DeviceFrame LiveView::Frame(int device) const
 {
-    static const char* const kNames[3] = {"HMD", "Controller 1", "Controller 2"};
     DeviceFrame f{};
-    f.name = kNames[device];
+    f.name = kDeviceNames[device];
     if (device == 0) {
         f.result = hmdResult_;
-        f.x = hmd_.X;
-        f.y = hmd_.Y;
-        f.z = hmd_.Z;
-        f.yaw = hmd_.Yaw;
-        f.pitch = hmd_.Pitch;
-        f.roll = hmd_.Roll;
+        CopyPose(hmd_, f);
         return f;
     }
     const ControllerData& d = device == 1 ? first_ : second_;
     f.isController = true;
     f.result = controllersResult_;
-    f.x = d.X;
-    f.y = d.Y;
-    f.z = d.Z;
-    f.yaw = d.Yaw;
-    f.pitch = d.Pitch;
-    f.roll = d.Roll;
+    CopyPose(d, f);
     f.buttons = d.Buttons;
     f.trigger = d.Trigger;
     f.axisX = d.AxisX;

@@ -66,11 +66,28 @@ enum ControlId : int {
     kIdPageCursorlook,
     kIdPageGames,
     kIdPageProfiles,
+    kIdPageKeys,
+    // The keys page: per action (Centre, Pause, HoldToTrack, Zero,
+    // NextProfile, PreviousProfile) its name, its binding, Bind and Clear.
+    kIdKeysNote = 600,
+    kIdKeysState,
+    kIdKeysName = 610,
+    kIdKeysBinding = 620,
+    kIdKeysBind = 630,
+    kIdKeysClear = 640,
     // Tray menu commands.
     kIdTrayShow = 400,
     kIdTrayCursorlook,
     kIdTrayQuit,
 };
+
+// What the window runs, asked by the installer before it closes the window
+// (WM_COMMAND kIdTrayQuit) to replace its files: the answer's bits, which
+// the window's switches give back when it is started again.
+constexpr unsigned kRunningQuery = 0x8000 + 30;  // WM_APP + 30
+constexpr unsigned kRunningShown = 1;            // the window is shown, not only in the tray (else /tray)
+constexpr unsigned kRunningCursorlook = 2;       // Cursorlook runs as its child (/cursorlook)
+constexpr unsigned kRunningPublisher = 4;        // it publishes to games (/publish)
 
 // The tray icon's callback message and icon id.
 constexpr unsigned kTrayMessage = 0x8000 + 1;  // WM_APP + 1

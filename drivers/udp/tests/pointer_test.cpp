@@ -90,7 +90,10 @@ TEST(UdpPointer, TurningAndNoddingSteerCursorlook)
         ASSERT_TRUE(tool.started());
         ASSERT_TRUE(WaitUntil([&] { return Receiving(tracker.port); }, 20000)) << tool.Output();
         // Its first pass takes the pose it moves from: only then may it turn.
-        ASSERT_TRUE(tool.WaitForOutput("HMD found, mouse movement activated.\n", 20000)) << tool.Output();
+        // On a busy machine the start-up read may come before the first
+        // datagram ("HMD not found."); the HMD is then reported found later,
+        // on standard error, merged here.
+        ASSERT_TRUE(tool.WaitForOutput("mouse movement activated.\n", 20000)) << tool.Output();
         const struct {
             const char* what;
             double yaw, pitch;

@@ -811,6 +811,33 @@ TEST_F(CursorlookScripted, AProfileThatCentresOnStartTakesTheFirstPoseAsTheCentr
     EXPECT_EQ(tool->Output(), kFound);
 }
 
+// AutoCentre (half a second of rest, a fast glide): a head resting 3
+// degrees off glides back to the centre, and the pointer with it; a look
+// beyond the cone is followed as it is and never glided away.
+TEST_F(CursorlookScripted, AProfilesAutoCentreGlidesARestingHeadBackAndHoldsALookAside)
+{
+    UserProfile profile("CursorlookGlide");
+    ASSERT_TRUE(profile.Write(
+        "[Centre]\r\nAutoCentre = 1\r\nAutoCentreCone = 5\r\nAutoCentreRest = 0.5\r\nAutoCentreSpeed = 90\r\n"));
+    auto tool = Launch(CopyOfTool("cursorlook-glide", "[Main]\nSensX=4.5\nSensY=3.5\nProfile=CursorlookGlide\n"));
+    ASSERT_TRUE(Start(*tool));
+    script_.SetPose(-3, 0);
+    ASSERT_TRUE(PointerReaches(kStartX + 27, kStartY, 10000));
+    EXPECT_TRUE(PointerReaches(kStartX, kStartY, 10000)) << "not glided back";
+    // 12 degrees beyond where the centre glided to: 9 pixels a degree.
+    script_.SetPose(-15, 0);
+    EXPECT_TRUE(PointerReaches(kStartX + 108, kStartY, 10000));
+    Sleep(300);
+    POINT p = PointerAtRest();
+    EXPECT_TRUE(p.x == kStartX + 108 && p.y == kStartY) << "a look aside followed: " << p.x << ", " << p.y;
+    // Ctrl+Alt+R's centring through Aurx drops the glided centre: the session's request.
+    EXPECT_EQ(aurx::centre::RequestCentre(), aurx::centre::RequestResult::Sent);
+    EXPECT_TRUE(PointerReaches(kStartX, kStartY, 10000));
+    script_.SetPose(-30, 0);
+    EXPECT_TRUE(PointerReaches(kStartX + 135, kStartY, 10000)) << "the centre is the pose of the request";
+    EXPECT_EQ(tool->Output(), kFound);
+}
+
 TEST_F(CursorlookScripted, TellsWhenWindowsAcceleratesTheMoves)
 {
     // The prefix has acceleration off; turn it on for one run only.

@@ -129,6 +129,44 @@ struct Variable {
     Variable& operator=(const Variable&) = delete;
 };
 
+// Whether a label's or a button's words fit its control as drawn: the
+// height DrawText needs at the control's width (a button's or box's one line:
+// its width). The window's font is Segoe UI at 9 points of this DPI. Empty
+// when they fit, else what is cut; lines that end in "..." by their style
+// may cut.
+std::string CutText(HWND control, DWORD dpi)
+{
+    wchar_t cls[32] = {}, text[1024] = {};
+    GetClassNameW(control, cls, 32);
+    GetWindowTextW(control, text, 1024);
+    const LONG style = GetWindowLongW(control, GWL_STYLE);
+    const bool label = _wcsicmp(cls, L"Static") == 0, button = _wcsicmp(cls, L"Button") == 0;
+    if (!text[0] || !(label || button) || (label && (style & SS_ELLIPSISMASK) != 0))
+        return {};
+    RECT client;
+    GetClientRect(control, &client);
+    HDC dc = GetDC(control);
+    HFONT font =
+        CreateFontW(-MulDiv(9, static_cast<int>(dpi), 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                    OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_SWISS, L"Segoe UI");
+    HGDIOBJ old = SelectObject(dc, font);
+    const bool box = button && ((style & BS_TYPEMASK) == BS_AUTOCHECKBOX || (style & BS_TYPEMASK) == BS_CHECKBOX);
+    // A box's square and its gap, a push button's edges.
+    const int room = client.right - (box ? MulDiv(18, static_cast<int>(dpi), 96) : button ? 4 : 0);
+    RECT need = {0, 0, room, 0};
+    const UINT prefix = label && (style & SS_NOPREFIX) ? DT_NOPREFIX : 0;
+    DrawTextW(dc, text, -1, &need, DT_CALCRECT | prefix | (button ? DT_SINGLELINE : DT_WORDBREAK | DT_EXPANDTABS));
+    SelectObject(dc, old);
+    DeleteObject(font);
+    ReleaseDC(control, dc);
+    if (need.right <= room && need.bottom <= client.bottom)
+        return {};
+    char out[1600];
+    wsprintfA(out, " cuts \"%ls\": it needs %dx%d, it has %dx%d", text, static_cast<int>(need.right),
+              static_cast<int>(need.bottom), static_cast<int>(room), static_cast<int>(client.bottom));
+    return out;
+}
+
 // The window program running from a private folder of the deliverables.
 class Window : public ::testing::Test {
 protected:
@@ -403,7 +441,7 @@ TEST_F(Window, PicksFakeAppliesItAsSetDriverDoesAndShowsItMove)
 
 // A laptop's and a desktop's screens, the window filling each: on every
 // page every visible control lies inside the client area and none
-// overlaps another, as the window itself placed them.
+// overlaps another, as the window itself placed them, and its words fit it.
 TEST_F(Window, FitsLaptopAndDesktopScreensWithNoControlOverlapping)
 {
     Configure("Emulation.dll");
@@ -427,7 +465,7 @@ TEST_F(Window, FitsLaptopAndDesktopScreensWithNoControlOverlapping)
         GetWindowRect(Control(aurx::window::kIdApply), &apply);
         EXPECT_NEAR(apply.bottom - apply.top, 28 * static_cast<int>(screen.dpi) / 96, 2) << "not scaled to the DPI";
         for (int page : {aurx::window::kIdPageDriver, aurx::window::kIdPageCursorlook, aurx::window::kIdPageGames,
-                         aurx::window::kIdPageProfiles}) {
+                         aurx::window::kIdPageProfiles, aurx::window::kIdPageKeys}) {
             Click(page);
             ASSERT_TRUE(Responsive());
             RECT client;
@@ -449,11 +487,71 @@ TEST_F(Window, FitsLaptopAndDesktopScreensWithNoControlOverlapping)
                         << "page " << page << ": " << Describe(c) << " overlaps " << Describe(other.first);
                 }
                 shown.push_back({c, r});
+                const std::string cut = CutText(c, screen.dpi);
+                EXPECT_TRUE(cut.empty()) << "page " << page << ": " << Describe(c) << cut;
             }
             EXPECT_GE(shown.size(), 8u) << "page " << page << " shows too little";
         }
         Quit();
     }
+}
+
+// The Keys page binds an action by pressing the input, into Keys.ini where
+// every Aurivex program reads it; an input that is another action's is
+// refused, and Clear leaves the action on nothing.
+TEST_F(Window, KeysPageBindsAnActionByPressingTheInput)
+{
+    using namespace aurx::window;
+    const std::string appData = folder_ + "AppData";
+    CreateDirectoryA(appData.c_str(), nullptr);
+    CreateDirectoryA((appData + "\\Aurivex").c_str(), nullptr);
+    const std::string file = appData + "\\Aurivex\\Keys.ini";
+    DeleteFileA(file.c_str());  // an earlier run's
+    Configure("Emulation.dll");
+    const Variable appDataVariable(L"APPDATA", WideFromAnsi(appData));
+    Start();
+    Click(kIdPageKeys);
+    ASSERT_TRUE(Responsive());
+    EXPECT_EQ(Text(kIdKeysBinding + 0), "Ctrl+Alt+R (hold)") << "the default, without the file";
+    EXPECT_EQ(Text(kIdKeysBinding + 1), "Ctrl+Alt+P (toggle)");
+    auto waitForFile = [&](const std::string& part) {
+        for (int i = 0; i < 500 && ReadFileText(file).find(part) == std::string::npos; ++i)
+            Sleep(10);
+        return ReadFileText(file).find(part) != std::string::npos;
+    };
+    auto press = [](DWORD down, DWORD up, DWORD data) {
+        INPUT in[2] = {};
+        in[0].type = in[1].type = INPUT_MOUSE;
+        in[0].mi.dwFlags = down;
+        in[1].mi.dwFlags = up;
+        in[0].mi.mouseData = in[1].mi.mouseData = data;
+        SendInput(2, in, sizeof(INPUT));
+    };
+
+    Click(kIdKeysBind + 0);
+    EXPECT_NE(Text(kIdKeysState).find("Press the input for Centre"), std::string::npos) << Text(kIdKeysState);
+    press(MOUSEEVENTF_XDOWN, MOUSEEVENTF_XUP, XBUTTON1);
+    EXPECT_TRUE(waitForFile("Centre = MouseX1")) << ReadFileText(file);
+    ASSERT_TRUE(Responsive());
+    EXPECT_EQ(Text(kIdKeysBinding + 0), "MouseX1 (press)");
+
+    Click(kIdKeysBind + 1);
+    {
+        HeldKeys chord({VK_CONTROL, VK_SHIFT, VK_F8});
+    }
+    EXPECT_TRUE(waitForFile("Pause = Ctrl+Shift+F8")) << ReadFileText(file);
+
+    Click(kIdKeysBind + 3);
+    press(MOUSEEVENTF_XDOWN, MOUSEEVENTF_XUP, XBUTTON1);
+    for (int i = 0; i < 500 && Text(kIdKeysState).find("already") == std::string::npos; ++i)
+        Sleep(10);
+    EXPECT_NE(Text(kIdKeysState).find("MouseX1 is Centre's already"), std::string::npos) << Text(kIdKeysState);
+    EXPECT_EQ(ReadFileText(file).find("Zero"), std::string::npos) << ReadFileText(file);
+
+    Click(kIdKeysClear + 0);
+    EXPECT_TRUE(waitForFile("Centre =\r\n")) << ReadFileText(file);
+    EXPECT_EQ(Text(kIdKeysBinding + 0), "none");
+    Quit();
 }
 
 // Both builds of Aurx read one folder: applying a driver whose other build
