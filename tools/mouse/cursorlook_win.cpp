@@ -167,7 +167,7 @@ int32_t AURX_CALL ReadShifted(HMDData* hmd)
     const double angles[3] = {hmd->Yaw, hmd->Pitch, hmd->Roll};
     // The pointer steers by the negated Pitch and Roll through their curves;
     // Yaw moves nothing.
-    c.glide.Update(angles, Seconds(), c.shift, [&c](int i, double angle) {
+    c.glide.Update(angles, SteadySeconds(), c.shift, [&c](int i, double angle) {
         return i == 1 ? c.curves.pitch.Apply(-angle) : i == 2 ? c.curves.roll.Apply(-angle) : 0.0;
     });
     hmd->Yaw = aurx::pipeline::WrapDegrees(hmd->Yaw - c.shift[0]);
