@@ -49,9 +49,13 @@ def readme_commands():
 
 # The Steam game that has a prefix is the README's.
 APPID = re.search(r"--steam (\d+)", " ".join(readme_commands())).group(1)
-# Wine rewrites these at every session start: they say nothing about us.
+# Wine rewrites these at a session start (the display adapters, the network
+# cards, the host's fonts and its cache of them): they say nothing about us.
 WINE_CHURN = ("system\\currentcontrolset\\control\\class\\",
-              "software\\microsoft\\windows nt\\currentversion\\networkcards")
+              "software\\microsoft\\windows nt\\currentversion\\networkcards",
+              "software\\microsoft\\windows nt\\currentversion\\fonts",
+              "software\\microsoft\\windows\\currentversion\\fonts",
+              "software\\wine\\fonts")
 
 
 def free_port():
@@ -125,8 +129,13 @@ def snapshot(prefix):
 def differences(before, after):
     out = []
     for key in sorted(set(before[0]) | set(after[0])):
-        if before[0].get(key) != after[0].get(key):
-            out.append("registry %s: %r -> %r" % (key, before[0].get(key), after[0].get(key)))
+        if key not in before[0] or key not in after[0]:
+            out.append("registry %s %s" % (key, "gone" if key in before[0] else "added"))
+            continue
+        a, b = before[0][key], after[0][key]
+        for name in sorted(set(a) | set(b)):
+            if a.get(name) != b.get(name):
+                out.append("registry %s, %s: %r -> %r" % (key, name or "@", a.get(name), b.get(name)))
     out += ["file %s %s" % (f, "gone" if f in before[1] else "added") for f in sorted(before[1] ^ after[1])]
     return out
 
@@ -148,6 +157,7 @@ class Sender:
 
 class Case(unittest.TestCase):
     command = None
+    maxDiff = None
 
     def aurivex(self, *args, env=None, timeout=600):
         done = subprocess.run([self.command] + list(args), env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
