@@ -146,35 +146,40 @@ def _same(a, b):
         return False
 
 
+def process_of(pid):
+    """(name, command line, prefix) of a process; prefix None for one that is no
+    Wine program, the default ~/.wine for one without WINEPREFIX."""
+    base = os.path.join("/proc", str(pid))
+    try:
+        with open(os.path.join(base, "environ"), "rb") as f:
+            env = f.read().split(b"\0")
+        with open(os.path.join(base, "cmdline"), "rb") as f:
+            argv = [a.decode("utf-8", "replace") for a in f.read().split(b"\0") if a]
+        exe = os.path.basename(os.readlink(os.path.join(base, "exe")))
+    except OSError:
+        return None
+    if not argv:
+        return None
+    first = argv[0]
+    name = re.split(r"[\\/]", first)[-1]
+    if not ("wine" in exe or first.lower().endswith(".exe") or re.match(r"^[A-Za-z]:\\", first)):
+        return name, " ".join(argv), None
+    prefix = os.path.join(os.path.expanduser("~"), ".wine")
+    for item in env:
+        if item.startswith(b"WINEPREFIX="):
+            prefix = item[11:].decode("utf-8", "replace")
+    return name, " ".join(argv), prefix
+
+
 def prefix_processes(prefix):
     """[(pid, name, command line)] of the Wine processes of this prefix."""
     found = []
-    home_wine = os.path.join(os.path.expanduser("~"), ".wine")
     for entry in os.listdir("/proc"):
         if not entry.isdigit() or int(entry) == os.getpid():
             continue
-        base = os.path.join("/proc", entry)
-        try:
-            with open(os.path.join(base, "environ"), "rb") as f:
-                env = f.read().split(b"\0")
-            with open(os.path.join(base, "cmdline"), "rb") as f:
-                argv = [a.decode("utf-8", "replace") for a in f.read().split(b"\0") if a]
-            exe = os.path.basename(os.readlink(os.path.join(base, "exe")))
-        except OSError:
-            continue
-        if not argv:
-            continue
-        first = argv[0]
-        is_wine = "wine" in exe or first.lower().endswith(".exe") or re.match(r"^[A-Za-z]:\\", first)
-        if not is_wine:
-            continue
-        value = home_wine
-        for item in env:
-            if item.startswith(b"WINEPREFIX="):
-                value = item[11:].decode("utf-8", "replace")
-        if _same(value, prefix):
-            name = re.split(r"[\\/]", first)[-1]
-            found.append((int(entry), name, " ".join(argv)))
+        process = process_of(entry)
+        if process and process[2] and _same(process[2], prefix):
+            found.append((int(entry), process[0], process[1]))
     return found
 
 
@@ -824,15 +829,9 @@ def port_holders(port):
         except OSError:
             continue
         if any(link.startswith("socket:[") and link[8:-1] in inodes for link in links):
-            try:
-                with open(os.path.join("/proc", entry, "cmdline"), "rb") as f:
-                    argv = [a.decode("utf-8", "replace") for a in f.read().split(b"\0") if a]
-                with open(os.path.join("/proc", entry, "environ"), "rb") as f:
-                    env = dict(i.split(b"=", 1) for i in f.read().split(b"\0") if b"=" in i)
-            except OSError:
-                continue
-            prefix = env.get(b"WINEPREFIX", b"").decode("utf-8", "replace") or None
-            holders.append((int(entry), " ".join(argv) or "?", prefix))
+            process = process_of(entry)
+            if process:
+                holders.append((int(entry), process[1], process[2]))
     return holders
 
 

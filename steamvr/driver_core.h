@@ -4,34 +4,11 @@
 #pragma once
 #include <cstdint>
 
+#include "aurivex_inputs.h"  // kControllerType, kTriggerClick*, kInputRows: made by the build from inputs.json
 #include "aurx.h"
 #include "openvr_abi.h"
 
 namespace aurx::steamvr {
-
-// Where one SteamVR input component takes its value from.
-enum class InputFrom : uint8_t {
-    Button,        // a bit of Buttons
-    TriggerClick,  // Trigger past its press point, with hysteresis
-    Trigger,
-    AxisX,
-    AxisY,
-};
-enum class InputKind : uint8_t {
-    Boolean,
-    ScalarOneSided,  // 0..1
-    ScalarTwoSided,  // -1..1
-};
-struct InputRow {
-    InputFrom from;
-    uint16_t bit;  // Button only
-    const char* component;
-    InputKind kind;
-};
-
-// kControllerType, kTriggerClickPress/Release and kInputRows, made by the
-// build from inputs.json.
-#include "aurivex_inputs.h"
 
 constexpr int kInputCount = static_cast<int>(sizeof kInputRows / sizeof kInputRows[0]);
 

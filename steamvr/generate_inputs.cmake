@@ -64,11 +64,14 @@ function(aurx_generate_inputs table out)
 
   file(WRITE ${out}/aurivex_inputs.h.new
     "// Made by the build from steamvr/inputs.json; edit that file instead.\n"
-    "#pragma once\n\n"
+    "#pragma once\n"
+    "#include \"input_row.h\"\n\n"
+    "namespace aurx::steamvr {\n\n"
     "constexpr const char* kControllerType = \"${type}\";\n"
     "constexpr float kTriggerClickPress = ${press}f;\n"
     "constexpr float kTriggerClickRelease = ${release}f;\n"
-    "constexpr InputRow kInputRows[] = {\n${rows}};\n")
+    "constexpr InputRow kInputRows[] = {\n${rows}};\n\n"
+    "}  // namespace aurx::steamvr\n")
   execute_process(COMMAND ${CMAKE_COMMAND} -E copy_if_different ${out}/aurivex_inputs.h.new ${out}/aurivex_inputs.h)
 
   # The profile: one input source per component group, in table order.

@@ -45,10 +45,18 @@ ParsedDatagram ParseFreePie(const unsigned char* data, double (&pose)[opentrack:
 
 ParsedDatagram ParseDatagram(const void* data, std::size_t size, double (&pose)[opentrack::kPoseValues])
 {
-    if (size == kDatagramBytes)
-        return ParseOpentrack(data, pose);
-    if (size == kFreePieBytes)
-        return ParseFreePie(static_cast<const unsigned char*>(data), pose);
+    for (const DatagramFormatInfo& f : kDatagramFormats) {
+        if (f.bytes != size)
+            continue;
+        switch (f.format) {
+        case DatagramFormat::Opentrack:
+            return ParseOpentrack(data, pose);
+        case DatagramFormat::FreePie:
+            return ParseFreePie(static_cast<const unsigned char*>(data), pose);
+        case DatagramFormat::None:
+            break;
+        }
+    }
     return {DatagramVerdict::WrongSize, DatagramFormat::None};
 }
 
@@ -65,16 +73,24 @@ void MakeFreePieDatagram(std::uint8_t device, std::uint8_t flags, const float (&
     std::memcpy(out + 2, values, sizeof values);
 }
 
+const DatagramFormatInfo* FindDatagramFormat(DatagramFormat format)
+{
+    for (const DatagramFormatInfo& f : kDatagramFormats)
+        if (f.format == format)
+            return &f;
+    return nullptr;
+}
+
+DatagramFormat StoredDatagramFormat(std::uint32_t value)
+{
+    const auto format = static_cast<DatagramFormat>(value);
+    return FindDatagramFormat(format) ? format : DatagramFormat::None;
+}
+
 const char* DatagramFormatName(DatagramFormat format)
 {
-    switch (format) {
-    case DatagramFormat::Opentrack:
-        return "opentrack UDP";
-    case DatagramFormat::FreePie:
-        return "FreePIE IMU";
-    default:
-        return nullptr;
-    }
+    const DatagramFormatInfo* f = FindDatagramFormat(format);
+    return f ? f->name : nullptr;
 }
 
 }  // namespace aurx::udp

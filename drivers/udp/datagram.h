@@ -21,10 +21,6 @@ namespace aurx::udp {
 
 constexpr std::size_t kDatagramBytes = 6 * sizeof(double);
 constexpr std::size_t kFreePieBytes = 2 + 12 * sizeof(float);
-// The longest datagram read; a receive buffer one byte longer sees a longer
-// one as such.
-constexpr std::size_t kLongestDatagram = kFreePieBytes;
-
 constexpr unsigned kFreePieRaw = 1u << 0;
 constexpr unsigned kFreePieOrientation = 1u << 1;
 
@@ -35,10 +31,45 @@ enum class DatagramFormat : std::uint32_t {
     FreePie = 2,
 };
 
+// Every format Udp reads, in the order people are told of them. A new
+// format is its row here and its parser in datagram.cpp; the shared block,
+// the status lines and the receive buffer follow from the table.
+struct DatagramFormatInfo {
+    DatagramFormat format;
+    std::size_t bytes;
+    const char* name;    // as people know it
+    const char* output;  // the tracker's output that sends it
+    const char* needs;   // what else a datagram must carry to be read, or null
+};
+// clang-format off
+constexpr DatagramFormatInfo kDatagramFormats[] = {
+    {DatagramFormat::Opentrack, kDatagramBytes, "opentrack UDP", "opentrack's \"UDP over network\"", nullptr},
+    {DatagramFormat::FreePie,   kFreePieBytes,  "FreePIE IMU",   "FreePIE's IMU datagrams",        "with orientation"},
+};
+// clang-format on
+constexpr std::size_t kDatagramFormatCount = sizeof kDatagramFormats / sizeof kDatagramFormats[0];
+
+constexpr std::size_t LongestDatagram()
+{
+    std::size_t longest = 0;
+    for (const DatagramFormatInfo& f : kDatagramFormats)
+        longest = f.bytes > longest ? f.bytes : longest;
+    return longest;
+}
+// The longest datagram read; a receive buffer one byte longer sees a longer
+// one as such.
+constexpr std::size_t kLongestDatagram = LongestDatagram();
+
+// The row of a format; null for None and for a value no row has (as a
+// block written by another build may hold).
+const DatagramFormatInfo* FindDatagramFormat(DatagramFormat format);
+// A format as stored in the shared block: None unless a row has it.
+DatagramFormat StoredDatagramFormat(std::uint32_t value);
+
 // Why a datagram counts or not; the drop reasons are counted apart.
 enum class DatagramVerdict {
     Accepted,
-    WrongSize,      // neither 48 nor 50 bytes
+    WrongSize,      // no format has its size
     NotFinite,      // a value that becomes the pose is infinite or NaN
     NoOrientation,  // a FreePIE datagram without its orientation flag
 };

@@ -3,6 +3,7 @@
 // loading the driver or touching its port.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "shared_block.h"
 #include "udp_settings_win.h"
@@ -30,5 +31,15 @@ struct ReceiverReading {
 
 // The registry values as the driver reads them, then their block.
 ReceiverReading ReadReceiverStatus();
+
+// The Aurivex program whose receiver has a port bound, whatever its
+// address: while a changed UdpPort or UdpAddress is being taken up, the
+// port may still be held by a program of the session on the earlier one.
+struct PortHolder {
+    std::uint32_t process = 0;
+    std::uint32_t address = 0;  // host byte order
+    std::string program;        // its file name, UTF-8
+};
+bool FindPortHolder(std::uint16_t port, PortHolder* holder);
 
 }  // namespace aurx::udp

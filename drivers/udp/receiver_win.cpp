@@ -7,7 +7,10 @@
 // or a socket that fails later, is tried anew four times a second.
 #include "receiver_win.h"
 
+#include <cstring>
+
 #include "opentrack_pose.h"
+#include "receiver_status_win.h"
 
 namespace aurx::udp {
 
@@ -32,6 +35,68 @@ void SetState(SharedBlock& b, ReceiverState state, DWORD error)
     SetReceiverState(b, state, static_cast<std::uint32_t>(error), ClockMs(GetTickCount64()));
 }
 
+// Whether a wake-up on c.changed ends the receiver: only when the values
+// themselves changed, not for any other value of the key.
+bool SettingsChanged(const ReceiverContext& c)
+{
+    return c.differ && c.differ(c.values);
+}
+
+// The record of the bound port for FindPortHolder; removed with the socket.
+struct PortRecord {
+    std::uint32_t magic;
+    std::uint32_t process, address;
+    char program[64];
+};
+constexpr std::uint32_t kPortRecordMagic = 0x41555031;  // "AUP1"
+
+class PortRecordOwner {
+public:
+    explicit PortRecordOwner(const Settings& s)
+    {
+        const std::wstring name = WideName(PortHolderName(s.port));
+        mapping_ =
+            CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(PortRecord), name.c_str());
+        view_ = mapping_ ? static_cast<PortRecord*>(MapViewOfFile(mapping_, FILE_MAP_WRITE, 0, 0, sizeof(PortRecord)))
+                         : nullptr;
+        if (!view_)
+            return;
+        wchar_t path[MAX_PATH] = {};
+        const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
+        const wchar_t* file = path;
+        for (DWORD i = 0; i < n && i < MAX_PATH; ++i)
+            if (path[i] == L'\\' || path[i] == L'/')
+                file = path + i + 1;
+        char program[sizeof view_->program] = {};
+        WideCharToMultiByte(CP_UTF8, 0, file, -1, program, sizeof program - 1, nullptr, nullptr);
+        view_->process = GetCurrentProcessId();
+        view_->address = s.address;
+        std::memcpy(view_->program, program, sizeof program);
+        view_->magic = kPortRecordMagic;
+    }
+    ~PortRecordOwner()
+    {
+        if (view_) {
+            view_->magic = 0;
+            UnmapViewOfFile(view_);
+        }
+        if (mapping_)
+            CloseHandle(mapping_);
+    }
+    PortRecordOwner(const PortRecordOwner&) = delete;
+    PortRecordOwner& operator=(const PortRecordOwner&) = delete;
+
+private:
+    HANDLE mapping_ = nullptr;
+    PortRecord* view_ = nullptr;
+};
+
+enum class ReceiveEnd {
+    Stopped,
+    SocketFailed,
+    SettingsChanged,
+};
+
 // Takes one datagram: counted by its verdict, and published at once when
 // valid, so a reader never waits for the rest of a burst.
 void Take(SharedBlock& b, const unsigned char* data, DWORD size, bool* fresh, ULONGLONG* staleAt)
@@ -50,26 +115,29 @@ void Take(SharedBlock& b, const unsigned char* data, DWORD size, bool* fresh, UL
 }
 
 // With the socket bound, publishes every newest valid pose and marks it
-// stale kFreshMs after it came. Returns true when stop is set, false when
-// the socket failed (it is then closed and bound anew). One overlapped
+// stale kFreshMs after it came, until stop is set, the socket fails (it is
+// then closed and bound anew) or the settings change. One overlapped
 // receive at a time: its completion wakes the thread with the datagram
-// already in the buffer, and the stop event wakes it as well.
-bool Receive(const ReceiverContext& c, SOCKET sock)
+// already in the buffer, and the stop and change events wake it as well.
+ReceiveEnd Receive(const ReceiverContext& c, SOCKET sock)
 {
     SharedBlock& b = *c.block;
     WSAEVENT done = WSACreateEvent();
     if (done == WSA_INVALID_EVENT) {
         SetState(b, ReceiverState::NoSocket, WSAGetLastError());
-        return false;
+        return ReceiveEnd::SocketFailed;
     }
     SetState(b, ReceiverState::Receiving, 0);
-    const HANDLE handles[2] = {c.stop, done};
+    const PortRecordOwner record(c.values);
+    const HANDLE handles[3] = {c.stop, done, c.changed};
+    const DWORD waitCount = c.changed ? 3 : 2;
     // One byte more than the longest datagram, so a longer one is seen as such.
     unsigned char data[kLongestDatagram + 1];
     WSABUF buf = {sizeof data, reinterpret_cast<char*>(data)};
     WSAOVERLAPPED ov = {};
     ov.hEvent = done;
-    bool fresh = false, pending = false, stopped = true;
+    bool fresh = false, pending = false;
+    ReceiveEnd end = ReceiveEnd::Stopped;
     ULONGLONG staleAt = 0;
     for (int burst = 0;; ++burst) {
         DWORD got = 0, flags = 0;
@@ -95,9 +163,15 @@ bool Receive(const ReceiverContext& c, SOCKET sock)
                 }
                 timeout = static_cast<DWORD>(staleAt - now);
             }
-            const DWORD r = WaitForMultipleObjects(2, handles, FALSE, timeout);
+            const DWORD r = WaitForMultipleObjects(waitCount, handles, FALSE, timeout);
             if (r == WAIT_TIMEOUT)
                 continue;
+            if (r == WAIT_OBJECT_0 + 2) {
+                if (!SettingsChanged(c))
+                    continue;
+                end = ReceiveEnd::SettingsChanged;
+                break;
+            }
             if (r != WAIT_OBJECT_0 + 1)
                 break;  // stop, or a wait that failed
             pending = false;
@@ -110,7 +184,7 @@ bool Receive(const ReceiverContext& c, SOCKET sock)
             CountDatagram(b, {DatagramVerdict::WrongSize, DatagramFormat::None}, ClockMs(GetTickCount64()));
         else if (error != WSAECONNRESET) {  // that one reports an earlier datagram; anything else ends the socket
             SetState(b, ReceiverState::NoSocket, static_cast<DWORD>(error));
-            stopped = false;
+            end = ReceiveEnd::SocketFailed;
             break;
         }
     }
@@ -123,7 +197,7 @@ bool Receive(const ReceiverContext& c, SOCKET sock)
     WSACloseEvent(done);
     if (fresh)
         Publish(b, HMDData{}, false);
-    return stopped;
+    return end;
 }
 
 }  // namespace
@@ -171,32 +245,70 @@ SOCKET BindReceiver(const Settings& s, int* error)
     return sock;
 }
 
-void RunReceiver(const ReceiverContext& c)
+ReceiverEnd RunReceiver(const ReceiverContext& c)
 {
-    const HANDLE handles[2] = {c.stop, c.mutex};
-    const DWORD r = WaitForMultipleObjects(2, handles, FALSE, INFINITE);
-    if (r != WAIT_OBJECT_0 + 1 && r != WAIT_ABANDONED_0 + 1)
-        return;  // stop, or no mutex to wait on
+    const HANDLE handles[3] = {c.stop, c.mutex, c.changed};
+    const DWORD waitCount = c.changed ? 3 : 2;
+    for (;;) {
+        const DWORD r = WaitForMultipleObjects(waitCount, handles, FALSE, INFINITE);
+        if (r == WAIT_OBJECT_0 + 1 || r == WAIT_ABANDONED_0 + 1)
+            break;
+        if (r == WAIT_OBJECT_0 + 2 && !SettingsChanged(c))
+            continue;
+        return r == WAIT_OBJECT_0 + 2 ? ReceiverEnd::SettingsChanged : ReceiverEnd::Stopped;  // or no mutex
+    }
     SharedBlock& b = *c.block;
     InitBlock(b, GetCurrentProcessId());
     Publish(b, HMDData{}, false);  // whatever the last receiver left is old
-    for (bool stopped = false; !stopped;) {
+    ReceiverEnd end = ReceiverEnd::Stopped;
+    for (bool over = false; !over;) {
         int error = 0;
         SOCKET sock = BindReceiver(c.values, &error);
         if (sock != INVALID_SOCKET) {
-            stopped = Receive(c, sock);
+            const ReceiveEnd e = Receive(c, sock);
             closesocket(sock);  // before the mutex, so the next receiver can bind
-            if (stopped)
+            if (e != ReceiveEnd::SocketFailed) {
+                end = e == ReceiveEnd::Stopped ? ReceiverEnd::Stopped : ReceiverEnd::SettingsChanged;
                 break;
+            }
         } else {
             const bool inUse = error == WSAEADDRINUSE || error == WSAEACCES;
             SetState(b, inUse ? ReceiverState::PortInUse : ReceiverState::NoSocket, static_cast<DWORD>(error));
         }
-        stopped = WaitForSingleObject(c.stop, kRetryMs) != WAIT_TIMEOUT;
+        // Until the next try: stop, or changed settings, end it.
+        const HANDLE waits[2] = {c.stop, c.changed};
+        const DWORD r = WaitForMultipleObjects(c.changed ? 2 : 1, waits, FALSE, kRetryMs);
+        if (r == WAIT_OBJECT_0 + 1 && SettingsChanged(c)) {
+            end = ReceiverEnd::SettingsChanged;
+            over = true;
+        } else if (r != WAIT_TIMEOUT && r != WAIT_OBJECT_0 + 1) {
+            over = true;  // stop, or a wait that failed
+        }
     }
     Publish(b, HMDData{}, false);
     SetState(b, ReceiverState::None, 0);
     ReleaseMutex(c.mutex);
+    return end;
+}
+
+bool FindPortHolder(std::uint16_t port, PortHolder* holder)
+{
+    const std::wstring name = WideName(PortHolderName(port));
+    HANDLE mapping = OpenFileMappingW(FILE_MAP_READ, FALSE, name.c_str());
+    if (!mapping)
+        return false;
+    const auto* view = static_cast<const PortRecord*>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, sizeof(PortRecord)));
+    bool found = false;
+    if (view && view->magic == kPortRecordMagic) {
+        holder->process = view->process;
+        holder->address = view->address;
+        holder->program.assign(view->program, strnlen(view->program, sizeof view->program));
+        found = true;
+    }
+    if (view)
+        UnmapViewOfFile(view);
+    CloseHandle(mapping);
+    return found;
 }
 
 }  // namespace aurx::udp

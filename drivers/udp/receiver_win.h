@@ -22,14 +22,23 @@ SharedBlock* OpenBlock(const Settings& s, HANDLE* mapping, bool create);
 SOCKET BindReceiver(const Settings& s, int* error);
 
 // What one process runs: waits to become the receiver (the holder of the
-// session's mutex), then binds and receives until stop is set. Runs on a
-// thread of its own; every handle stays valid until it returns.
+// session's mutex), then binds and receives until stop is set, or until
+// the settings differ from values. Runs on a thread of its own; every
+// handle stays valid until it returns.
 struct ReceiverContext {
     Settings values;
     SharedBlock* block;
     HANDLE mutex;  // the receiver's mutex of these settings
     HANDLE stop;   // manual-reset; set to end the thread
+    // Optional: set when the registry values may have changed; then
+    // differ(values) says whether they did (and arms changed again).
+    HANDLE changed = nullptr;
+    bool (*differ)(const Settings& values) = nullptr;
 };
-void RunReceiver(const ReceiverContext& c);
+enum class ReceiverEnd {
+    Stopped,
+    SettingsChanged,
+};
+ReceiverEnd RunReceiver(const ReceiverContext& c);
 
 }  // namespace aurx::udp

@@ -131,9 +131,7 @@ bool ReadStatus(const SharedBlock& b, std::uint32_t nowMs, BlockStatus* s)
     s->wrongSize = b.wrongSize.load(relaxed);
     s->notFinite = b.notFinite.load(relaxed);
     s->noOrientation = b.noOrientation.load(relaxed);
-    const std::uint32_t format = b.lastFormat.load(relaxed);
-    s->lastFormat = format <= static_cast<std::uint32_t>(DatagramFormat::FreePie) ? static_cast<DatagramFormat>(format)
-                                                                                  : DatagramFormat::None;
+    s->lastFormat = StoredDatagramFormat(b.lastFormat.load(relaxed));
     s->acceptedAgeMs = AgeOf(s->accepted, b.lastAcceptedMs.load(relaxed), nowMs);
     s->rejectedAgeMs = AgeOf(s->Rejected(), b.lastRejectedMs.load(relaxed), nowMs);
     s->stateAgeMs = Since(b.stateSinceMs.load(relaxed), nowMs);

@@ -75,4 +75,9 @@ std::string ReceiverMutexName(const Settings& s)
     return BlockName(s) + ".Receiver";
 }
 
+std::string PortHolderName(std::uint16_t port)
+{
+    return "Local\\Aurivex.Udp.Port." + std::to_string(port);
+}
+
 }  // namespace aurx::udp

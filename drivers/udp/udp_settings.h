@@ -50,5 +50,7 @@ std::string FormatIPv4(std::uint32_t address);
 // session's namespace, one pair per address and port.
 std::string BlockName(const Settings& s);
 std::string ReceiverMutexName(const Settings& s);
+// The record of which process holds a port, whatever its address.
+std::string PortHolderName(std::uint16_t port);
 
 }  // namespace aurx::udp

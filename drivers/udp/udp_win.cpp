@@ -13,15 +13,23 @@
 // process exit (lpReserved not null) the system has ended the thread
 // already: nothing is waited for, and the mutex, abandoned, passes to the
 // next instance.
+//
+// UdpPort and UdpAddress are watched while the driver runs: when either
+// changes, the worker leaves the old port and block and takes up the new
+// ones within moments, in every process, so no program keeps the old port.
+// A reader may still be copying from the old block: earlier blocks stay
+// mapped until the library is unloaded.
 #include <winsock2.h>
 #include <windows.h>
 
+#include <atomic>
 #include <initializer_list>
 
 #include "aurx.h"
 #include "pool_worker_win.h"
 #include "receiver_win.h"
 #include "records.h"
+#include "settings_watch_win.h"
 #include "run_once.h"
 #include "udp_settings_win.h"
 
@@ -30,14 +38,95 @@ namespace {
 using namespace aurx::udp;
 
 aurx::lazy::RunOnce g_setUp;
-SharedBlock* g_block = nullptr;  // null: no device for the rest of the load
-HANDLE g_mapping = nullptr;
-ReceiverContext g_context = {};
+// The block readers copy from; null while the values give no device.
+std::atomic<SharedBlock*> g_block{nullptr};
+HANDLE g_mapping = nullptr, g_mutex = nullptr, g_stop = nullptr;
+SettingsWatch* g_watch = nullptr;  // made at set-up, ended at unload
+SettingsReading g_next;            // the values a change brought
+Settings g_values;
+bool g_valuesOk = false;
 aurx::lazy::PoolWorker g_receiver;
+
+// Blocks of earlier values, kept mapped (see above); beyond these few, a
+// block stays mapped until the process ends.
+struct Retired {
+    SharedBlock* block;
+    HANDLE mapping;
+};
+Retired g_retired[16];
+int g_retiredCount = 0;
+
+// Opens the block and mutex of the values read; false for values that give
+// no device, or a block that cannot be made.
+bool OpenSession(const SettingsReading& r)
+{
+    g_values = r.values;
+    g_valuesOk = r.Ok();
+    if (!g_valuesOk)
+        return false;
+    SharedBlock* block = OpenBlock(r.values, &g_mapping, true);
+    if (!block)
+        return false;
+    g_mutex = CreateMutexA(nullptr, FALSE, ReceiverMutexName(r.values).c_str());
+    if (!g_mutex) {
+        UnmapViewOfFile(block);
+        CloseHandle(g_mapping);
+        g_mapping = nullptr;
+        return false;
+    }
+    g_block.store(block, std::memory_order_release);
+    return true;
+}
+
+void RetireSession()
+{
+    SharedBlock* block = g_block.exchange(nullptr, std::memory_order_acq_rel);
+    if (block && g_retiredCount < static_cast<int>(sizeof g_retired / sizeof g_retired[0]))
+        g_retired[g_retiredCount++] = {block, g_mapping};
+    g_mapping = nullptr;
+    if (g_mutex)
+        CloseHandle(g_mutex);
+    g_mutex = nullptr;
+}
+
+// The worker: the receiver of the current values until stop; a change of
+// the values moves it to the new ones.
+void Supervise(void*)
+{
+    // Watched from this thread from here on: a notification ends with the
+    // thread that asked for it, and the first reader's may end any time.
+    if (g_watch->Reread(&g_next)) {
+        RetireSession();
+        OpenSession(g_next);
+    }
+    const HANDLE waits[2] = {g_stop, g_watch->Event()};
+    for (;;) {
+        SharedBlock* block = g_block.load(std::memory_order_acquire);
+        if (block) {
+            ReceiverContext c = {};
+            c.values = g_values;
+            c.block = block;
+            c.mutex = g_mutex;
+            c.stop = g_stop;
+            c.changed = g_watch->Event();
+            c.differ = [](const Settings&) { return g_watch->Reread(&g_next); };
+            if (RunReceiver(c) == ReceiverEnd::Stopped)
+                return;
+        } else {
+            // No device on these values: wait for them to change.
+            if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0 + 1)
+                return;
+            if (!g_watch->Reread(&g_next))
+                continue;
+        }
+        RetireSession();
+        OpenSession(g_next);
+    }
+}
 
 bool StartReceiver()
 {
-    return g_receiver.Start([](void* context) { RunReceiver(*static_cast<ReceiverContext*>(context)); }, &g_context);
+    return g_receiver.Start(Supervise, nullptr);
 }
 
 // Winsock starts here, on the caller's thread, and is never cleaned up: the
@@ -73,23 +162,21 @@ void AwaitFirstPose(const SharedBlock& b)
 
 void SetUp()
 {
-    const SettingsReading settings = ReadSettings();
-    if (!settings.Ok())
-        return;  // a malformed value: no device; Aurxconf status says which
     if (!StartWinsock())
         return;
-    g_context.values = settings.values;
-    SharedBlock* block = OpenBlock(settings.values, &g_mapping, true);
-    if (!block)
+    g_stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    g_watch = new SettingsWatch();
+    if (!g_stop || !g_watch->Event())
         return;
-    const std::string mutexName = ReceiverMutexName(settings.values);
-    g_context.mutex = CreateMutexA(nullptr, FALSE, mutexName.c_str());
-    g_context.stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    g_context.block = block;
-    if (g_context.mutex && g_context.stop && StartReceiver()) {
-        AwaitFirstPose(*block);
-        g_block = block;
+    // A malformed value gives no device until it is mended; Aurxconf status
+    // says which.
+    OpenSession(g_watch->Last());
+    if (!StartReceiver()) {
+        RetireSession();
+        return;
     }
+    if (SharedBlock* block = g_block.load(std::memory_order_acquire))
+        AwaitFirstPose(*block);
 }
 
 #ifdef _MSC_VER
@@ -113,17 +200,20 @@ inline void EnsureSetUp()
 void TearDown()
 {
     if (g_receiver.Started()) {
-        SetEvent(g_context.stop);
+        SetEvent(g_stop);
         g_receiver.Wait();
     }
     g_receiver.Close();
-    for (HANDLE h : {g_context.stop, g_context.mutex})
-        if (h)
-            CloseHandle(h);
-    if (g_context.block)
-        UnmapViewOfFile(g_context.block);
-    if (g_mapping)
-        CloseHandle(g_mapping);
+    RetireSession();
+    for (int i = 0; i < g_retiredCount; ++i) {
+        UnmapViewOfFile(g_retired[i].block);
+        CloseHandle(g_retired[i].mapping);
+    }
+    g_retiredCount = 0;
+    if (g_stop)
+        CloseHandle(g_stop);
+    delete g_watch;
+    g_watch = nullptr;
 }
 
 }  // namespace
@@ -141,7 +231,8 @@ extern "C" {
 int32_t AURX_CALL GetHMDData(HMDData* hmd)
 {
     EnsureSetUp();
-    if (g_block && ReadPose(*g_block, hmd) == BlockRead::Fresh)
+    const SharedBlock* block = g_block.load(std::memory_order_acquire);
+    if (block && ReadPose(*block, hmd) == BlockRead::Fresh)
         return AURX_OK;
     ZeroHMD(hmd);
     return AURX_NO_DEVICE;

@@ -49,9 +49,13 @@ def readme_commands():
 
 # The Steam game that has a prefix is the README's.
 APPID = re.search(r"--steam (\d+)", " ".join(readme_commands())).group(1)
-# Wine rewrites these at every session start: they say nothing about us.
+# Wine rewrites these at a session start (the display adapters, the network
+# cards, the host's fonts and its cache of them): they say nothing about us.
 WINE_CHURN = ("system\\currentcontrolset\\control\\class\\",
-              "software\\microsoft\\windows nt\\currentversion\\networkcards")
+              "software\\microsoft\\windows nt\\currentversion\\networkcards",
+              "software\\microsoft\\windows nt\\currentversion\\fonts",
+              "software\\microsoft\\windows\\currentversion\\fonts",
+              "software\\wine\\fonts")
 
 
 def free_port():
@@ -108,6 +112,13 @@ def make_prefixes(pairs):
     assert not errors, errors
 
 
+def remove_prefixes(prefixes):
+    """A prefix takes about a gigabyte: none is left behind."""
+    for prefix in prefixes:
+        aurivex.wait_session_end(prefix, 60)
+        shutil.rmtree(prefix, ignore_errors=True)
+
+
 def snapshot(prefix):
     """The prefix's registry (without Wine's own per-session values) and its files."""
     keys = {}
@@ -125,8 +136,13 @@ def snapshot(prefix):
 def differences(before, after):
     out = []
     for key in sorted(set(before[0]) | set(after[0])):
-        if before[0].get(key) != after[0].get(key):
-            out.append("registry %s: %r -> %r" % (key, before[0].get(key), after[0].get(key)))
+        if key not in before[0] or key not in after[0]:
+            out.append("registry %s %s" % (key, "gone" if key in before[0] else "added"))
+            continue
+        a, b = before[0][key], after[0][key]
+        for name in sorted(set(a) | set(b)):
+            if a.get(name) != b.get(name):
+                out.append("registry %s, %s: %r -> %r" % (key, name or "@", a.get(name), b.get(name)))
     out += ["file %s %s" % (f, "gone" if f in before[1] else "added") for f in sorted(before[1] ^ after[1])]
     return out
 
@@ -148,6 +164,7 @@ class Sender:
 
 class Case(unittest.TestCase):
     command = None
+    maxDiff = None
 
     def aurivex(self, *args, env=None, timeout=600):
         done = subprocess.run([self.command] + list(args), env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
@@ -192,6 +209,10 @@ class Prefixes(Case):
         make_prefixes([(cls.p64, "win64"), (cls.p32, "win32")])
         cls.before64, cls.before32 = snapshot(cls.p64), snapshot(cls.p32)
         cls.port = free_port()
+
+    @classmethod
+    def tearDownClass(cls):
+        remove_prefixes([cls.p64, cls.p32])
 
     def test_prefixes(self):
         with self.subTest("install, twice, says which build serves"):
@@ -410,6 +431,12 @@ class Steam(Case):
             cls.proton, cls.proton))
         cls.before = snapshot(os.path.join(cls.compatdata, "pfx"))
         cls.port = free_port()
+
+    @classmethod
+    def tearDownClass(cls):
+        remove_prefixes([os.path.join(cls.compatdata, "pfx")])
+        shutil.rmtree(cls.home, ignore_errors=True)
+        shutil.rmtree(cls.library, ignore_errors=True)
 
     def env(self, **extra):
         env = dict(os.environ, HOME=self.home, WINEDEBUG="-all", WINEDLLOVERRIDES="winemenubuilder.exe=d")

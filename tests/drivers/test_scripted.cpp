@@ -10,6 +10,7 @@ static ControllerData g_first, g_second;
 static int32_t g_readResult;
 static int32_t g_rumbleResult;
 static int32_t g_lastIndex = -1, g_lastSpeed = -1, g_rumbleCalls;
+static volatile LONG g_controllerReads;
 
 extern "C" {
 
@@ -21,6 +22,13 @@ void AURX_CALL TestScript(const HMDData* hmd, const ControllerData* first, const
     g_second = *second;
     g_readResult = readResult;
     g_rumbleResult = rumbleResult;
+}
+
+// GetControllersData calls so far in this process: a reader's passes, for
+// a test that must see it make some before it says nothing happened.
+int32_t AURX_CALL TestReads()
+{
+    return InterlockedCompareExchange(&g_controllerReads, 0, 0);
 }
 
 int32_t AURX_CALL TestRumbleLog(int32_t* index, int32_t* speed)
@@ -80,6 +88,7 @@ static void CopyController(ControllerData* to, const ControllerData& from)
 
 int32_t AURX_CALL GetControllersData(ControllerData* first, ControllerData* second)
 {
+    InterlockedIncrement(&g_controllerReads);
     CopyController(first, g_first);
     CopyController(second, g_second);
     return g_readResult;

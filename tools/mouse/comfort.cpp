@@ -7,37 +7,6 @@
 
 namespace aurx::cursorlook {
 
-namespace {
-
-// Beyond the upper end a pass is shorter than reading the HMD takes anyway;
-// below the lower one the pointer would hardly follow the head.
-const double kMinRate = 1, kMaxRate = 100000;
-
-// A setting that is on only when it reads as a positive finite number.
-double Positive(const ini::IniFile& ini, const char* key, double otherwise)
-{
-    double v = ini.GetFloat("Main", key, 0.0f);
-    return std::isfinite(v) && v > 0 ? v : otherwise;
-}
-
-}  // namespace
-
-ComfortSettings ReadComfortSettings(const ini::IniFile& ini)
-{
-    ComfortSettings s;
-    s.rate = Positive(ini, "Rate", 0);
-    if (s.rate > kMaxRate)
-        s.rate = kMaxRate;
-    else if (s.rate > 0 && s.rate < kMinRate)
-        s.rate = kMinRate;
-    s.minCutoff = Positive(ini, "MinCutoff", 0);
-    s.beta = Positive(ini, "Beta", 0);
-    s.dCutoff = Positive(ini, "DCutoff", 1);
-    s.deadzone = Positive(ini, "Deadzone", 0);
-    s.centreKeepsPointer = Positive(ini, "CentreKeepsPointer", 0) > 0;
-    return s;
-}
-
 std::string DescribeStart(double sensX, double sensY, const ComfortSettings& settings, const std::string& iniPath,
                           bool iniEmpty)
 {

@@ -31,8 +31,6 @@ struct ComfortSettings {
     bool centreKeepsPointer = false;
 };
 
-ComfortSettings ReadComfortSettings(const ini::IniFile& ini);
-
 // The hot keys and the settings in effect, for standard error at start;
 // iniEmpty says the file held nothing (or was not there).
 std::string DescribeStart(double sensX, double sensY, const ComfortSettings& settings, const std::string& iniPath,

@@ -11,33 +11,6 @@ namespace aurx::cursorlook {
 
 namespace {
 
-enum class Shape {
-    Sensitivity,  // any finite number; junk reads as 0
-    Positive,     // a positive number or the fallback
-    Text,
-};
-
-struct Setting {
-    const char* key;
-    Shape shape;
-    double fallback;   // Positive: what a value that is not positive gives
-    bool off;          // Positive: the fallback switches the setting off
-    double min, max;   // Positive: the range, 0 for none
-    const char* axis;  // Sensitivity: "horizontally" or "vertically"
-};
-
-const Setting kSettings[] = {
-    {"SensX", Shape::Sensitivity, 0, false, 0, 0, "horizontally"},
-    {"SensY", Shape::Sensitivity, 0, false, 0, 0, "vertically"},
-    {"Rate", Shape::Positive, 0, true, 1, 100000, nullptr},
-    {"MinCutoff", Shape::Positive, 0, true, 0, 0, nullptr},
-    {"Beta", Shape::Positive, 0, false, 0, 0, nullptr},
-    {"DCutoff", Shape::Positive, 1, false, 0, 0, nullptr},
-    {"Deadzone", Shape::Positive, 0, true, 0, 0, nullptr},
-    {"Profile", Shape::Text, 0, false, 0, 0, nullptr},
-    {"CentreKeepsPointer", Shape::Positive, 0, true, 0, 0, nullptr},
-};
-
 const char kMain[] = "Main";
 
 char Lower(char c)
@@ -74,22 +47,14 @@ size_t NearLimit(const std::string& word)
     return word.size() <= 4 ? 1 : 2;
 }
 
-const Setting* Find(const std::string& key)
-{
-    for (const Setting& s : kSettings)
-        if (key == s.key)
-            return &s;
-    return nullptr;
-}
-
 // The hint for a key written exactly, from its value and what GetFloat
 // reads of it; false when the value is as it should be.
-bool CheckValue(const Setting& s, const std::string& value, float read, ConfigHint* hint)
+bool CheckValue(const SettingInfo& s, const std::string& value, float read, ConfigHint* hint)
 {
-    if (s.shape == Shape::Text)
+    if (s.shape == SettingShape::Text)
         return false;
     // What the setting falls back to: 0 for a sensitivity.
-    hint->used = s.fallback;
+    hint->used = s.shape == SettingShape::Sensitivity ? 0 : s.fallback;
     hint->off = s.off;
     double v = read;
     char* end = nullptr;
@@ -99,15 +64,15 @@ bool CheckValue(const Setting& s, const std::string& value, float read, ConfigHi
         hint->kind = HintKind::Empty;
     } else if (!std::isfinite(v)) {
         hint->kind = HintKind::NotFinite;
-    } else if (s.shape == Shape::Positive && v < 0) {
+    } else if (s.shape == SettingShape::Positive && v < 0) {
         hint->kind = HintKind::NotPositive;
     } else if (!whole) {
         hint->kind = HintKind::NotANumber;
-        if (s.shape == Shape::Sensitivity || v > 0) {
+        if (s.shape == SettingShape::Sensitivity || v > 0) {
             hint->used = s.max > 0 ? std::min(std::max(v, s.min), s.max) : v;
             hint->off = false;
         }
-    } else if (s.shape == Shape::Positive && v > 0 && s.max > 0 && (v > s.max || v < s.min)) {
+    } else if (s.shape == SettingShape::Positive && v > 0 && s.max > 0 && (v > s.max || v < s.min)) {
         hint->kind = v > s.max ? HintKind::AboveRange : HintKind::BelowRange;
         hint->used = v > s.max ? s.max : s.min;
         hint->off = false;
@@ -117,12 +82,24 @@ bool CheckValue(const Setting& s, const std::string& value, float read, ConfigHi
     return true;
 }
 
-// The setting a key that is not one probably meant, or null.
-const Setting* Meant(const std::string& key, bool* caseOnly)
+// A Positive setting as Cursorlook uses it: the fallback unless a positive
+// finite number, then brought into the range.
+double ReadPositive(const ini::IniFile& ini, const SettingInfo& s)
 {
-    const Setting* nearest = nullptr;
+    const double v = ini.GetFloat(kMain, s.key, 0.0f);
+    if (!std::isfinite(v) || v <= 0)
+        return s.fallback;
+    if (s.max > 0)
+        return std::min(std::max(v, s.min), s.max);
+    return v;
+}
+
+// The setting a key that is not one probably meant, or null.
+const SettingInfo* Meant(const std::string& key, bool* caseOnly)
+{
+    const SettingInfo* nearest = nullptr;
     size_t best = 0;
-    for (const Setting& s : kSettings) {
+    for (const SettingInfo& s : kSettings) {
         if (ini::EqualsIgnoringAsciiCase(key, s.key)) {
             *caseOnly = true;
             return &s;
@@ -147,14 +124,43 @@ std::string Number(double v)
 
 }  // namespace
 
+const SettingInfo* FindSetting(const std::string& key)
+{
+    for (const SettingInfo& s : kSettings)
+        if (key == s.key)
+            return &s;
+    return nullptr;
+}
+
+ComfortSettings ReadComfortSettings(const ini::IniFile& ini)
+{
+    ComfortSettings c;
+    c.rate = ReadPositive(ini, kSettings[kRate]);
+    c.minCutoff = ReadPositive(ini, kSettings[kMinCutoff]);
+    c.beta = ReadPositive(ini, kSettings[kBeta]);
+    c.dCutoff = ReadPositive(ini, kSettings[kDCutoff]);
+    c.deadzone = ReadPositive(ini, kSettings[kDeadzone]);
+    c.centreKeepsPointer = ReadPositive(ini, kSettings[kCentreKeepsPointer]) > 0;
+    return c;
+}
+
 CursorlookConfig ReadConfig(const ini::IniFile& ini)
 {
     CursorlookConfig c;
-    c.sensX = ini.GetFloat(kMain, "SensX", 4.5f);
-    c.sensY = ini.GetFloat(kMain, "SensY", 3.5f);
+    c.sensX = ini.GetFloat(kMain, kSettings[kSensX].key, static_cast<float>(kSettings[kSensX].fallback));
+    c.sensY = ini.GetFloat(kMain, kSettings[kSensY].key, static_cast<float>(kSettings[kSensY].fallback));
     c.comfort = ReadComfortSettings(ini);
-    c.profile = ini.GetString(kMain, "Profile", "");
+    c.profile = ini.GetString(kMain, kSettings[kProfile].key, "");
     return c;
+}
+
+bool CheckSettingValue(const SettingInfo& s, const std::string& value, ConfigHint* hint)
+{
+    *hint = {HintKind::UnknownKey, s.key, value, ""};
+    // Read as Cursorlook reads it from the file.
+    ini::IniFile one;
+    one.Parse(std::string("[") + kMain + "]\n" + s.key + "=" + value + "\n");
+    return CheckValue(s, value, one.GetFloat(kMain, s.key, 0.0f), hint);
 }
 
 std::vector<ConfigHint> CheckConfig(const ini::IniFile& ini)
@@ -171,13 +177,13 @@ std::vector<ConfigHint> CheckConfig(const ini::IniFile& ini)
             mainName = &name;
             for (const auto& kv : section.second) {
                 ConfigHint hint = {HintKind::UnknownKey, kv.first, kv.second, ""};
-                if (const Setting* s = Find(kv.first)) {
+                if (const SettingInfo* s = FindSetting(kv.first)) {
                     if (CheckValue(*s, kv.second, ini.GetFloat(kMain, s->key, 0.0f), &hint))
                         hints.push_back(hint);
                     continue;
                 }
                 bool caseOnly = false;
-                if (const Setting* s = Meant(kv.first, &caseOnly)) {
+                if (const SettingInfo* s = Meant(kv.first, &caseOnly)) {
                     hint.kind = caseOnly ? HintKind::WrongCase : HintKind::Misspelt;
                     hint.other = s->key;
                 }
@@ -186,7 +192,7 @@ std::vector<ConfigHint> CheckConfig(const ini::IniFile& ini)
         } else if (name.empty()) {
             for (const auto& kv : section.second) {
                 bool caseOnly = false;
-                const Setting* s = Find(kv.first);
+                const SettingInfo* s = FindSetting(kv.first);
                 if (!s)
                     s = Meant(kv.first, &caseOnly);
                 if (s && (caseOnly || kv.first == s->key))
@@ -201,7 +207,7 @@ std::vector<ConfigHint> CheckConfig(const ini::IniFile& ini)
 
 std::string HintText(const ConfigHint& h)
 {
-    const Setting* s = Find(h.key);
+    const SettingInfo* s = FindSetting(h.key);
     std::string written = h.key + "=" + h.value;
     std::string result = h.off ? "so " + h.key + " is off" : "so " + Number(h.used) + " is used";
     std::string still;

@@ -13,13 +13,62 @@ class IniFile;
 
 namespace aurx::cursorlook {
 
+// Every key of [Main]: how its value is read, its default and its range.
+// Cursorlook reads, describes and hints by it; the window's Cursorlook page
+// offers and checks the same keys.
+enum class SettingShape {
+    Sensitivity,  // any finite number; junk reads as 0
+    Positive,     // a positive number or the fallback
+    Text,
+};
+struct SettingInfo {
+    const char* key;
+    SettingShape shape;
+    double fallback;   // absent (and, for Positive, not positive): this
+    bool off;          // Positive: the fallback switches the setting off
+    double min, max;   // Positive: the range, 0 for none
+    const char* axis;  // Sensitivity: "horizontally" or "vertically"
+};
+// clang-format off
+constexpr SettingInfo kSettings[] = {
+    // Rate: beyond the top a pass is shorter than reading the HMD takes
+    // anyway; below the bottom the pointer would hardly follow the head.
+    {"SensX",     SettingShape::Sensitivity, 4.5, false, 0, 0,      "horizontally"},
+    {"SensY",     SettingShape::Sensitivity, 3.5, false, 0, 0,      "vertically"},
+    {"Rate",      SettingShape::Positive,    0,   true,  1, 100000, nullptr},
+    {"MinCutoff", SettingShape::Positive,    0,   true,  0, 0,      nullptr},
+    {"Beta",      SettingShape::Positive,    0,   false, 0, 0,      nullptr},
+    {"DCutoff",   SettingShape::Positive,    1,   false, 0, 0,      nullptr},
+    {"Deadzone",  SettingShape::Positive,    0,   true,  0, 0,      nullptr},
+    {"Profile",   SettingShape::Text,        0,   false, 0, 0,      nullptr},
+    {"CentreKeepsPointer", SettingShape::Positive, 0, true, 0, 0,   nullptr},
+};
+// clang-format on
+enum SettingIndex : int {
+    kSensX,
+    kSensY,
+    kRate,
+    kMinCutoff,
+    kBeta,
+    kDCutoff,
+    kDeadzone,
+    kProfile,
+    kCentreKeepsPointer,
+};
+
+// The row of key, matched exactly; null for no setting.
+const SettingInfo* FindSetting(const std::string& key);
+
 struct CursorlookConfig {
-    double sensX = 4.5, sensY = 3.5;
+    double sensX = kSettings[kSensX].fallback, sensY = kSettings[kSensY].fallback;
     ComfortSettings comfort;
     std::string profile;  // [Main] Profile: empty when absent
 };
 
 CursorlookConfig ReadConfig(const ini::IniFile& ini);
+// The comfort settings alone: Rate, the filter's three, Deadzone and
+// CentreKeepsPointer.
+ComfortSettings ReadComfortSettings(const ini::IniFile& ini);
 
 enum class HintKind {
     NotANumber,       // SensX=abc: the value read is used
@@ -48,6 +97,11 @@ struct ConfigHint {
 // One hint for each key or section that is not read as its writer likely
 // meant, in file order of sections and keys.
 std::vector<ConfigHint> CheckConfig(const ini::IniFile& ini);
+
+// The hint for value written under setting s, as CheckConfig gives it;
+// false when Cursorlook takes the value as written (for a program that
+// writes Config.ini and refuses what Cursorlook would warn about).
+bool CheckSettingValue(const SettingInfo& s, const std::string& value, ConfigHint* hint);
 
 // The hint as a line for a person, LF included.
 std::string HintText(const ConfigHint& hint);

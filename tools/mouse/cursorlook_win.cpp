@@ -16,6 +16,7 @@
 
 #include "centre_request_win.h"
 #include "config.h"
+#include "driver_load_win.h"
 #include "cursorlook_control.h"
 #include "cursorlook_loop.h"
 #include "encoding.h"
@@ -23,9 +24,12 @@
 #include "ini_file.h"
 #include "keys_win.h"
 #include "outside_win.h"
-#include "profile_folder_win.h"
-#include "registry_win.h"
 #include "auto_centre.h"
+#include "profile_folder_win.h"
+#include "receiver_diagnosis.h"
+#include "registry_win.h"
+#include "settings_watch_win.h"
+#include "udp_settings.h"
 
 using namespace aurx::cursorlook;
 using aurx::ini::IniFile;
@@ -205,6 +209,9 @@ public:
         // Requests made before this are not ours; without the block only
         // Ctrl+Alt+R centres.
         centre_.Open();
+        aurx::LoadVerdict choice;
+        if (aurx::ReadDriverChoice(&choice) && _stricmp(choice.file.c_str(), aurx::udp::kUdpFile) == 0)
+            udpWatch_.reset(new aurx::udp::SettingsWatch());
     }
 
     // Runs until the stop command; answers the exit code.
@@ -253,6 +260,8 @@ public:
                 ReadConfig(now);
             if (profileWatch_ && profileWatch_->Due(now))
                 ReloadProfile(now);
+            if (udpWatch_ && now >= udpCheckAt_)
+                SayUdpChange(now);
             if (CommandsPending() && !Obey(now))
                 return 0;
             if (timer_)
@@ -298,6 +307,15 @@ private:
                          : "Cursorlook resumed.\n");
         if (answering_)
             Say(StateReply(State()));
+    }
+
+    // Udp takes up a changed UdpPort or UdpAddress by itself: say so.
+    void SayUdpChange(double now)
+    {
+        udpCheckAt_ = now + 0.1;
+        aurx::udp::SettingsReading values;
+        if (udpWatch_->Changed(&values))
+            Tell((aurx::udp::SettingsTakenUpText(values.Ok(), values.values) + "\n").c_str());
     }
 
     // A change of presence is told once it has held for a moment, so a
@@ -526,6 +544,8 @@ private:
     aurx::centre::Listener centre_;
     HMDData hmd_ = {};
     std::unique_ptr<PassTimer> timer_;
+    std::unique_ptr<aurx::udp::SettingsWatch> udpWatch_;  // while Udp is the driver
+    double udpCheckAt_ = 0;
     bool reported_;
     int64_t presenceSince_ = -1;
     bool answering_ = false;  // a command has come: state changes are announced

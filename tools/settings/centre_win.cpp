@@ -1,7 +1,7 @@
 // Aurxconf centre: raises the session's centre request, so Cursorlook, the
 // FreeTrack publisher, send and the window each make the current pose their
 // centre, as holding Ctrl+Alt+R does; for scripts and stream-deck buttons.
-#include "centre_win.h"
+#include "cli.h"
 
 #include "centre_request_win.h"
 #include "settings_win.h"
@@ -32,6 +32,7 @@ int Centre(const Command&)
 
 }  // namespace
 
+// Exit codes: 0 the request went out, 1 it could not be made.
 extern const CommandInfo kCentreCommand = {"centre",
                                            0,
                                            0,

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "candidate_win.h"
+#include "driver_load_win.h"
 #include "play_keys_win.h"
+#include "receiver_diagnosis.h"
 #include "settings_win.h"
 #include "steady_clock.h"
 
@@ -120,6 +122,9 @@ int FreeTrackPublisher::Start()
         return 1;
     if (!LoadCommandAurx(&aurx_))
         return 1;
+    aurx::LoadVerdict choice;
+    if (aurx::ReadDriverChoice(&choice) && _stricmp(choice.file.c_str(), aurx::udp::kUdpFile) == 0)
+        udpWatch_.emplace();
     std::string error;
     if (!profiles_.Start(SteadySeconds(), &error)) {
         PrintLine("Error: " + error + ".");
@@ -169,6 +174,7 @@ bool FreeTrackPublisher::Pass()
         return false;
     }
     FollowGame();
+    SayUdpChange(now);
     profiles_.Pass(now, gameId_, foreground_.Name(now));
     if (r != AURX_OK) {
         SayAbsent(r);
@@ -232,6 +238,16 @@ void FreeTrackPublisher::SayAbsent(int32_t result)
         PrintLine("HMD absent (Aurx answers " + std::to_string(result) +
                   "): games keep the last frame; Aurxconf status tells why.");
     absent_ = true;
+}
+
+void FreeTrackPublisher::SayUdpChange(double now)
+{
+    aurx::udp::SettingsReading values;
+    if (!udpWatch_ || now < udpCheckAt_)
+        return;
+    udpCheckAt_ = now + 0.1;
+    if (udpWatch_->Changed(&values))
+        PrintLine(aurx::udp::SettingsTakenUpText(values.Ok(), values.values));
 }
 
 void FreeTrackPublisher::SayPresent()

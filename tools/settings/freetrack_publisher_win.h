@@ -18,6 +18,7 @@
 #include "owners.h"
 #include "pacer.h"
 #include "pose_profiles_win.h"
+#include "settings_watch_win.h"
 
 namespace aurx::aurxconf {
 
@@ -60,6 +61,7 @@ private:
     void FollowGame();
     void SayAbsent(int32_t result);
     void SayPresent();
+    void SayUdpChange(double now);
     void Publish(const HMDData& hmd, const HMDData& raw, double now);
 
     struct OwnedHeap {
@@ -84,6 +86,9 @@ private:
     int32_t gameId_ = 0;
     long published_ = 0;
     int result_ = 0;
+    // While Udp is the driver: its values, looked at ten times a second.
+    std::optional<aurx::udp::SettingsWatch> udpWatch_;
+    double udpCheckAt_ = 0;
 };
 
 }  // namespace aurx::aurxconf

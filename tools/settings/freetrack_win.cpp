@@ -82,6 +82,8 @@ std::string FreeTrackStatusLine()
     return line;
 }
 
+// Exit codes: 0 stopped, 1 no usable Aurx, 2 bad options, 3 another
+// publisher owns the mapping.
 extern const CommandInfo kFreeTrackCommand = {"freetrack",
                                               0,
                                               0,

@@ -7,8 +7,8 @@
 
 namespace aurx::aurxconf {
 
-// Exit codes: 0 stopped, 1 no usable Aurx, 2 bad options, 3 another
-// publisher owns the mapping.
+// The freetrack command (main_win.cpp lists it), which the prefix's service
+// runs too.
 extern const CommandInfo kFreeTrackCommand;
 
 // Ends a running publisher after its frame, as Ctrl+C does: the stop of

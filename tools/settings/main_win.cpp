@@ -8,32 +8,44 @@
 #include <iterator>
 #include <vector>
 
-#include "centre_win.h"
-#include "freetrack_win.h"
 #include "owners.h"
 #include "probe_win.h"
-#include "send_win.h"
-#include "service_win.h"
 #include "settings_win.h"
-#include "steamvr_win.h"
 
 using namespace aurx::aurxconf;
 
 namespace {
 
-const CommandInfo* const kCommands[] = {
-    &kStatusCommand,      // status_win.cpp, the default
-    &kSetDriverCommand,   // choose_win.cpp
-    &kSetLibraryCommand,  // choose_win.cpp
-    &kListCommand,        // list_win.cpp
-    &kWatchCommand,       // watch_win.cpp
-    &kCheckCommand,       // check_win.cpp
-    &kSendCommand,        // send_win.cpp
-    &kFreeTrackCommand,   // freetrack_win.cpp
-    &kServiceCommand,     // service_win.cpp
-    &kSteamVRCommand,     // steamvr_win.cpp
-    &kCentreCommand,      // centre_win.cpp
-};
+// The commands, in the order the help lists them, each defined in the file
+// its line names: a new command is that file and one line here.
+// clang-format off
+#define AURXCONF_COMMANDS(X)                               \
+    X(kStatusCommand)     /* status_win.cpp, the default */ \
+    X(kSetDriverCommand)  /* choose_win.cpp */              \
+    X(kSetLibraryCommand) /* choose_win.cpp */              \
+    X(kListCommand)       /* list_win.cpp */                \
+    X(kWatchCommand)      /* watch_win.cpp */               \
+    X(kCheckCommand)      /* check_win.cpp */               \
+    X(kSendCommand)       /* send_win.cpp */                \
+    X(kFreeTrackCommand)  /* freetrack_win.cpp */           \
+    X(kServiceCommand)    /* service_win.cpp */             \
+    X(kSteamVRCommand)    /* steamvr_win.cpp */             \
+    X(kCentreCommand)     /* centre_win.cpp */
+// clang-format on
+
+}  // namespace
+
+namespace aurx::aurxconf {
+#define AURXCONF_DECLARE(name) extern const CommandInfo name;
+AURXCONF_COMMANDS(AURXCONF_DECLARE)
+#undef AURXCONF_DECLARE
+}  // namespace aurx::aurxconf
+
+namespace {
+
+#define AURXCONF_ADDRESS(name) &name,
+const CommandInfo* const kCommands[] = {AURXCONF_COMMANDS(AURXCONF_ADDRESS)};
+#undef AURXCONF_ADDRESS
 constexpr size_t kCommandCount = sizeof kCommands / sizeof kCommands[0];
 
 std::vector<std::string> Arguments()

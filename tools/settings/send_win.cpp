@@ -19,7 +19,6 @@
 #include "play_keys_win.h"
 #include "pose_profiles_win.h"
 #include "send.h"
-#include "send_win.h"
 #include "settings_win.h"
 #include "steady_clock.h"
 #include "udp_settings_win.h"
@@ -196,6 +195,7 @@ int Send(const Command& c)
 
 // --rate is send's own; --frames and the destination too, so all of its
 // arguments reach it as they are.
+// send [HOST[:PORT]] [--rate HZ] [--frames N].
 extern const CommandInfo kSendCommand = {"send",
                                          0,
                                          0,

@@ -107,6 +107,7 @@ int RunService(const Command& command)
 
 }  // namespace
 
+// Exit codes: those of freetrack, and 2 when not started as a service.
 extern const CommandInfo kServiceCommand = {"service",
                                             0,
                                             0,

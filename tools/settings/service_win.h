@@ -8,7 +8,4 @@ namespace aurx::aurxconf {
 // The name the prefix registers the service under.
 extern const wchar_t* const kServiceName;
 
-// Exit codes: those of freetrack, and 2 when not started as a service.
-extern const CommandInfo kServiceCommand;
-
 }  // namespace aurx::aurxconf

@@ -28,10 +28,6 @@ constexpr const char* kOtherArch = "x64";
 #endif
 using aurx::kOwnMachine;
 
-// The commands, one file each; the program's table lists them.
-extern const CommandInfo kStatusCommand, kSetDriverCommand, kSetLibraryCommand, kListCommand, kWatchCommand,
-    kCheckCommand;
-
 // Writes UTF-8 text to standard output: through the console's UTF-16
 // interface when it is a console, as bytes otherwise (pipes, files).
 void Print(const std::string& text);

@@ -11,7 +11,6 @@
 #include "names.h"
 #include "probe_win.h"
 #include "registry_win.h"
-#include "send_win.h"
 #include "settings_win.h"
 #include "udp_status_win.h"
 #include "owners.h"

@@ -1,5 +1,5 @@
 // Aurxconf steamvr register | unregister | status.
-#include "steamvr_win.h"
+#include "cli.h"
 
 #include <windows.h>
 #include <shlobj.h>
@@ -479,6 +479,9 @@ int Run(const Command& c)
 
 }  // namespace
 
+// Exit codes: 0 done (or nothing to do; status: SteamVR is installed and the
+// driver registered), 1 a write failed (status: something is missing),
+// 2 refused: no such driver folder, SteamVR not set up, a damaged file.
 extern const CommandInfo kSteamVRCommand = {
     "steamvr",
     1,

@@ -11,6 +11,7 @@
 
 #include "driver_load_win.h"
 #include "datagram.h"
+#include "receiver_diagnosis.h"
 #include "receiver_status_win.h"
 #include "receiver_win.h"
 #include "registry_win.h"
@@ -22,11 +23,11 @@ namespace aurx::aurxconf {
 namespace {
 
 using aurx::udp::BlockStatus;
+using aurx::udp::kQuietMs;
 using aurx::udp::ReceiverState;
+using aurx::udp::ReceiverVerdict;
 
 const char* const kRegAdd = "reg add HKCU\\Software\\Aurivex /v ";
-// Nothing for this long means nothing is sent here.
-constexpr std::uint32_t kQuietMs = 2000;
 
 std::string PortProblem(aurx::udp::SettingsStatus s)
 {
@@ -96,8 +97,18 @@ std::string Rate(double perSecond)
     return text;
 }
 
-std::string PortInUse(const std::string& endpoint)
+// The port is held: by an Aurivex program still on the earlier UdpPort or
+// UdpAddress (which it leaves within a second), or by another program.
+std::string PortInUse(const std::string& endpoint, std::uint16_t port)
 {
+    aurx::udp::PortHolder holder;
+    if (aurx::udp::FindPortHolder(port, &holder) && holder.process != GetCurrentProcessId())
+        return "Port " + endpoint + " is held by Aurivex's own " + holder.program + " (process " +
+               std::to_string(holder.process) + "), which receives on " + aurx::udp::FormatIPv4(holder.address) + ":" +
+               std::to_string(port) +
+               " by the earlier UdpPort or UdpAddress; running programs take up a changed value within a second, "
+               "so run status again. If it stays, close " +
+               holder.program + " and start it again.";
     return "Port " + endpoint +
            " is in use by another program, so Udp has no device: close that program (opentrack's own UDP input, "
            "for one), or send to another port and set UdpPort to it.";
@@ -125,40 +136,41 @@ BlockStatus Settled(const aurx::udp::Settings& s, BlockStatus status)
 }
 
 // The lines of a receiver and its traffic; true when nothing usable arrives.
-bool ReportReceiver(const BlockStatus& s, const std::string& endpoint, bool ownReceiver,
-                    std::vector<std::string>& problems)
+bool ReportReceiver(const BlockStatus& s, const aurx::udp::Settings& values, const std::string& endpoint,
+                    bool ownReceiver, std::vector<std::string>& problems)
 {
     PrintLine("  receiver: " +
               (ownReceiver ? std::string("this status, for 2 s") : "process " + std::to_string(s.receiverProcess)) +
               ", " + StateText(s.state));
-    if (s.state == ReceiverState::PortInUse) {
-        problems.push_back(PortInUse(endpoint));
+    const ReceiverVerdict verdict = aurx::udp::Diagnose(s);
+    if (verdict == ReceiverVerdict::PortHeld) {
+        problems.push_back(PortInUse(endpoint, values.port));
         return true;
     }
     if (s.state != ReceiverState::Receiving)
         return false;
     PrintLine("  datagrams: " + std::to_string(s.Received()) + " received, " + std::to_string(s.accepted) + " taken, " +
-              std::to_string(s.Rejected()) + " dropped (" + std::to_string(s.wrongSize) + " neither 48 nor 50 bytes, " +
-              std::to_string(s.notFinite) + " not finite, " + std::to_string(s.noOrientation) +
-              " FreePIE without orientation)");
+              std::to_string(s.Rejected()) + " dropped (" + std::to_string(s.wrongSize) + " neither " +
+              aurx::udp::DatagramSizesText(" nor ") + " bytes, " + std::to_string(s.notFinite) + " not finite, " +
+              std::to_string(s.noOrientation) + " FreePIE without orientation)");
     if (s.acceptedAgeMs != BlockStatus::kNever)
         PrintLine("  last pose: " + std::string(FormatName(s.lastFormat)) + ", " + Rate(s.posesPerSecond) +
                   " a second, " + Age(s.acceptedAgeMs) + " ago");
     else
         PrintLine("  last pose: none yet");
-    if (s.acceptedAgeMs < kQuietMs)
-        return false;
-    const std::uint32_t quiet = s.QuietMs();
-    if (quiet == BlockStatus::kNever || quiet >= kQuietMs) {
+    if (verdict == ReceiverVerdict::Quiet) {
+        const std::uint32_t quiet = s.QuietMs();
         const std::uint32_t seconds = quiet == BlockStatus::kNever ? kQuietMs / 1000 : quiet / 1000;
         problems.push_back("Nothing received on " + endpoint + " for " + std::to_string(seconds) +
                            " s: is the tracker sending to this address and port?");
-    } else {
-        problems.push_back("Datagrams arrive on " + endpoint +
-                           ", but none Udp can read: set the tracker's output to opentrack's \"UDP over network\" "
-                           "(48 bytes) or FreePIE's IMU datagrams (50 bytes, with orientation).");
+        return true;
     }
-    return true;
+    if (verdict == ReceiverVerdict::Unreadable) {
+        problems.push_back("Datagrams arrive on " + endpoint + ", but none Udp can read: set the tracker's output to " +
+                           aurx::udp::DatagramOutputsText(true) + ".");
+        return true;
+    }
+    return false;
 }
 
 DWORD WINAPI ReceiverThread(LPVOID context)
@@ -190,7 +202,7 @@ bool ListenAsUdp(const aurx::udp::Settings& settings, const std::string& endpoin
                 Sleep(10);
             if (s.state != ReceiverState::None) {
                 s = Settled(settings, s);
-                quiet = ReportReceiver(s, endpoint, s.receiverProcess == GetCurrentProcessId(), problems);
+                quiet = ReportReceiver(s, settings, endpoint, s.receiverProcess == GetCurrentProcessId(), problems);
             }
             SetEvent(c.stop);
             WaitForSingleObject(thread, INFINITE);
@@ -229,7 +241,7 @@ bool ReportUdp(std::vector<std::string>& problems)
     const std::string endpoint = address + ":" + port;
     if (reading.source == aurx::udp::StatusSource::Block && reading.status.state != ReceiverState::None) {
         const BlockStatus s = Settled(r.values, reading.status);
-        return ReportReceiver(s, endpoint, false, problems) && chosen;
+        return ReportReceiver(s, r.values, endpoint, false, problems) && chosen;
     }
     if (reading.source == aurx::udp::StatusSource::OtherBuild)
         PrintLine("  receiver: a block of another Aurivex version; its programs and these do not share poses");
@@ -247,7 +259,7 @@ bool ReportUdp(std::vector<std::string>& problems)
             quiet = ListenAsUdp(r.values, endpoint, problems);
     } else if (error == WSAEADDRINUSE || error == WSAEACCES) {
         PrintLine("  port " + endpoint + ": in use by another program");
-        problems.push_back(PortInUse(endpoint));
+        problems.push_back(PortInUse(endpoint, r.values.port));
         quiet = chosen;
     } else if (error == WSAEADDRNOTAVAIL) {
         PrintLine("  port " + endpoint + ": " + address + " is not an address of this machine");

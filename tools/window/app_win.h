@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "child_win.h"
+#include "config.h"
 #include "drivers_win.h"
 #include "owners.h"
 #include "view_win.h"
@@ -48,7 +49,8 @@ struct App {
     int32_t shownResults[2] = {1, 1};
     std::string udpLine;      // the Udp receiver's line last shown
     ULONGLONG udpReadAt = 0;  // when its block was last read
-    float sens[2] = {4.5f, 3.5f};
+    float sens[2] = {static_cast<float>(aurx::cursorlook::kSettings[aurx::cursorlook::kSensX].fallback),
+                     static_cast<float>(aurx::cursorlook::kSettings[aurx::cursorlook::kSensY].fallback)};
 };
 extern App g_app;
 

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -190,10 +191,12 @@ void ReadSensitivities()
     char exe[MAX_PATH] = "";
     GetModuleFileNameA(nullptr, exe, MAX_PATH);
     ini::IniFile ini("Config.ini", exe);
-    const float x = ini.GetFloat("Main", "SensX", 4.5f), y = ini.GetFloat("Main", "SensY", 3.5f);
-    auto clamp = [](float v) { return v < kMinSens ? kMinSens : v > kMaxSens ? kMaxSens : v; };
-    g_app.sens[0] = clamp(x == x ? x : 4.5f);
-    g_app.sens[1] = clamp(y == y ? y : 3.5f);
+    const cursorlook::CursorlookConfig config = cursorlook::ReadConfig(ini);
+    const double read[2] = {config.sensX, config.sensY};
+    for (int axis = 0; axis < 2; ++axis) {
+        const double v = read[axis] == read[axis] ? read[axis] : cursorlook::kSettings[axis].fallback;
+        g_app.sens[axis] = static_cast<float>(v < kMinSens ? kMinSens : v > kMaxSens ? kMaxSens : v);
+    }
 }
 
 }  // namespace aurx::window
@@ -242,6 +245,17 @@ void CommitSetting(int id)
         if (!value.empty() && (end == value.c_str() || *end != 0 || !(number == number))) {
             SetText(kIdCursorlookState,
                     key + " takes a number (" + value + " is none); leave the box empty to turn it off.");
+            return;
+        }
+        // Nothing Cursorlook would warn about and then read otherwise.
+        cursorlook::ConfigHint hint;
+        const cursorlook::SettingInfo* setting = cursorlook::FindSetting(key);
+        if (!value.empty() && setting && cursorlook::CheckSettingValue(*setting, value, &hint)) {
+            char range[96] = "";
+            if (setting->max > 0)
+                std::snprintf(range, sizeof range, " from %g to %g", setting->min, setting->max);
+            SetText(kIdCursorlookState, key + " takes a positive number" + range + " (not " + value +
+                                            "); leave the box empty to turn it off.");
             return;
         }
         const bool ok = EditConfig([&](const std::string& text) {

@@ -10,6 +10,7 @@
 #include "app_win.h"
 #include "child_win.h"
 #include "datagram.h"
+#include "receiver_diagnosis.h"
 #include "receiver_status_win.h"
 #include "udp_settings.h"
 #include "window_ids.h"
@@ -217,11 +218,8 @@ void OnStatusDone(const StatusDone& s)
 
 namespace {
 
-using aurx::udp::BlockStatus;
-using aurx::udp::ReceiverState;
+using aurx::udp::ReceiverVerdict;
 
-// Nothing for this long means nothing is sent here.
-constexpr std::uint32_t kQuietMs = 2000;
 // The receiver's block is read this often, not every frame.
 constexpr ULONGLONG kUdpReadMs = 250;
 
@@ -237,6 +235,22 @@ std::string FormatName(aurx::udp::DatagramFormat f)
     return name ? std::string(" (") + name + ")" : std::string();
 }
 
+// Who holds the port: an Aurivex program still on the earlier values, which
+// it leaves within a second, or another program.
+std::string PortHeldLine(std::uint16_t port)
+{
+    const std::string p = std::to_string(port);
+    aurx::udp::PortHolder holder;
+    // The live view's own Udp among them: it too takes the change up.
+    if (aurx::udp::FindPortHolder(port, &holder))
+        return "Udp: Aurivex's own " + holder.program + " (process " + std::to_string(holder.process) +
+               ") still holds port " + p +
+               " by the earlier UdpPort or UdpAddress; it takes up the new value within a "
+               "second.";
+    return "Udp: another program holds port " + p +
+           ": close it (opentrack's own UDP input, for one), or send to another port and set UdpPort to it.";
+}
+
 // What the tracker does, as Udp's receiver sees it; empty when the receiver
 // has nothing to say yet (the load summary stands then).
 std::string UdpLine()
@@ -247,30 +261,31 @@ std::string UdpLine()
                "it).";
     if (r.source != aurx::udp::StatusSource::Block)
         return {};
-    const BlockStatus& s = r.status;
+    const aurx::udp::BlockStatus& s = r.status;
     const std::string port = std::to_string(r.settings.values.port);
     const std::string endpoint = aurx::udp::FormatIPv4(r.settings.values.address) + ":" + port;
-    if (s.state == ReceiverState::PortInUse)
-        return "Udp: another program holds port " + port +
-               ": close it (opentrack's own UDP input, for one), or send to another port and set UdpPort to it.";
-    if (s.state == ReceiverState::NoSocket)
+    switch (aurx::udp::Diagnose(s)) {
+    case ReceiverVerdict::PortHeld:
+        return PortHeldLine(r.settings.values.port);
+    case ReceiverVerdict::NoSocket:
         return "Udp: no socket could be opened for port " + port + "; trying again.";
-    if (s.state != ReceiverState::Receiving)
+    case ReceiverVerdict::NoReceiver:
         return {};
-    if (s.acceptedAgeMs < kQuietMs) {
+    case ReceiverVerdict::Receiving: {
         if (s.posesPerSecond <= 0)
             return "Udp: receiving poses from " + endpoint + FormatName(s.lastFormat);
         char rate[32];
         std::snprintf(rate, sizeof rate, s.posesPerSecond >= 10 ? "%.0f" : "%.1f", s.posesPerSecond);
         return "Udp: receiving " + std::string(rate) + " poses a second from " + endpoint + FormatName(s.lastFormat);
     }
-    if (s.rejectedAgeMs < kQuietMs)
-        return "Udp: datagrams arrive on port " + port +
-               ", but none it can read: set the tracker's output to opentrack's \"UDP over network\" or FreePIE's "
-               "IMU datagrams.";
-    const std::uint32_t quiet = s.QuietMs();
-    if (quiet == BlockStatus::kNever || quiet >= kQuietMs)
+    case ReceiverVerdict::Unreadable:
+        return "Udp: datagrams arrive on port " + port + ", but none it can read: set the tracker's output to " +
+               aurx::udp::DatagramOutputsText(false) + ".";
+    case ReceiverVerdict::Quiet:
         return "Udp: nothing arriving on port " + port + ": is the tracker sending here?";
+    case ReceiverVerdict::Listening:
+        break;
+    }
     return "Udp: listening on port " + port + "...";
 }
 

@@ -242,6 +242,40 @@ TEST_F(Config, StatusSaysWhenNothingArrivesAndWhatDoes)
     }
 }
 
+// UdpPort changed while the publisher reads through Udp: it says so, and
+// its Udp receives on the new port. Until a program has taken a change up
+// it holds the port by the earlier values: status names it as the Aurivex
+// program it is (here this test, whose Udp keeps a private key's values).
+TEST_F(Config, AChangedUdpPortIsTakenUpAndSaidAndStatusNamesAnAurivexHolder)
+{
+    const unsigned short port = kPortBase + 36, next = kPortBase + 37;
+    ConfigureBuiltDriver(kUdpFile);
+    SetDword(aurx::udp::kPortValue, port);
+    {
+        Child publisher(L"\"" + WideFromAnsi(BinPath("Aurxconf.exe")) + L"\" freetrack");
+        ASSERT_TRUE(publisher.WaitForOutput("Publishing", 20000)) << publisher.Output();
+        ASSERT_TRUE(WaitUntil([&] { return Receiving(port, publisher.pid()); }, 10000)) << publisher.Output();
+        SetDword(aurx::udp::kPortValue, next);
+        EXPECT_TRUE(publisher.WaitForOutput(
+            "Udp: UdpPort or UdpAddress changed; receiving on " + Endpoint(next) + " from now on.", 10000))
+            << publisher.Output();
+        EXPECT_TRUE(WaitUntil([&] { return Receiving(next, publisher.pid()); }, 10000));
+    }
+
+    // Every network on the port this process's Udp holds on 127.0.0.1.
+    SetDword(aurx::udp::kPortValue, port);
+    SetString(aurx::udp::kAddressValue, "0.0.0.0");
+    OwnReceiver earlier(port);
+    ASSERT_TRUE(earlier.started);
+    const RunResult r = Aurxconf("status");
+    EXPECT_NE(r.out.find("Problem: Port 0.0.0.0:" + std::to_string(port) +
+                         " is held by Aurivex's own udp_aurxconf_tests.exe (process " +
+                         std::to_string(GetCurrentProcessId()) + "), which receives on " + Endpoint(port)),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("opentrack's own UDP input"), std::string::npos) << r.out;
+}
+
 // Fake's fixed pose, sent by one process and read through Udp by another:
 // exactly what the mapping gives, to the last bit, and paced.
 TEST_F(Config, SendToUdpInAnotherProcessRoundTripsToTheLastBit)

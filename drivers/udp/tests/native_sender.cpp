@@ -7,6 +7,10 @@
 //       with flag 1 (raw values) the orientation follows nine raw sensor
 //       values; with a second pose, the second half of the datagrams carry it
 //   udp_native_sender PORT raw HEX   (one datagram of the given bytes)
+//   udp_native_sender PORT sweep SECONDS INTERVAL_MS
+//       opentrack datagrams for SECONDS by the clock, datagram i with all six
+//       values SweepValue(i): a reader can tell which datagram each field
+//       came from
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -46,6 +50,18 @@ std::string FreePie(unsigned flags, const float (&angles)[3])
     return bytes;
 }
 
+double SweepValue(long i)
+{
+    return 1.0 + static_cast<double>(i % 64) * 0.5;
+}
+
+double MonotonicSeconds()
+{
+    timespec t = {};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -53,7 +69,7 @@ int main(int argc, char** argv)
     if (argc < 4) {
         std::fprintf(stderr,
                      "usage: %s PORT COUNT X Y Z YAW PITCH ROLL [INTERVAL_MS] | PORT freepie COUNT FLAGS YAW PITCH "
-                     "ROLL [INTERVAL_MS [YAW2 PITCH2 ROLL2]] | PORT raw HEX\n",
+                     "ROLL [INTERVAL_MS [YAW2 PITCH2 ROLL2]] | PORT raw HEX | PORT sweep SECONDS INTERVAL_MS\n",
                      argv[0]);
         return 2;
     }
@@ -70,6 +86,22 @@ int main(int argc, char** argv)
         for (size_t i = 0; i + 1 < hex.size(); i += 2)
             bytes.push_back(static_cast<char>(std::strtoul(hex.substr(i, 2).c_str(), nullptr, 16)));
         return !send(bytes.data(), bytes.size());
+    }
+    if (std::strcmp(argv[2], "sweep") == 0) {
+        if (argc < 5)
+            return 2;
+        const double seconds = std::strtod(argv[3], nullptr), end = MonotonicSeconds() + seconds;
+        const long intervalMs = std::atol(argv[4]);
+        for (long i = 0; MonotonicSeconds() < end; ++i) {
+            double pose[6];
+            for (double& v : pose)
+                v = SweepValue(i);
+            if (!send(pose, sizeof pose))
+                return 1;
+            Pause(intervalMs);
+        }
+        close(sock);
+        return 0;
     }
     if (std::strcmp(argv[2], "freepie") == 0) {
         if (argc < 8)

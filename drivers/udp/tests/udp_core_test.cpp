@@ -1,5 +1,5 @@
-// The portable parts of Udp: the two datagram formats and the registry
-// values' rules.
+// The portable parts of Udp: the datagram formats and their table, the
+// registry values' rules, and the verdict on a receiver's status.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 
 #include "datagram.h"
 #include "opentrack_pose.h"
+#include "receiver_diagnosis.h"
 #include "udp_settings.h"
 
 using namespace aurx;
@@ -225,4 +226,58 @@ TEST(Settings, NamesAreSessionLocalAndPerEndpoint)
     s.port = 5000;
     s.address = 0;
     EXPECT_EQ(ReceiverMutexName(s), "Local\\Aurivex.Udp.0.0.0.0.5000.Receiver");
+}
+
+// Each row's size is read as its format and no other; a stored value no
+// row has is None; the words follow the rows.
+TEST(DatagramTable, EveryRowIsReadBySizeAndNamed)
+{
+    std::size_t longest = 0;
+    for (const DatagramFormatInfo& f : kDatagramFormats) {
+        unsigned char zeros[kLongestDatagram + 1] = {};
+        double pose[opentrack::kPoseValues];
+        EXPECT_EQ(ParseDatagram(zeros, f.bytes, pose).format, f.format) << f.name;
+        EXPECT_EQ(StoredDatagramFormat(static_cast<std::uint32_t>(f.format)), f.format) << f.name;
+        EXPECT_STREQ(DatagramFormatName(f.format), f.name);
+        longest = std::max(longest, f.bytes);
+    }
+    EXPECT_EQ(kLongestDatagram, longest);
+    EXPECT_EQ(StoredDatagramFormat(kDatagramFormatCount + 1), DatagramFormat::None);
+    EXPECT_EQ(StoredDatagramFormat(0xFFFFFFFFu), DatagramFormat::None);
+    EXPECT_EQ(DatagramFormatName(DatagramFormat::None), nullptr);
+    EXPECT_EQ(DatagramSizesText(" nor "), "48 nor 50");
+    EXPECT_EQ(DatagramOutputsText(true),
+              "opentrack's \"UDP over network\" (48 bytes) or FreePIE's IMU datagrams (50 bytes, with orientation)");
+    EXPECT_EQ(DatagramOutputsText(false), "opentrack's \"UDP over network\" or FreePIE's IMU datagrams");
+}
+
+TEST(ReceiverDiagnosis, OneVerdictForEachPictureOfTheReceiver)
+{
+    const std::uint32_t never = BlockStatus::kNever;
+    const struct {
+        const char* name;
+        ReceiverState state;
+        std::uint32_t acceptedAgeMs, rejectedAgeMs, stateAgeMs;
+        ReceiverVerdict verdict;
+    } cases[] = {
+        {"no receiver", ReceiverState::None, never, never, 5, ReceiverVerdict::NoReceiver},
+        {"port held", ReceiverState::PortInUse, never, never, 5, ReceiverVerdict::PortHeld},
+        {"no socket", ReceiverState::NoSocket, never, never, 5, ReceiverVerdict::NoSocket},
+        {"poses arrive", ReceiverState::Receiving, 10, never, 60000, ReceiverVerdict::Receiving},
+        {"poses and junk", ReceiverState::Receiving, 10, 5, 60000, ReceiverVerdict::Receiving},
+        {"only junk", ReceiverState::Receiving, never, 10, 60000, ReceiverVerdict::Unreadable},
+        {"junk after poses stopped", ReceiverState::Receiving, kQuietMs, 10, 60000, ReceiverVerdict::Unreadable},
+        {"bound moments ago", ReceiverState::Receiving, never, never, 100, ReceiverVerdict::Listening},
+        {"never anything", ReceiverState::Receiving, never, never, kQuietMs, ReceiverVerdict::Quiet},
+        {"poses stopped", ReceiverState::Receiving, kQuietMs, never, 60000, ReceiverVerdict::Quiet},
+        {"everything stopped", ReceiverState::Receiving, 9000, kQuietMs, 60000, ReceiverVerdict::Quiet},
+    };
+    for (const auto& c : cases) {
+        BlockStatus s = {};
+        s.state = c.state;
+        s.acceptedAgeMs = c.acceptedAgeMs;
+        s.rejectedAgeMs = c.rejectedAgeMs;
+        s.stateAgeMs = c.stateAgeMs;
+        EXPECT_EQ(Diagnose(s), c.verdict) << c.name;
+    }
 }

@@ -83,6 +83,29 @@ protected:
     unsigned short port_ = 0;
 };
 
+// A pose sent to the port arrives at this socket, which holds it: it went
+// there and not to Udp. The datagram's arrival, not a pause, tells that a
+// receiver had its chance.
+bool ArrivesAt(SOCKET s, unsigned short port)
+{
+    DWORD timeout = 10000;
+    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout);
+    Sender(port).Pose(1, 0, 0, 0, 0, 0);
+    char buf[64];
+    return recv(s, buf, sizeof buf, 0) == 48;
+}
+
+// The same through a socket of the test's own on the free port.
+bool ArrivesElsewhere(unsigned short port)
+{
+    int error = 0;
+    SOCKET s = aurx::udp::BindReceiver(At(port), &error);
+    const bool arrived = s != INVALID_SOCKET && ArrivesAt(s, port);
+    if (s != INVALID_SOCKET)
+        closesocket(s);
+    return arrived;
+}
+
 std::string Num(double v)
 {
     char b[64];
@@ -362,7 +385,7 @@ TEST_F(UdpDriver, ThePoseLastsHalfASecond)
     }
 }
 
-// Malformed values mean no device for the whole load, and nothing bound.
+// Malformed values mean no device until they are mended, and nothing bound.
 TEST_F(UdpDriver, AMalformedValueMeansNoDevice)
 {
     const unsigned short port = kPortBase + 5;
@@ -378,15 +401,13 @@ TEST_F(UdpDriver, AMalformedValueMeansNoDevice)
         {"address as a number", [&] { SetDword(aurx::udp::kPortValue, port); SetDword(aurx::udp::kAddressValue, 1); }},
         // clang-format on
     };
-    Sender send(port);
     for (const auto& c : cases) {
         DeleteConfig();
         c.set();
         Load();
         HMDData h;
         EXPECT_EQ(Read(&h), AURX_NO_DEVICE) << c.what;
-        send.Pose(1, 0, 0, 0, 0, 0);
-        Sleep(100);
+        EXPECT_TRUE(ArrivesElsewhere(port)) << c.what;
         EXPECT_EQ(Read(&h), AURX_NO_DEVICE) << c.what;
         EXPECT_FALSE(Receiving(port)) << c.what;
         udp_.reset();
@@ -411,15 +432,59 @@ TEST_F(UdpDriver, AForeignProgramOnThePortMeansNoDevice)
     EXPECT_TRUE(
         WaitUntil([&] { return BlockStatusOf(port_, &s) && s.state == aurx::udp::ReceiverState::PortInUse; }, 10000));
     EXPECT_EQ(s.socketError, static_cast<uint32_t>(WSAEADDRINUSE));
-    Sender send(port_);
-    send.Pose(1, 0, 0, 0, 0, 0);
-    Sleep(100);
+    EXPECT_TRUE(ArrivesAt(foreign, port_));
     EXPECT_EQ(Read(&h), AURX_NO_DEVICE);
+    Sender send(port_);
 
     closesocket(foreign);
     EXPECT_TRUE(WaitUntil([&] { return Receiving(port_); }, 10000));
     send.Pose(2, 0, 0, 0, 0, 0);
     EXPECT_TRUE(ReadsPresent([](const HMDData& r) { return r.X == -0.02; }));
+}
+
+// UdpPort, then UdpAddress, changed while Udp reads: the driver leaves the
+// old port (another program can bind it at once) and receives on the new
+// one within a second, without being loaded again.
+TEST_F(UdpDriver, TakesUpAChangedPortAndAddressWhileItReads)
+{
+    Receive(kPortBase + 18);
+    const unsigned short before = port_;
+    Sender(before).Pose(1, 0, 0, 0, 0, 0);
+    ASSERT_TRUE(ReadsPresent([](const HMDData& r) { return r.X == -0.01; }));
+
+    const unsigned short after = kPortBase + 19;
+    const ULONGLONG changedAt = GetTickCount64();
+    Configure(after);
+    EXPECT_TRUE(WaitUntil([&] { return Receiving(after); }, 10000));
+    // A second, with room for a loaded machine.
+    EXPECT_LT(GetTickCount64() - changedAt, 3000u);
+    Sender send(after);
+    HMDData h;
+    auto reads = [&](double x) {
+        return WaitUntil(
+            [&] { return send.Pose(x, 0, 0, 0, 0, 0) && Read(&h) == AURX_OK && std::fabs(h.X + x / 100) < 1e-12; },
+            10000);
+    };
+    EXPECT_TRUE(reads(2));
+    // The old port is free.
+    SOCKET old = INVALID_SOCKET;
+    int error = 0;
+    EXPECT_TRUE(WaitUntil([&] { return (old = aurx::udp::BindReceiver(At(before), &error)) != INVALID_SOCKET; }, 10000))
+        << error;
+    closesocket(old);
+
+    // Every network on the same port: 127.0.0.1's socket must go first.
+    aurx::udp::Settings everywhere = At(after);
+    everywhere.address = 0;
+    SetString(aurx::udp::kAddressValue, "0.0.0.0");
+    aurx::udp::BlockStatus s = {};
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return aurx::udp::ReadReceiverStatus(everywhere, &s) == aurx::udp::StatusSource::Block &&
+                   s.state == aurx::udp::ReceiverState::Receiving;
+        },
+        10000));
+    EXPECT_TRUE(reads(3));
 }
 
 // 100,000 datagrams within about a second: the reading only moves forwards,
@@ -612,8 +677,7 @@ TEST(UdpProcesses, AnOlderReceiversBlockMeansNoDeviceNotAMisread)
         ASSERT_TRUE(get);
         HMDData h;
         EXPECT_EQ(get(&h), AURX_NO_DEVICE);
-        Sender(port).Pose(1, 0, 0, 0, 0, 0);
-        Sleep(100);
+        EXPECT_TRUE(ArrivesElsewhere(port));
         EXPECT_EQ(get(&h), AURX_NO_DEVICE);
         EXPECT_TRUE(IsZeroed(h));
     }

@@ -13,6 +13,7 @@
 #include <stdint.h>
 
 #define AURX_NO_PROTOTYPES
+#include "aurivex_inputs.h"
 #include "aurx.h"
 #include "openvr_abi.h"
 
@@ -605,6 +606,23 @@ Loaded LoadDriver()
     return l;
 }
 
+// TestScripted's controls, in the module Aurx loads (same path, same module).
+using TestScriptFn = void (*)(const HMDData*, const ControllerData*, const ControllerData*, int32_t, int32_t);
+using TestRumbleLogFn = int32_t (*)(int32_t*, int32_t*);
+TestScriptFn g_script;
+TestRumbleLogFn g_rumbleLog;
+using TestReadsFn = int32_t (*)();
+TestReadsFn g_reads;  // null until TestScripted is loaded
+
+void LoadScripted()
+{
+    HMODULE m = LoadLibraryA(BinPath("TestScripted.dll"));
+    g_script = reinterpret_cast<TestScriptFn>(GetProcAddress(m, "TestScript"));
+    g_rumbleLog = reinterpret_cast<TestRumbleLogFn>(GetProcAddress(m, "TestRumbleLog"));
+    g_reads = reinterpret_cast<TestReadsFn>(GetProcAddress(m, "TestReads"));
+    CHECK(g_script && g_rumbleLog && g_reads, "TestScripted.dll has no test controls");
+}
+
 // What SteamVR's server does after Init: runs frames, then activates what
 // was added (so Activate may come after RunFrame), ids from kFirstId.
 void ActivateAll(ovr::ServerTrackedDeviceProvider* provider, int expected)
@@ -615,7 +633,14 @@ void ActivateAll(ovr::ServerTrackedDeviceProvider* provider, int expected)
           }),
           "%d devices added, %d expected", g_deviceCount, expected);
     provider->RunFrame();
-    Sleep(20);  // poses of added but inactive devices would show here
+    // Poses of added but inactive devices would show while the pose thread
+    // goes on: TestScripted counts its passes; the others give it a moment.
+    if (g_reads) {
+        const int32_t from = g_reads();
+        CHECK(WaitFor([&] { return g_reads() >= from + 3; }), "the pose thread stopped reading");
+    } else {
+        Sleep(20);
+    }
     for (int i = 0; i < g_deviceCount; ++i) {
         if (g_devices[i].activated)
             continue;
@@ -686,20 +711,6 @@ void CheckPresentPose(const ovr::DriverPose& p, const char* what)
           p.vecWorldFromDriverTranslation[2]);
 }
 
-// TestScripted's controls, in the module Aurx loads (same path, same module).
-using TestScriptFn = void (*)(const HMDData*, const ControllerData*, const ControllerData*, int32_t, int32_t);
-using TestRumbleLogFn = int32_t (*)(int32_t*, int32_t*);
-TestScriptFn g_script;
-TestRumbleLogFn g_rumbleLog;
-
-void LoadScripted()
-{
-    HMODULE m = LoadLibraryA(BinPath("TestScripted.dll"));
-    g_script = reinterpret_cast<TestScriptFn>(GetProcAddress(m, "TestScript"));
-    g_rumbleLog = reinterpret_cast<TestRumbleLogFn>(GetProcAddress(m, "TestRumbleLog"));
-    CHECK(g_script && g_rumbleLog, "TestScripted.dll has no test controls");
-}
-
 ControllerData Controller(double yaw, double pitch, double roll, uint16_t buttons, float trigger)
 {
     ControllerData c;
@@ -726,16 +737,17 @@ void Cleanup(Loaded& l, int threadsBefore)
     for (int i = 0; i < g_deviceCount; ++i)
         before += Poses(g_devices[i].serial);
     l.provider->Cleanup();
+    // Once the pose thread is gone nothing more can come (Cleanup joins it;
+    // behind Orbsense a pool thread stays, so there Cleanup's join it is).
+    CHECK(threadsBefore < 0 || WaitFor([&] { return ThreadCount() <= threadsBefore; }),
+          "%d threads after Cleanup, %d before", ThreadCount(), threadsBefore);
     long long after = 0;
-    Sleep(30);
     for (int i = 0; i < g_deviceCount; ++i)
         after += Poses(g_devices[i].serial);
     CHECK(after == before, "%lld poses arrived after Deactivate and Cleanup", after - before);
     CHECK(!GetModuleHandleA("Aurx.dll"), "Cleanup left Aurx loaded");
     FreeLibrary(l.module);
     CHECK(!GetModuleHandleA("driver_aurivex.dll"), "the driver did not unload");
-    CHECK(threadsBefore < 0 || WaitFor([&] { return ThreadCount() <= threadsBefore; }),
-          "%d threads after Cleanup, %d before", ThreadCount(), threadsBefore);
     CHECK(g_badPoseSize == 0 && g_badEventSize == 0 && g_posesForUnknown == 0,
           "pose size wrong %lld times, event size %lld times, %lld poses for unknown ids", g_badPoseSize,
           g_badEventSize, g_posesForUnknown);
@@ -786,7 +798,8 @@ void NoAurx(FakeContext& context)
     CHECK(g_logCount >= 1 && strstr(g_log[0], "Aurivex: ") == g_log[0], "no log line starting \"Aurivex: \"");
     CHECK(g_logCount >= 1 && strstr(g_log[0], "set-library"), "the log names no fix: %s", g_log[0]);
     l.provider->RunFrame();
-    Sleep(50);
+    // Devices come from the pose thread: none runs, none can come.
+    CHECK(ThreadCount() <= threads, "a pose thread runs without Aurx");
     CHECK(g_deviceCount == 0, "%d devices without Aurx", g_deviceCount);
     Cleanup(l, threads);
     DropPrivateConfig();
@@ -814,7 +827,7 @@ void WrongLibrary(FakeContext& context)
         CHECK(l.provider->Init(&context) == ovr::InitNone, "Init fails for %s", path);
         CHECK(g_logCount == 1 && strstr(g_log[0], c.said) && strstr(g_log[0], "set-library"), "%s: the log says \"%s\"",
               path, g_logCount ? g_log[0] : "");
-        Sleep(50);
+        CHECK(ThreadCount() <= threads, "%s: a pose thread runs without Aurx", path);
         CHECK(g_deviceCount == 0, "%d devices", g_deviceCount);
         Cleanup(l, threads);
         DropPrivateConfig();
@@ -901,12 +914,14 @@ void ScriptedDevices(const ScriptedSession& s)
             const PropertyRecord* profile = FindProperty(c, ovr::PropInputProfilePath);
             CHECK(profile && strcmp(profile->text, "{aurivex}/input/aurivex_controller_profile.json") == 0,
                   "%s: input profile", d->serial);
-            const char* const names[] = {
-                "/input/trigger/value",          "/input/trigger/click", "/input/joystick/x", "/input/joystick/y",
-                "/input/joystick/click",         "/input/a/click",       "/input/b/click",    "/input/grip/click",
-                "/input/application_menu/click", "/input/system/click",  "/output/haptic"};
-            for (const char* name : names)
-                CHECK(FindComponent(c, name), "%s: no component %s", d->serial, name);
+            // Every row of the generated table, of its kind, and the haptic output.
+            for (const InputRow& row : kInputRows) {
+                const Component* k = FindComponent(c, row.component);
+                CHECK(k, "%s: no component %s", d->serial, row.component);
+                CHECK(!k || k->kind == (row.kind == InputKind::Boolean ? 0 : 1), "%s: %s is of kind %d", d->serial,
+                      row.component, k ? k->kind : -1);
+            }
+            CHECK(FindComponent(c, "/output/haptic"), "%s: no component /output/haptic", d->serial);
         }
     }
     if (!s.hmd)
@@ -1072,8 +1087,9 @@ void ScriptedReactivate()
 {
     AddedDevice* again = DeviceBySerial("AURX-LEFT");
     again->driver->Deactivate();
-    const long long posesAtDeactivate = Poses("AURX-LEFT");
-    Sleep(30);
+    const long long posesAtDeactivate = Poses("AURX-LEFT"), right = Poses("AURX-RIGHT");
+    // The other controller's poses go on: the pose thread has had its passes.
+    CHECK(WaitFor([&] { return Poses("AURX-RIGHT") >= right + 3; }), "no more poses of the right controller");
     CHECK(Poses("AURX-LEFT") == posesAtDeactivate, "poses after Deactivate");
     const int firstNew = g_componentCount;
     CHECK(again->driver->Activate(again->id) == ovr::InitNone, "Activate again");
@@ -1087,7 +1103,7 @@ void ScriptedReactivate()
                       return false;
                   ++fresh;
               }
-              return fresh == 10;
+              return fresh == static_cast<int>(sizeof kInputRows / sizeof kInputRows[0]);
           }),
           "the components made on the second Activate did not all get their values");
     CHECK(WaitFor([&] { return Poses("AURX-LEFT") > posesAtDeactivate; }), "no poses after Activate again");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "comfort.h"
+#include "config.h"
 #include "ini_file.h"
 
 using namespace aurx::cursorlook;

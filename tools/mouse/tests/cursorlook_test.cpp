@@ -395,6 +395,19 @@ protected:
     {
         return tool.Write(command) && tool.WaitForOutput(expected, 10000) && tool.Output() == expected;
     }
+    // Waits until Cursorlook has read the pose over ms of the driver's own
+    // call times, so that whatever a pass would do has had its chance
+    // however busy the machine is; false after 20 s without that.
+    bool RunsFor(DWORD ms)
+    {
+        LARGE_INTEGER frequency;
+        QueryPerformanceFrequency(&frequency);
+        const LONG64 from = script_.LastCallTicks(), span = frequency.QuadPart * ms / 1000;
+        const DWORD start = GetTickCount();
+        while (script_.LastCallTicks() - from < span && GetTickCount() - start < 20000)
+            Sleep(10);
+        return script_.LastCallTicks() - from >= span;
+    }
     // Passes per second over about two seconds of the driver's own call times.
     double PassesPerSecond()
     {
@@ -530,7 +543,7 @@ TEST_F(CursorlookScripted, CtrlAltPPausesAndResumesFromTheCurrentPose)
         EXPECT_TRUE(tool->WaitForErrorOutput("paused", 10000));
     }
     script_.SetPose(-30, -10);  // moves while paused: nothing
-    Sleep(500);
+    ASSERT_TRUE(RunsFor(500));
     POINT p = PointerAtRest();
     EXPECT_TRUE(p.x == kStartX + 90 && p.y == kStartY) << p.x << ", " << p.y;
 
@@ -637,7 +650,7 @@ TEST_F(CursorlookScripted, AppliesAChangedConfigIniButNeverAHalfWrittenOne)
         HeldFile file(ini);
         ASSERT_TRUE(file.Write("[Main]\r\nSensX=0."));
         // Half a file would read as SensX 0: long enough for a reload to show.
-        Sleep(800);
+        ASSERT_TRUE(RunsFor(800));
         EXPECT_EQ(tool->ErrorOutput().find("Config.ini changed"), std::string::npos) << tool->ErrorOutput();
         ASSERT_TRUE(file.Write("5\r\nSensY=3.5\r\nrate=250\r\n"));
     }
@@ -853,7 +866,7 @@ TEST_F(CursorlookScripted, TellsWhenWindowsAcceleratesTheMoves)
     {
         auto tool = Launch(Tool());
         ASSERT_TRUE(Start(*tool));
-        Sleep(200);
+        ASSERT_TRUE(RunsFor(200));
         EXPECT_EQ(tool->ErrorOutput().find(hint), std::string::npos) << tool->ErrorOutput();
     }
     ASSERT_TRUE(SystemParametersInfoW(SPI_SETMOUSE, 0, accelerated, SPIF_UPDATEINIFILE));

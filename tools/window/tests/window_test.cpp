@@ -871,6 +871,21 @@ TEST_F(Window, RunsCursorlookAndWritesItsSensitivities)
     type(aurx::window::kIdDeadzone, L"wide");
     EXPECT_TRUE(TextHas(aurx::window::kIdCursorlookState, "Deadzone takes a number"));
     EXPECT_EQ(ReadFileText(folder_ + "Config.ini"), tuned);
+    // Numbers Cursorlook would warn about and read otherwise: refused too.
+    const struct {
+        int id;
+        const wchar_t* text;
+        const char* said;
+    } refused[] = {
+        {aurx::window::kIdRate, L"500000", "Rate takes a positive number from 1 to 100000 (not 500000)"},
+        {aurx::window::kIdRate, L"0.5", "Rate takes a positive number from 1 to 100000 (not 0.5)"},
+        {aurx::window::kIdBeta, L"-1", "Beta takes a positive number (not -1)"},
+    };
+    for (const auto& r : refused) {
+        type(r.id, r.text);
+        EXPECT_TRUE(TextHas(aurx::window::kIdCursorlookState, r.said)) << Text(aurx::window::kIdCursorlookState);
+        EXPECT_EQ(ReadFileText(folder_ + "Config.ini"), tuned);
+    }
 }
 
 TEST_F(Window, LivesInTheTrayWhileCursorlookRunsAndQuitsFromItsMenu)
