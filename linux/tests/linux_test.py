@@ -112,6 +112,13 @@ def make_prefixes(pairs):
     assert not errors, errors
 
 
+def remove_prefixes(prefixes):
+    """A prefix takes about a gigabyte: none is left behind."""
+    for prefix in prefixes:
+        aurivex.wait_session_end(prefix, 60)
+        shutil.rmtree(prefix, ignore_errors=True)
+
+
 def snapshot(prefix):
     """The prefix's registry (without Wine's own per-session values) and its files."""
     keys = {}
@@ -202,6 +209,10 @@ class Prefixes(Case):
         make_prefixes([(cls.p64, "win64"), (cls.p32, "win32")])
         cls.before64, cls.before32 = snapshot(cls.p64), snapshot(cls.p32)
         cls.port = free_port()
+
+    @classmethod
+    def tearDownClass(cls):
+        remove_prefixes([cls.p64, cls.p32])
 
     def test_prefixes(self):
         with self.subTest("install, twice, says which build serves"):
@@ -420,6 +431,12 @@ class Steam(Case):
             cls.proton, cls.proton))
         cls.before = snapshot(os.path.join(cls.compatdata, "pfx"))
         cls.port = free_port()
+
+    @classmethod
+    def tearDownClass(cls):
+        remove_prefixes([os.path.join(cls.compatdata, "pfx")])
+        shutil.rmtree(cls.home, ignore_errors=True)
+        shutil.rmtree(cls.library, ignore_errors=True)
 
     def env(self, **extra):
         env = dict(os.environ, HOME=self.home, WINEDEBUG="-all", WINEDLLOVERRIDES="winemenubuilder.exe=d")

@@ -192,8 +192,24 @@ HFONT LiveView::Font(int height, bool bold)
     return f;
 }
 
+HGDIOBJ LiveView::Cached(std::vector<CachedObject>& cache, COLORREF color, bool brush)
+{
+    for (const CachedObject& c : cache)
+        if (c.color == color)
+            return c.object.Get();
+    // The view uses a score of colours; a bound keeps a stray one from
+    // growing it.
+    if (cache.size() >= 64)
+        cache.clear();
+    cache.push_back({color, aurx::win32::UniqueGdiObject(brush ? static_cast<HGDIOBJ>(CreateSolidBrush(color))
+                                                               : static_cast<HGDIOBJ>(CreatePen(PS_SOLID, 1, color)))});
+    return cache.back().object.Get();
+}
+
 void LiveView::DropCaches()
 {
+    pens_.clear();
+    brushes_.clear();
     for (int i = 0; i < fontCount_; ++i)
         fonts_[i].font.Reset();
     fontCount_ = 0;
@@ -208,8 +224,9 @@ void LiveView::Render(HDC dc, const Scene& scene)
     HGDIOBJ oldFont = SelectObject(dc, Font(12, false));
     for (const Primitive& p : scene.items) {
         const COLORREF color = Ref(p.color);
-        // Deselected below before their owners delete them.
-        aurx::win32::UniqueGdiObject pen, brush;
+        // Deselected below before its owner deletes it.
+        aurx::win32::UniqueGdiObject pen;
+        HBRUSH fill = nullptr;
         const bool stroked =
             p.shape == Shape::Line || p.shape == Shape::Rect || p.shape == Shape::Circle || p.shape == Shape::Polyline;
         if (stroked) {
@@ -218,16 +235,17 @@ void LiveView::Render(HDC dc, const Scene& scene)
             // Wide pens are drawn in software shape by shape, which cost
             // most of a frame: a wide line, ring or trace is drawn as
             // one-pixel ones side by side, which take the fast path.
-            if (p.shape == Shape::Rect && width > 1)
+            if (p.shape == Shape::Rect && width > 1) {
                 pen.Reset(ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_JOIN_MITER, width, &lb, 0, nullptr));
-            else
-                pen.Reset(CreatePen(PS_SOLID, 1, color));
-            SelectObject(dc, pen.Get());
+                SelectObject(dc, pen.Get());
+            } else {
+                SelectObject(dc, Cached(pens_, color, false));
+            }
             SelectObject(dc, GetStockObject(NULL_BRUSH));
         } else if (p.shape != Shape::Text) {
-            brush.Reset(CreateSolidBrush(color));
+            fill = static_cast<HBRUSH>(Cached(brushes_, color, true));
             SelectObject(dc, GetStockObject(NULL_PEN));
-            SelectObject(dc, brush.Get());
+            SelectObject(dc, fill);
         }
         switch (p.shape) {
         case Shape::Line: {
@@ -247,7 +265,7 @@ void LiveView::Render(HDC dc, const Scene& scene)
             break;
         case Shape::FilledRect: {
             RECT r = {Round(p.a.x), Round(p.a.y), Round(p.b.x), Round(p.b.y)};
-            FillRect(dc, &r, static_cast<HBRUSH>(brush.Get()));
+            FillRect(dc, &r, fill);
             break;
         }
         case Shape::FilledCircle: {
@@ -291,10 +309,8 @@ void LiveView::Render(HDC dc, const Scene& scene)
             break;
         }
         }
-        if (pen)
-            SelectObject(dc, GetStockObject(NULL_PEN));
-        if (brush)
-            SelectObject(dc, GetStockObject(NULL_BRUSH));
+        SelectObject(dc, GetStockObject(NULL_PEN));
+        SelectObject(dc, GetStockObject(NULL_BRUSH));
     }
     SelectObject(dc, oldFont);
     SelectObject(dc, oldBrush);
