@@ -9,33 +9,11 @@ const wchar_t* const kBlockName = L"Local\\Aurivex.Centre";
 
 }  // namespace
 
-SessionBlock::~SessionBlock()
-{
-    if (block_)
-        UnmapViewOfFile(block_);
-    if (mapping_)
-        CloseHandle(mapping_);
-}
-
 DWORD SessionBlock::Open()
 {
-    if (block_)
+    if (mapping_)
         return ERROR_SUCCESS;
-    HANDLE mapping =
-        CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(RequestBlock), kBlockName);
-    if (!mapping)
-        return GetLastError();
-    const bool existed = GetLastError() == ERROR_ALREADY_EXISTS;
-    void* view = MapViewOfFile(mapping, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, sizeof(RequestBlock));
-    if (!view) {
-        const DWORD error = GetLastError();
-        CloseHandle(mapping);
-        return error;
-    }
-    mapping_ = mapping;
-    block_ = static_cast<RequestBlock*>(view);
-    existed_ = existed;
-    return ERROR_SUCCESS;
+    return mapping_.Create(kBlockName, sizeof(RequestBlock));
 }
 
 bool Listener::Open(DWORD* error)

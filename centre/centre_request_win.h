@@ -4,28 +4,22 @@
 #include <windows.h>
 
 #include "centre_request.h"
+#include "shared_mapping.h"
 
 namespace aurx::centre {
 
 // Maps the session's block for the life of the object.
 class SessionBlock {
 public:
-    SessionBlock() = default;
-    ~SessionBlock();
-    SessionBlock(const SessionBlock&) = delete;
-    SessionBlock& operator=(const SessionBlock&) = delete;
-
     // Opens the block, making it when no program has it yet. Returns the
     // error when Windows refuses, ERROR_SUCCESS otherwise.
     DWORD Open();
-    RequestBlock* Get() const { return block_; }
+    RequestBlock* Get() const { return mapping_.As<RequestBlock>(); }
     // Whether another program had the block open when this one opened it.
-    bool Existed() const { return existed_; }
+    bool Existed() const { return mapping_.Existed(); }
 
 private:
-    HANDLE mapping_ = nullptr;
-    RequestBlock* block_ = nullptr;
-    bool existed_ = false;
+    aurx::win32::SharedMapping mapping_;
 };
 
 // A program that answers requests: Open at start, Pending on every pass.

@@ -4,12 +4,15 @@
 #include <windows.h>
 
 #include "ft_layout.h"
+#include "owners.h"
+#include "shared_mapping.h"
 
 namespace aurx::freetrack {
 
+// Closed by its owners, or at once by CloseSharedHeap.
 struct SharedHeap {
-    HANDLE mapping = nullptr;
-    HANDLE mutex = nullptr;
+    aurx::win32::SharedMapping mapping;
+    aurx::win32::UniqueHandle mutex;
     FTHeap* heap = nullptr;
     bool existed = false;  // the mapping was there before this process opened it
 };
@@ -28,6 +31,7 @@ void CloseSharedHeap(SharedHeap* shared);
 // A mutex left behind by a process that died holding it counts as taken.
 class MutexHold {
 public:
+    MutexHold(const aurx::win32::UniqueHandle& mutex, DWORD timeoutMs) : MutexHold(mutex.Get(), timeoutMs) {}
     MutexHold(HANDLE mutex, DWORD timeoutMs)
     {
         const DWORD r = mutex ? WaitForSingleObject(mutex, timeoutMs) : WAIT_FAILED;

@@ -94,19 +94,37 @@ IniFile::IniFile(const std::string& fileName, const std::string& modulePath)
 
 void IniFile::Load()
 {
-    // Text mode turns CR LF into LF on Windows; the CRT's fopen shares read
-    // and write access, so an editor holding the file open does not stop us.
-    std::FILE* f = std::fopen(path_.c_str(), "r");
-    if (!f)
-        return;
     std::string text;
+    if (ReadIniText(path_, &text))
+        Parse(text);
+}
+
+std::string TextFromFileBytes(const std::string& bytes)
+{
+    std::string text;
+    text.reserve(bytes.size());
+    for (size_t i = 0; i < bytes.size() && bytes[i] != '\x1a'; ++i)
+        if (!(bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n'))
+            text += bytes[i];
+    return text;
+}
+
+#ifndef _WIN32
+bool ReadIniText(const std::string& path, std::string* text)
+{
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return false;
+    std::string bytes;
     char buf[4096];
     size_t n;
     while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        text.append(buf, n);
+        bytes.append(buf, n);
     std::fclose(f);
-    Parse(text);
+    *text = TextFromFileBytes(bytes);
+    return true;
 }
+#endif
 
 std::string& IniFile::Trim(std::string& s, bool left, bool right)
 {

@@ -79,4 +79,12 @@ std::string ResolveIniPath(const std::string& modulePath, const std::string& fil
 // (Windows binding).
 std::string ThisModulePath();
 
+// A settings file's bytes as text, as C's text mode reads them on Windows:
+// CR LF is LF, and a Ctrl+Z (0x1A) ends the text.
+std::string TextFromFileBytes(const std::string& bytes);
+// The whole text of the file at path (ANSI), or false when it cannot be read
+// (Windows: win32's reader of Config.ini, waiting a moment for a writer that
+// holds it; elsewhere C's).
+bool ReadIniText(const std::string& path, std::string* text);
+
 }  // namespace aurx::ini

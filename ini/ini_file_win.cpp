@@ -1,7 +1,9 @@
 // Windows binding of IniFile: the module that holds this code and its path.
 #include <windows.h>
 
+#include "encoding.h"
 #include "ini_file.h"
+#include "whole_file.h"
 
 namespace aurx::ini {
 
@@ -21,5 +23,22 @@ std::string ThisModulePath()
 }
 
 IniFile::IniFile(const std::string& fileName) : IniFile(fileName, ThisModulePath()) {}
+
+bool ReadIniText(const std::string& path, std::string* text)
+{
+    // Config.ini's one way of reading: not while a writer holds it. An
+    // editor saving it in place is done within a moment.
+    aurx::win32::WholeFile file;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        file = aurx::win32::ReadWholeFile(aurx::win32::WideFromAnsi(path), aurx::win32::Sharing::NotWithWriters);
+        if (file.outcome != aurx::win32::WholeFile::Outcome::Busy)
+            break;
+        Sleep(50);
+    }
+    if (file.outcome != aurx::win32::WholeFile::Outcome::Read)
+        return false;
+    *text = TextFromFileBytes(file.bytes);
+    return true;
+}
 
 }  // namespace aurx::ini

@@ -5,11 +5,11 @@
 
 #include <algorithm>
 
+#include "whole_file.h"
+
 namespace aurx::pipeline {
 
 namespace {
-
-const DWORD kMaxFileBytes = 1 << 20;
 
 bool Wide(const std::string& utf8, std::wstring& out)
 {
@@ -47,40 +47,6 @@ bool LessIgnoringCase(const std::string& a, const std::string& b)
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
         return static_cast<unsigned char>(Lower(x)) < static_cast<unsigned char>(Lower(y));
     });
-}
-
-bool ReadWhole(const std::wstring& path, std::string& text, DWORD& error)
-{
-    // Shared every way, so an editor holding the file open does not stop us.
-    HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (f == INVALID_HANDLE_VALUE) {
-        error = GetLastError();
-        return false;
-    }
-    LARGE_INTEGER size;
-    bool ok = GetFileSizeEx(f, &size) && size.QuadPart <= kMaxFileBytes;
-    if (ok) {
-        text.assign(static_cast<size_t>(size.QuadPart), '\0');
-        DWORD got = 0;
-        ok = text.empty() ||
-             (ReadFile(f, &text[0], static_cast<DWORD>(text.size()), &got, nullptr) && got == text.size());
-    }
-    error = ok ? 0 : ERROR_READ_FAULT;
-    CloseHandle(f);
-    return ok;
-}
-
-bool WriteWhole(const std::wstring& path, const std::string& text)
-{
-    HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (f == INVALID_HANDLE_VALUE)
-        return false;
-    DWORD put = 0;
-    bool ok = WriteFile(f, text.data(), static_cast<DWORD>(text.size()), &put, nullptr) && put == text.size();
-    ok = FlushFileBuffers(f) && ok;
-    CloseHandle(f);
-    return ok;
 }
 
 }  // namespace
@@ -146,14 +112,14 @@ LoadResult ProfileFolder::Load(const std::string& name, Profile& profile) const
         r.result = StoreResult::BadName;
         return r;
     }
-    std::string text;
-    DWORD error = 0;
-    if (!ReadWhole(FileOf(name), text, error)) {
-        r.result = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? StoreResult::NotFound
-                                                                                  : StoreResult::ReadFailed;
+    // Shared with writers, so an editor holding the file open does not stop us.
+    const aurx::win32::WholeFile file = aurx::win32::ReadWholeFile(FileOf(name), aurx::win32::Sharing::WithWriters);
+    if (file.outcome != aurx::win32::WholeFile::Outcome::Read) {
+        r.result =
+            file.outcome == aurx::win32::WholeFile::Outcome::Missing ? StoreResult::NotFound : StoreResult::ReadFailed;
         return r;
     }
-    r.parse = ParseProfile(text, profile);
+    r.parse = ParseProfile(file.bytes, profile);
     if (!r.parse.ok())
         r.result = StoreResult::ParseFailed;
     return r;
@@ -188,16 +154,8 @@ StoreResult ProfileFolder::Save(const std::string& name, const Profile& profile)
             text += '\r';
         text += c;
     }
-    std::wstring file = FileOf(name), part = file + L".part";
-    if (!WriteWhole(part, text)) {
-        DeleteFileW(part.c_str());
-        return StoreResult::WriteFailed;
-    }
-    if (!MoveFileExW(part.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        DeleteFileW(part.c_str());
-        return StoreResult::WriteFailed;
-    }
-    return StoreResult::Ok;
+    return aurx::win32::ReplaceWholeFile(FileOf(name), text) == ERROR_SUCCESS ? StoreResult::Ok
+                                                                              : StoreResult::WriteFailed;
 }
 
 StoreResult ProfileFolder::Rename(const std::string& from, const std::string& to) const

@@ -7,7 +7,6 @@
 // SteamVR has activated them. Haptic events reach the pose thread through
 // one atomic word per controller.
 #include <windows.h>
-#include <timeapi.h>
 
 #include <cmath>
 #include <atomic>
@@ -19,10 +18,15 @@
 #include <thread>
 #include <vector>
 
+#define AURX_NO_PROTOTYPES
+#include "aurx_client_win.h"
 #include "centre_request_win.h"
 #include "keys_win.h"
 #include "driver_core.h"
-#include "registry_win.h"
+#include "encoding.h"
+#include "owners.h"
+#include "pacer.h"
+#include "steady_clock.h"
 
 namespace aurx::steamvr {
 
@@ -336,55 +340,18 @@ private:
 // in bits 32-39, the duration in microseconds below.
 constexpr uint64_t kRequestFlag = 1ull << 63;
 
-// The pose thread's wait: a high-resolution waitable timer where Windows
-// has one (10 1803 and later), else a plain one at a 1 ms timer period.
-class CycleTimer {
-public:
-    CycleTimer()
-    {
-        timer_ = CreateWaitableTimerExW(nullptr, nullptr, 0x00000002 /* CREATE_WAITABLE_TIMER_HIGH_RESOLUTION */,
-                                        TIMER_ALL_ACCESS);
-        if (!timer_) {
-            timer_ = CreateWaitableTimerW(nullptr, TRUE, nullptr);
-            coarse_ = timeBeginPeriod(1) == 0;
-        }
-    }
-    ~CycleTimer()
-    {
-        if (timer_)
-            CloseHandle(timer_);
-        if (coarse_)
-            timeEndPeriod(1);
-    }
-    // Waits until ticks (QueryPerformanceCounter) or the stop event; false
-    // when stopped.
-    bool WaitUntil(LONGLONG ticks, LONGLONG frequency, HANDLE stop)
-    {
-        LARGE_INTEGER now;
-        QueryPerformanceCounter(&now);
-        if (ticks <= now.QuadPart)
-            return WaitForSingleObject(stop, 0) != WAIT_OBJECT_0;
-        LARGE_INTEGER due;
-        due.QuadPart = -static_cast<LONGLONG>((ticks - now.QuadPart) * 10000000.0 / frequency);
-        if (!timer_ || !SetWaitableTimer(timer_, &due, 0, nullptr, nullptr, FALSE))
-            return WaitForSingleObject(stop, 1) != WAIT_OBJECT_0;
-        HANDLE handles[2] = {stop, timer_};
-        return WaitForMultipleObjects(2, handles, FALSE, INFINITE) != WAIT_OBJECT_0;
-    }
-
-private:
-    HANDLE timer_ = nullptr;
-    bool coarse_ = false;
-};
-
 class Provider : public ovr::ServerTrackedDeviceProvider {
 public:
     // At process exit without Cleanup the system has ended the pose thread
     // already; a joinable std::thread would end the process in terminate.
+    // Nor is Aurx freed there: the loader lock is held.
     ~Provider()
     {
-        if (thread_.joinable())
+        if (thread_.joinable()) {
             thread_.detach();
+            stop_.Release();
+            aurx_.module.Release();
+        }
     }
 
     ovr::InitError Init(ovr::DriverContext* context) override
@@ -423,9 +390,9 @@ public:
         // Keys.ini's actions, read on a thread of their own; what is bound
         // goes to the log.
         keys_.reset(new aurx::keys::Keys(false));
-        keys_->Start(Seconds(), &said_);
+        keys_->Start(win32::SteadySeconds(), &said_);
         LogSaid();
-        stop_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        stop_.Reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
         thread_ = std::thread([this] { PoseThread(); });
         return ovr::InitNone;
     }
@@ -433,18 +400,12 @@ public:
     void Cleanup() override
     {
         if (thread_.joinable()) {
-            SetEvent(stop_);
+            SetEvent(stop_.Get());
             thread_.join();
         }
         keys_.reset();  // before this library may be unloaded
-        if (stop_) {
-            CloseHandle(stop_);
-            stop_ = nullptr;
-        }
-        if (aurx_) {
-            FreeLibrary(aurx_);
-            aurx_ = nullptr;
-        }
+        stop_.Reset();
+        aurx_ = client::AurxClient();
         h_ = HostInterfaces();
     }
 
@@ -569,44 +530,33 @@ private:
         const char* fix =
             "Install Aurivex, or name the x64 Aurx.dll with: Aurxconf set-library \"<folder>\\x64\\Aurx.dll\"; "
             "then restart SteamVR. No Aurivex device is added.";
-        HKEY key;
-        if (OpenConfigKey(&key) != ERROR_SUCCESS) {
+        aurx_ = client::LoadClientAurx(client::Unnamed::Fail);
+        aurxPath_ = win32::Utf8FromWide(aurx_.path);
+        switch (aurx_.verdict) {
+        case client::ClientVerdict::Loaded:
+            break;
+        case client::ClientVerdict::NoKey:
             Log(h_, std::string("no configuration: HKEY_CURRENT_USER\\Software\\Aurivex does not open. ") + fix);
             return false;
-        }
-        wchar_t path[kWideBufferBytes / 2] = L"";
-        const LONG verdict = QueryWide(key, kLibraryValueW, path);
-        RegCloseKey(key);
-        char shown[4 * kWideBufferBytes];
-        WideCharToMultiByte(CP_UTF8, 0, path, -1, shown, sizeof shown, nullptr, nullptr);
-        aurxPath_ = shown;
-        if (verdict != 0 || !path[0]) {
+        case client::ClientVerdict::NoValue:
+        case client::ClientVerdict::EmptyValue:
             Log(h_, "Library64 in HKEY_CURRENT_USER\\Software\\Aurivex is missing or not a path. " + std::string(fix));
             return false;
-        }
-        if (GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES) {
+        case client::ClientVerdict::NoFile:
             Log(h_, "Library64 names " + aurxPath_ + ", which does not exist. " + fix);
             return false;
-        }
-        aurx_ = LoadLibraryW(path);
-        if (!aurx_) {
-            Log(h_, aurxPath_ + " does not load (error " + std::to_string(GetLastError()) +
+        case client::ClientVerdict::LoadFailed:
+            Log(h_, aurxPath_ + " does not load (error " + std::to_string(aurx_.error) +
                         "): it must be the x64 build of Aurx. " + fix);
             return false;
-        }
-        getHMDData_ =
-            reinterpret_cast<AurxGetHMDData>(reinterpret_cast<void (*)()>(GetProcAddress(aurx_, "GetHMDData")));
-        getControllersData_ = reinterpret_cast<AurxGetControllersData>(
-            reinterpret_cast<void (*)()>(GetProcAddress(aurx_, "GetControllersData")));
-        setControllerData_ = reinterpret_cast<AurxSetControllerData>(
-            reinterpret_cast<void (*)()>(GetProcAddress(aurx_, "SetControllerData")));
-        // SetCentering is Aurx's own: a driver DLL has the other three.
-        if (!getHMDData_ || !getControllersData_ || !setControllerData_ || !GetProcAddress(aurx_, "SetCentering")) {
+        case client::ClientVerdict::NotAurx:
             Log(h_, aurxPath_ + " is not an Aurx (a driver, or another DLL): Library64 must name Aurx.dll. " + fix);
-            FreeLibrary(aurx_);
-            aurx_ = nullptr;
+            aurx_ = client::AurxClient();
             return false;
         }
+        getHMDData_ = aurx_.functions.getHMD;
+        getControllersData_ = aurx_.functions.getControllers;
+        setControllerData_ = aurx_.functions.setControllerData;
         return true;
     }
 
@@ -666,14 +616,6 @@ private:
                 turn_[from] = TurnToForward(shown);
         }
         Log(h_, "centred: the controllers point forward");
-    }
-
-    static double Seconds()
-    {
-        LARGE_INTEGER f, t;
-        QueryPerformanceFrequency(&f);
-        QueryPerformanceCounter(&t);
-        return static_cast<double>(t.QuadPart) / static_cast<double>(f.QuadPart);
     }
 
     void LogSaid()
@@ -737,23 +679,14 @@ private:
         const DWORD self = GetCurrentThreadId();
         for (Device* d : {&controllers_[0], &controllers_[1], &hmd_})
             d->SetPoseThread(self);
-        CycleTimer timer;
-        LARGE_INTEGER frequency, now;
-        QueryPerformanceFrequency(&frequency);
-        const LONGLONG period = frequency.QuadPart / config_.poseRate;
-        QueryPerformanceCounter(&now);
-        LONGLONG next = now.QuadPart;
-        do {
-            QueryPerformanceCounter(&now);
-            Cycle(now.QuadPart, frequency.QuadPart);
-            // Slots on a steady clock: a wait that wakes late (timers round
-            // up) is made good by the next one, so the rate holds; after a
-            // stall of more than a period the missed slots are dropped
-            // instead of rushed through.
-            next += period;
-            if (next < now.QuadPart - period)
-                next = now.QuadPart;
-        } while (timer.WaitUntil(next, frequency.QuadPart, stop_));
+        // Slots on the steady clock: a wait that wakes late (timers round
+        // up) is made good by the next one, so the rate holds; after a stall
+        // of more than a period the missed slots are dropped instead of
+        // rushed through.
+        win32::Pacer pacer(static_cast<double>(config_.poseRate));
+        do
+            Cycle(win32::SteadyTicks(), win32::SteadyTicksPerSecond());
+        while (pacer.WaitForNextPass(stop_.Get()));
         for (int i = 0; i < 2; ++i) {
             if (motorOn_[i])
                 setControllerData_(motorIndex_[i], 0);
@@ -765,7 +698,7 @@ private:
     void* driverManager_ = nullptr;
     void* resources_ = nullptr;
     Config config_;
-    HMODULE aurx_ = nullptr;
+    client::AurxClient aurx_;
     std::string aurxPath_;
     AurxGetHMDData getHMDData_ = nullptr;
     AurxGetControllersData getControllersData_ = nullptr;
@@ -787,7 +720,7 @@ private:
     aurx::keys::OutputHold hmdHold_;  // pose thread only, with the three below
     bool paused_ = false, holdHmd_ = false, zeroHmd_ = false;
     double turn_[2] = {};  // per record: the turn of the last centre request
-    HANDLE stop_ = nullptr;
+    win32::UniqueHandle stop_;
     std::thread thread_;
 };
 

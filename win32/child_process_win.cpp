@@ -71,8 +71,8 @@ DWORD ChildProcess::Start(const ChildOptions& o)
             // not nest (Windows 7 inside another job) it runs without.
             if (HANDLE job = ChildJob())
                 AssignProcessToJobObject(job, pi.hProcess);
-            ResumeThread(pi.hThread);
-            CloseHandle(pi.hThread);
+            const UniqueHandle thread(pi.hThread);
+            ResumeThread(thread.Get());
             process_.Reset(pi.hProcess);
             pid_ = pi.dwProcessId;
         }

@@ -3,6 +3,7 @@
 #pragma once
 #include <windows.h>
 
+#include "owners.h"
 #include "pacer_slots.h"
 
 namespace aurx::win32 {
@@ -31,11 +32,11 @@ public:
     bool WaitForNextPass(HANDLE stop = nullptr);
     // From the next slot on, this many passes a second.
     void SetRate(double rate);
-    bool UsesTimer() const { return timer_ != nullptr; }
+    bool UsesTimer() const { return static_cast<bool>(timer_); }
 
 private:
     PacerSlots slots_;
-    HANDLE timer_;  // closed by the destructor
+    UniqueHandle timer_;
 };
 
 }  // namespace aurx::win32

@@ -32,9 +32,7 @@ Pacer::Pacer(double rate, Wait wait)
 
 Pacer::~Pacer()
 {
-    if (timer_)
-        CloseHandle(timer_);
-    else
+    if (!timer_)
         timeEndPeriod(1);
 }
 
@@ -55,12 +53,12 @@ bool Pacer::WaitForNextPass(HANDLE stop)
             wait.QuadPart = -static_cast<LONGLONG>(left * 1e7);  // relative, in 100 ns
             if (wait.QuadPart >= 0)
                 break;
-            if (SetWaitableTimer(timer_, &wait, 0, nullptr, nullptr, FALSE)) {
+            if (SetWaitableTimer(timer_.Get(), &wait, 0, nullptr, nullptr, FALSE)) {
                 if (!stop) {
-                    WaitForSingleObject(timer_, INFINITE);
+                    WaitForSingleObject(timer_.Get(), INFINITE);
                     continue;
                 }
-                HANDLE handles[2] = {stop, timer_};
+                HANDLE handles[2] = {stop, timer_.Get()};
                 if (WaitForMultipleObjects(2, handles, FALSE, INFINITE) == WAIT_OBJECT_0)
                     return false;
                 continue;

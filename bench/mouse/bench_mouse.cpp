@@ -177,10 +177,10 @@ bool MeasureTools()
 void MeasureWaits()
 {
     std::printf("The paced loop's wait alone, 3 s each (this thread's CPU; wineserver's under Wine):\n");
-    const PassTimer::Wait waits[] = {PassTimer::Wait::Best, PassTimer::Wait::Sleep};
+    const aurx::win32::Pacer::Wait waits[] = {aurx::win32::Pacer::Wait::Best, aurx::win32::Pacer::Wait::Sleep};
     for (double rate : {250.0, 1000.0}) {
-        for (PassTimer::Wait wait : waits) {
-            PassTimer timer(rate, wait);
+        for (aurx::win32::Pacer::Wait wait : waits) {
+            aurx::win32::Pacer timer(rate, wait);
             FILETIME created, exited, kernel0, user0, kernel1, user1;
             GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel0, &user0);
             double server0 = WineServerSeconds(), start = Now();

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "shared_mapping.h"
+
 namespace aurx::udp {
 
 std::uint32_t ReceiverClockMs()
@@ -15,22 +17,19 @@ StatusSource ReadReceiverStatus(const Settings& s, BlockStatus* status)
 {
     const std::string name = BlockName(s);
     const std::wstring wide(name.begin(), name.end());  // ASCII by construction
-    HANDLE mapping = OpenFileMappingW(FILE_MAP_READ, FALSE, wide.c_str());
-    if (!mapping)
+    aurx::win32::SharedMapping mapping;
+    const DWORD opened = mapping.Open(wide.c_str(), sizeof(SharedBlock), aurx::win32::SharedMapping::Access::Read);
+    if (opened == ERROR_FILE_NOT_FOUND)
         return StatusSource::NoBlock;
     // A smaller block, of an older build, cannot be mapped at this size.
-    const void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, sizeof(SharedBlock));
-    StatusSource source = StatusSource::OtherBuild;
-    if (view) {
-        const auto& block = *static_cast<const SharedBlock*>(view);
-        if (ReadStatus(block, ReceiverClockMs(), status))
-            source = StatusSource::Block;
-        else if (!block.magic.load(std::memory_order_acquire))
-            source = StatusSource::NoBlock;  // made, but no receiver has started in it yet
-        UnmapViewOfFile(view);
-    }
-    CloseHandle(mapping);
-    return source;
+    if (!mapping)
+        return StatusSource::OtherBuild;
+    const auto& block = *mapping.As<const SharedBlock>();
+    if (ReadStatus(block, ReceiverClockMs(), status))
+        return StatusSource::Block;
+    if (!block.magic.load(std::memory_order_acquire))
+        return StatusSource::NoBlock;  // made, but no receiver has started in it yet
+    return StatusSource::OtherBuild;
 }
 
 }  // namespace aurx::udp

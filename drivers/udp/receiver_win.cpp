@@ -55,10 +55,8 @@ public:
     explicit PortRecordOwner(const Settings& s)
     {
         const std::wstring name = WideName(PortHolderName(s.port));
-        mapping_ =
-            CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(PortRecord), name.c_str());
-        view_ = mapping_ ? static_cast<PortRecord*>(MapViewOfFile(mapping_, FILE_MAP_WRITE, 0, 0, sizeof(PortRecord)))
-                         : nullptr;
+        mapping_.Create(name.c_str(), sizeof(PortRecord));
+        view_ = mapping_.As<PortRecord>();
         if (!view_)
             return;
         wchar_t path[MAX_PATH] = {};
@@ -76,18 +74,14 @@ public:
     }
     ~PortRecordOwner()
     {
-        if (view_) {
+        if (view_)
             view_->magic = 0;
-            UnmapViewOfFile(view_);
-        }
-        if (mapping_)
-            CloseHandle(mapping_);
     }
     PortRecordOwner(const PortRecordOwner&) = delete;
     PortRecordOwner& operator=(const PortRecordOwner&) = delete;
 
 private:
-    HANDLE mapping_ = nullptr;
+    aurx::win32::SharedMapping mapping_;
     PortRecord* view_ = nullptr;
 };
 
@@ -202,21 +196,15 @@ ReceiveEnd Receive(const ReceiverContext& c, SOCKET sock)
 
 }  // namespace
 
-SharedBlock* OpenBlock(const Settings& s, HANDLE* mapping, bool create)
+SharedBlock* OpenBlock(const Settings& s, aurx::win32::SharedMapping* mapping, bool create)
 {
     const std::wstring name = WideName(BlockName(s));
-    *mapping =
-        create ? CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(SharedBlock), name.c_str())
-               : OpenFileMappingW(FILE_MAP_READ | FILE_MAP_WRITE, FALSE, name.c_str());
-    if (!*mapping)
-        return nullptr;
     // Fails when a block of another build is smaller than ours.
-    void* view = MapViewOfFile(*mapping, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, sizeof(SharedBlock));
-    if (!view) {
-        CloseHandle(*mapping);
-        *mapping = nullptr;
-    }
-    return static_cast<SharedBlock*>(view);
+    if (create)
+        mapping->Create(name.c_str(), sizeof(SharedBlock));
+    else
+        mapping->Open(name.c_str(), sizeof(SharedBlock), aurx::win32::SharedMapping::Access::ReadWrite);
+    return mapping->As<SharedBlock>();
 }
 
 SOCKET BindReceiver(const Settings& s, int* error)
@@ -294,21 +282,15 @@ ReceiverEnd RunReceiver(const ReceiverContext& c)
 bool FindPortHolder(std::uint16_t port, PortHolder* holder)
 {
     const std::wstring name = WideName(PortHolderName(port));
-    HANDLE mapping = OpenFileMappingW(FILE_MAP_READ, FALSE, name.c_str());
-    if (!mapping)
+    aurx::win32::SharedMapping mapping;
+    mapping.Open(name.c_str(), sizeof(PortRecord), aurx::win32::SharedMapping::Access::Read);
+    const auto* view = mapping.As<const PortRecord>();
+    if (!view || view->magic != kPortRecordMagic)
         return false;
-    const auto* view = static_cast<const PortRecord*>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, sizeof(PortRecord)));
-    bool found = false;
-    if (view && view->magic == kPortRecordMagic) {
-        holder->process = view->process;
-        holder->address = view->address;
-        holder->program.assign(view->program, strnlen(view->program, sizeof view->program));
-        found = true;
-    }
-    if (view)
-        UnmapViewOfFile(view);
-    CloseHandle(mapping);
-    return found;
+    holder->process = view->process;
+    holder->address = view->address;
+    holder->program.assign(view->program, strnlen(view->program, sizeof view->program));
+    return true;
 }
 
 }  // namespace aurx::udp

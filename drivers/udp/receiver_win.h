@@ -7,15 +7,16 @@
 
 #include <string>
 
+#include "shared_mapping.h"
 #include "udp_settings.h"
 #include "shared_block.h"
 
 namespace aurx::udp {
 
 // The session's block for these settings, created when missing and mapped
-// read-write; null when it cannot be made or is too small for this build.
-// Closing: UnmapViewOfFile(block) and CloseHandle(*mapping).
-SharedBlock* OpenBlock(const Settings& s, HANDLE* mapping, bool create);
+// read-write into *mapping, which closes it; null when it cannot be made or
+// is too small for this build.
+SharedBlock* OpenBlock(const Settings& s, aurx::win32::SharedMapping* mapping, bool create);
 
 // A UDP socket bound for exclusive use to the settings' address and port,
 // or INVALID_SOCKET with the Winsock error in *error.

@@ -23,6 +23,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <utility>
 #include <initializer_list>
 
 #include "aurx.h"
@@ -40,7 +41,8 @@ using namespace aurx::udp;
 aurx::lazy::RunOnce g_setUp;
 // The block readers copy from; null while the values give no device.
 std::atomic<SharedBlock*> g_block{nullptr};
-HANDLE g_mapping = nullptr, g_mutex = nullptr, g_stop = nullptr;
+aurx::win32::SharedMapping g_mapping;
+aurx::win32::UniqueHandle g_mutex, g_stop;
 SettingsWatch* g_watch = nullptr;  // made at set-up, ended at unload
 SettingsReading g_next;            // the values a change brought
 Settings g_values;
@@ -49,11 +51,7 @@ aurx::lazy::PoolWorker g_receiver;
 
 // Blocks of earlier values, kept mapped (see above); beyond these few, a
 // block stays mapped until the process ends.
-struct Retired {
-    SharedBlock* block;
-    HANDLE mapping;
-};
-Retired g_retired[16];
+aurx::win32::SharedMapping g_retired[16];
 int g_retiredCount = 0;
 
 // Opens the block and mutex of the values read; false for values that give
@@ -67,11 +65,9 @@ bool OpenSession(const SettingsReading& r)
     SharedBlock* block = OpenBlock(r.values, &g_mapping, true);
     if (!block)
         return false;
-    g_mutex = CreateMutexA(nullptr, FALSE, ReceiverMutexName(r.values).c_str());
+    g_mutex.Reset(CreateMutexA(nullptr, FALSE, ReceiverMutexName(r.values).c_str()));
     if (!g_mutex) {
-        UnmapViewOfFile(block);
-        CloseHandle(g_mapping);
-        g_mapping = nullptr;
+        g_mapping.Close();
         return false;
     }
     g_block.store(block, std::memory_order_release);
@@ -82,11 +78,11 @@ void RetireSession()
 {
     SharedBlock* block = g_block.exchange(nullptr, std::memory_order_acq_rel);
     if (block && g_retiredCount < static_cast<int>(sizeof g_retired / sizeof g_retired[0]))
-        g_retired[g_retiredCount++] = {block, g_mapping};
-    g_mapping = nullptr;
-    if (g_mutex)
-        CloseHandle(g_mutex);
-    g_mutex = nullptr;
+        g_retired[g_retiredCount++] = std::move(g_mapping);
+    else if (block)
+        new aurx::win32::SharedMapping(std::move(g_mapping));  // mapped until the process ends
+    g_mapping.Close();
+    g_mutex.Reset();
 }
 
 // The worker: the receiver of the current values until stop; a change of
@@ -99,15 +95,15 @@ void Supervise(void*)
         RetireSession();
         OpenSession(g_next);
     }
-    const HANDLE waits[2] = {g_stop, g_watch->Event()};
+    const HANDLE waits[2] = {g_stop.Get(), g_watch->Event()};
     for (;;) {
         SharedBlock* block = g_block.load(std::memory_order_acquire);
         if (block) {
             ReceiverContext c = {};
             c.values = g_values;
             c.block = block;
-            c.mutex = g_mutex;
-            c.stop = g_stop;
+            c.mutex = g_mutex.Get();
+            c.stop = g_stop.Get();
             c.changed = g_watch->Event();
             c.differ = [](const Settings&) { return g_watch->Reread(&g_next); };
             if (RunReceiver(c) == ReceiverEnd::Stopped)
@@ -164,7 +160,7 @@ void SetUp()
 {
     if (!StartWinsock())
         return;
-    g_stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    g_stop.Reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     g_watch = new SettingsWatch();
     if (!g_stop || !g_watch->Event())
         return;
@@ -200,18 +196,15 @@ inline void EnsureSetUp()
 void TearDown()
 {
     if (g_receiver.Started()) {
-        SetEvent(g_stop);
+        SetEvent(g_stop.Get());
         g_receiver.Wait();
     }
     g_receiver.Close();
     RetireSession();
-    for (int i = 0; i < g_retiredCount; ++i) {
-        UnmapViewOfFile(g_retired[i].block);
-        CloseHandle(g_retired[i].mapping);
-    }
+    for (int i = 0; i < g_retiredCount; ++i)
+        g_retired[i].Close();
     g_retiredCount = 0;
-    if (g_stop)
-        CloseHandle(g_stop);
+    g_stop.Reset();
     delete g_watch;
     g_watch = nullptr;
 }

@@ -63,31 +63,6 @@ void DeadZone::Apply(double& x, double& y)
         y = heldY_;
 }
 
-Pacer::Pacer(double rate, int64_t ticksPerSecond, int64_t now)
-    : period_(static_cast<double>(ticksPerSecond) / rate), origin_(now)
-{
-    if (!(period_ >= 1))
-        period_ = 1;
-}
-
-int64_t Pacer::Due() const
-{
-    return origin_ + static_cast<int64_t>(static_cast<double>(index_) * period_);
-}
-
-int64_t Pacer::Next(int64_t now)
-{
-    ++index_;
-    int64_t due = Due();
-    if (static_cast<double>(now - due) >= period_) {
-        // The latest slot not after now: it runs at once, later ones keep
-        // their times.
-        index_ = static_cast<int64_t>(static_cast<double>(now - origin_) / period_);
-        due = Due();
-    }
-    return due;
-}
-
 namespace {
 
 // The degrees from the lowest curved value to the highest: the curved

@@ -57,23 +57,6 @@ private:
     double heldX_ = 0, heldY_ = 0;
 };
 
-// Pacing on a steady clock of integer ticks: pass n is due at
-// origin + n × period, so waiting late never shifts later passes. A pass
-// that is late by less than a period runs at once and the rate is kept; one
-// late by a whole period or more gives up the slots it missed.
-class Pacer {
-public:
-    Pacer(double rate, int64_t ticksPerSecond, int64_t now);
-    // Called after each pass: the tick at which the next one is due.
-    int64_t Next(int64_t now);
-
-private:
-    double period_;
-    int64_t origin_;
-    int64_t index_ = 0;
-    int64_t Due() const;
-};
-
 // What the loop does with the angles of one pass: the filter, the dead zone
 // and the pause, then MoveMouse. With both shaping settings off the angles
 // reach MoveMouse untouched.

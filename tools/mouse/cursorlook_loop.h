@@ -1,12 +1,13 @@
 // One pass of Cursorlook's loop, shared by the tool and its benchmark so the
-// benchmark measures the code that runs. Windows only (the pass timer).
+// benchmark measures the code that runs. Windows only (the pacer).
 #pragma once
 #include <windows.h>
 
 #define AURX_NO_PROTOTYPES
 #include "aurx.h"
 #include "comfort.h"
-#include "pass_timer_win.h"
+#include "pacer.h"
+#include "steady_clock.h"
 
 namespace aurx::cursorlook {
 
@@ -33,7 +34,7 @@ inline PassResult LoopPass(const AurxEntries& aurx, HMDData& hmd, Steering& stee
 {
     bool present = aurx.getHMDData(&hmd) == AURX_OK;
     const double x = keys.zero ? 0.0 : hmd.Pitch * -1.0, y = keys.zero ? 0.0 : hmd.Roll * -1.0;
-    steering.Pass(x, y, steering.UsesTime() ? Seconds() : 0.0, send);
+    steering.Pass(x, y, steering.UsesTime() ? aurx::win32::SteadySeconds() : 0.0, send);
     if (keys.centre) {
         aurx.setCentering(0);
         steering.Centred();

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "aurx_client_win.h"
 #include "centre_request_win.h"
 #include "config.h"
 #include "driver_load_win.h"
@@ -33,6 +34,7 @@
 
 using namespace aurx::cursorlook;
 using aurx::ini::IniFile;
+using aurx::win32::SteadySeconds;
 
 namespace {
 
@@ -98,33 +100,28 @@ void TellHints(const IniFile& ini)
         Tell(HintText(hint).c_str());
 }
 
-// Start-up up to the loop; false (with its message printed) on failure.
+// Start-up up to the loop; false (with its message printed) on failure. The
+// messages stay byte for byte as scripts know them, whatever the verdict.
 bool StartUp(AurxEntries& aurx)
 {
-    wchar_t path[aurx::kWideBufferBytes / 2] = L"";
-    HKEY key;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, aurx::kKeyPathW, 0, aurx::kKeyAccess, &key) == ERROR_SUCCESS) {
-        LONG verdict = aurx::QueryWide(key, aurx::kLibraryValueW, path);
-        RegCloseKey(key);
-        if (verdict != 0) {
-            Say("ERROR: Aurivex library path not found");
-            return false;
-        }
+    using aurx::client::ClientVerdict;
+    aurx::client::AurxClient found = aurx::client::FindClientAurx(aurx::client::Unnamed::Fail);
+    if (found.verdict == ClientVerdict::NoValue) {
+        Say("ERROR: Aurivex library path not found");
+        return false;
     }
-
-    HMODULE library = nullptr;
-    if (!path[0] || !PathFileExistsW(path)) {
+    aurx::client::AurxClient client;
+    if (found.verdict != ClientVerdict::Loaded) {
         Say("Aurivex library not found");  // no line end: the next message follows on this line
     } else {
-        library = LoadLibraryW(path);  // never unloaded
-        if (!library) {
+        client = aurx::client::LoadAurxAt(found.path);
+        if (client.verdict == ClientVerdict::LoadFailed) {
             Say("ERROR: unable to load DLL\n");
             return false;
         }
-        aurx.getHMDData =
-            reinterpret_cast<AurxGetHMDData>(reinterpret_cast<void (*)()>(GetProcAddress(library, "GetHMDData")));
-        aurx.setCentering =
-            reinterpret_cast<AurxSetCentering>(reinterpret_cast<void (*)()>(GetProcAddress(library, "SetCentering")));
+        client.module.Release();  // never unloaded
+        aurx.getHMDData = client.functions.getHMD;
+        aurx.setCentering = client.functions.setCentering;
     }
     if (!aurx.getHMDData) {
         Say("ERROR: unable to find GetHMDData DLL function\n");
@@ -174,7 +171,7 @@ int32_t AURX_CALL ReadShifted(HMDData* hmd)
     const double angles[3] = {hmd->Yaw, hmd->Pitch, hmd->Roll};
     // The pointer steers by the negated Pitch and Roll through their curves;
     // Yaw moves nothing.
-    c.glide.Update(angles, Seconds(), c.shift, [&c](int i, double angle) {
+    c.glide.Update(angles, SteadySeconds(), c.shift, [&c](int i, double angle) {
         return i == 1 ? c.curves.pitch.Apply(-angle) : i == 2 ? c.curves.roll.Apply(-angle) : 0.0;
     });
     hmd->Yaw = aurx::pipeline::WrapDegrees(hmd->Yaw - c.shift[0]);
@@ -203,7 +200,7 @@ public:
           configWatch_(FolderOf(settings.Path())),
           reported_(present)
     {
-        LoadProfile(Seconds());
+        LoadProfile(SteadySeconds());
         steering_ = Steering(Axes(config), config.comfort, curves_);
         Pace();
         // Requests made before this are not ours; without the block only
@@ -218,7 +215,7 @@ public:
     int Run()
     {
         for (;;) {
-            const aurx::keys::PassControls keys = keys_.Pass(Seconds(), &said_);
+            const aurx::keys::PassControls keys = keys_.Pass(SteadySeconds(), &said_);
             for (const std::string& line : said_)
                 Tell((line + "\n").c_str());
             said_.clear();
@@ -255,7 +252,7 @@ public:
             else
                 presenceSince_ = -1;
             // The watchers look at their notification only every 50 ms.
-            double now = Seconds();
+            double now = SteadySeconds();
             if (configWatch_.Due(now) || (configRetry_ && now >= configRetryAt_))
                 ReadConfig(now);
             if (profileWatch_ && profileWatch_->Due(now))
@@ -282,7 +279,7 @@ private:
     {
         timer_.reset();
         if (config_.comfort.rate > 0)
-            timer_.reset(new PassTimer(config_.comfort.rate));
+            timer_.reset(new aurx::win32::Pacer(config_.comfort.rate));
     }
 
     RunState State() const { return userPaused_ ? RunState::Paused : RunState::Running; }
@@ -322,12 +319,12 @@ private:
     // tracker that drops a frame now and then does not fill the console.
     void Presence(bool present)
     {
-        int64_t now = Ticks();
+        int64_t now = aurx::win32::SteadyTicks();
         if (presenceSince_ < 0) {
             presenceSince_ = now;
             return;
         }
-        if (now - presenceSince_ < TicksPerSecond() / 4)
+        if (now - presenceSince_ < aurx::win32::SteadyTicksPerSecond() / 4)
             return;
         reported_ = present;
         presenceSince_ = -1;
@@ -543,7 +540,7 @@ private:
     HotKeys hotKeys_;
     aurx::centre::Listener centre_;
     HMDData hmd_ = {};
-    std::unique_ptr<PassTimer> timer_;
+    std::unique_ptr<aurx::win32::Pacer> timer_;
     std::unique_ptr<aurx::udp::SettingsWatch> udpWatch_;  // while Udp is the driver
     double udpCheckAt_ = 0;
     bool reported_;
@@ -572,7 +569,7 @@ int main()
     Say(present ? "HMD found, mouse movement activated.\n" : "HMD not found.\n");
     aurx::keys::Keys keys(true);
     std::vector<std::string> said;
-    keys.Start(Seconds(), &said);
+    keys.Start(SteadySeconds(), &said);
     Tell(keys.Bindings() == aurx::keys::DefaultBindings(true)
              ? "Cursorlook hot keys: Ctrl+Alt+R centres, Ctrl+Alt+P pauses and resumes.\n"
              : ("Cursorlook hot keys: " + aurx::keys::BindingsText(keys.Bindings()) + ".\n").c_str());

@@ -5,6 +5,11 @@
 #include <atomic>
 #include <mutex>
 
+#include "encoding.h"
+#include "ini_file.h"
+#include "owners.h"
+#include "whole_file.h"
+
 namespace aurx::cursorlook {
 
 namespace {
@@ -38,8 +43,7 @@ void StartCommandReader()
 {
     HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
     if (input && input != INVALID_HANDLE_VALUE)
-        if (HANDLE t = CreateThread(nullptr, 0, ReadCommands, input, 0, nullptr))
-            CloseHandle(t);
+        aurx::win32::UniqueHandle(CreateThread(nullptr, 0, ReadCommands, input, 0, nullptr));  // runs on its own
 }
 
 bool CommandsPending()
@@ -58,27 +62,15 @@ std::vector<ControlCommand> TakeCommands()
 
 ReadOutcome ReadSettingsText(const std::string& path, std::string* text)
 {
-    // Refusing to share write access makes the open fail while a writer
-    // has the file open.
-    HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                           nullptr);
-    if (f == INVALID_HANDLE_VALUE) {
-        DWORD error = GetLastError();
-        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
-            return ReadOutcome::Missing;
-        return ReadOutcome::Busy;  // a sharing violation, or a delete still pending
-    }
-    std::string raw;
-    char buf[4096];
-    DWORD n = 0;
-    const size_t kMax = 16 << 20;  // settings files are tiny
-    while (raw.size() < kMax && ReadFile(f, buf, sizeof buf, &n, nullptr) && n > 0)
-        raw.append(buf, n);
-    CloseHandle(f);
-    text->clear();
-    for (size_t i = 0; i < raw.size() && raw[i] != '\x1a'; ++i)
-        if (!(raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n'))
-            *text += raw[i];
+    // Not shared with writers: the read is Busy while a writer has the file
+    // open, and is tried again.
+    const aurx::win32::WholeFile file =
+        aurx::win32::ReadWholeFile(aurx::win32::WideFromAnsi(path), aurx::win32::Sharing::NotWithWriters);
+    if (file.outcome == aurx::win32::WholeFile::Outcome::Missing)
+        return ReadOutcome::Missing;
+    if (file.outcome != aurx::win32::WholeFile::Outcome::Read)
+        return ReadOutcome::Busy;
+    *text = aurx::ini::TextFromFileBytes(file.bytes);
     return ReadOutcome::Read;
 }
 

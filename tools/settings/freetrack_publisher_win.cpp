@@ -130,21 +130,21 @@ int FreeTrackPublisher::Start()
         PrintLine("Error: " + error + ".");
         return 2;
     }
-    const DWORD opened = OpenSharedHeap(OpenMode::Create, &owned_.shared);
+    const DWORD opened = OpenSharedHeap(OpenMode::Create, &shared_);
     if (opened != ERROR_SUCCESS) {
         PrintLine("Error: cannot create the FreeTrack mapping " + std::string(kMappingName) + " (" +
                   SystemMessage(opened) + ").");
         return 3;
     }
-    heap_ = owned_.shared.heap;
+    heap_ = shared_.heap;
     // A game's client library may have made the mapping already; a tracker
     // that owns it writes frames all the time.
-    if (owned_.shared.existed && FreeTrackFramesMove(heap_, 300)) {
+    if (shared_.existed && FreeTrackFramesMove(heap_, 300)) {
         PrintLine(std::string("Error: ") + kForeignFreeTrackPublisher +
                   ". Stop its tracking (or its FreeTrack output), then run Aurxconf freetrack again.");
         return 3;
     }
-    MutexHold hold(owned_.shared.mutex, 1000);
+    MutexHold hold(shared_.mutex, 1000);
     written_ = StartPublishing(heap_);
     return 0;
 }
@@ -268,7 +268,7 @@ void FreeTrackPublisher::Publish(const HMDData& hmd, const HMDData& raw, double 
     const bool changed = !wroteAny_ || !SamePose(pose, lastPose_) || !SamePose(rawFrame, lastRaw_);
     if (!changed && now - lastWrite_ < kRepeatSeconds)
         return;
-    MutexHold hold(owned_.shared.mutex, kMutexWaitMs);
+    MutexHold hold(shared_.mutex, kMutexWaitMs);
     if (!hold.held() || LoadDataId(heap_) != written_)
         return;
     written_ = NextDataId(written_);

@@ -64,16 +64,11 @@ private:
     void SayUdpChange(double now);
     void Publish(const HMDData& hmd, const HMDData& raw, double now);
 
-    struct OwnedHeap {
-        ~OwnedHeap() { aurx::freetrack::CloseSharedHeap(&shared); }
-        aurx::freetrack::SharedHeap shared;
-    };
-
     const FreeTrackOptions options_;
     aurx::win32::UniqueHandle claim_;
     aurx::client::AurxClient aurx_;
     PoseProfiles profiles_;
-    OwnedHeap owned_;
+    aurx::freetrack::SharedHeap shared_;
     aurx::freetrack::FTHeap* heap_ = nullptr;
     uint32_t written_ = 0;  // the DataID of our last frame
     PlayKeys keys_;         // Keys.ini's actions and the session's centre request

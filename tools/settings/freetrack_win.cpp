@@ -23,11 +23,6 @@ namespace aurx::aurxconf {
 
 namespace {
 
-struct OwnedHeap {
-    ~OwnedHeap() { CloseSharedHeap(&shared); }
-    SharedHeap shared;
-};
-
 // Set by StopFreeTrack, from another thread: the prefix service's stop.
 volatile LONG g_stopRequested = 0;
 
@@ -72,9 +67,8 @@ std::string FreeTrackStatusLine()
     if (ours) {
         line += " publisher: Aurxconf freetrack runs";
     } else {
-        OwnedHeap owned;
-        if (OpenSharedHeap(OpenMode::Existing, &owned.shared) == ERROR_SUCCESS &&
-            FreeTrackFramesMove(owned.shared.heap, 100))
+        SharedHeap shared;
+        if (OpenSharedHeap(OpenMode::Existing, &shared) == ERROR_SUCCESS && FreeTrackFramesMove(shared.heap, 100))
             line += " publisher: another program runs";
         else
             line += " publisher: none runs (start Aurxconf freetrack)";

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "owners.h"
 #include "settings_win.h"
 
 namespace aurx::aurxconf {
@@ -166,16 +167,16 @@ const std::string& ForegroundProgram::Name(double now)
         window_ = window;
         process_ = process;
         front_ = FrontWindow();
-        HANDLE h = process ? OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process) : nullptr;
+        const aurx::win32::UniqueHandle h(process ? OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process)
+                                                  : nullptr);
         if (h) {
             wchar_t path[MAX_PATH * 2];
             DWORD size = MAX_PATH * 2;
-            if (QueryFullProcessImageNameW(h, 0, path, &size)) {
+            if (QueryFullProcessImageNameW(h.Get(), 0, path, &size)) {
                 std::wstring full(path, size);
                 const size_t slash = full.find_last_of(L"\\/");
                 front_.program = Utf8FromWide(slash == std::wstring::npos ? full : full.substr(slash + 1));
             }
-            CloseHandle(h);
         }
         wchar_t name[256];
         const int n = GetClassNameW(window, name, 256);

@@ -11,6 +11,7 @@
 #include "settings_win.h"
 #include "owners.h"
 #include "program_folder.h"
+#include "whole_file.h"
 
 namespace aurx::aurxconf {
 
@@ -20,7 +21,6 @@ namespace vrpath = aurx::vrpath;
 
 const char kManifest[] = "driver.vrdrivermanifest";
 const char kDriverName[] = "aurivex";
-constexpr DWORD kMaxFileBytes = 16u << 20;
 constexpr DWORD kLogTailBytes = 1u << 20;
 constexpr std::size_t kLogLines = 10;
 
@@ -46,7 +46,9 @@ enum class FileRead {
     Failed
 };
 
-FileRead ReadBytes(const std::wstring& path, DWORD limit, bool tail, std::string* bytes, DWORD* error)
+// The last limit bytes of a log that SteamVR may be writing, from the first
+// whole line on.
+FileRead ReadTail(const std::wstring& path, DWORD limit, std::string* bytes, DWORD* error)
 {
     aurx::win32::UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ,
                                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -61,13 +63,8 @@ FileRead ReadBytes(const std::wstring& path, DWORD limit, bool tail, std::string
         return FileRead::Failed;
     }
     LONGLONG start = 0;
-    if (size.QuadPart > limit) {
-        if (!tail) {
-            *error = ERROR_FILE_TOO_LARGE;
-            return FileRead::Failed;
-        }
+    if (size.QuadPart > limit)
         start = size.QuadPart - limit;
-    }
     LARGE_INTEGER at;
     at.QuadPart = start;
     if (!SetFilePointerEx(file.Get(), at, nullptr, FILE_BEGIN)) {
@@ -86,37 +83,6 @@ FileRead ReadBytes(const std::wstring& path, DWORD limit, bool tail, std::string
         bytes->erase(0, cut == std::string::npos ? bytes->size() : cut + 1);
     }
     return FileRead::Read;
-}
-
-// The whole file or none of it: written beside it, then moved over it, so a
-// crash never leaves half a file for SteamVR.
-bool WriteAtomically(const std::wstring& path, const std::string& bytes, DWORD* error)
-{
-    const std::wstring folder = path.substr(0, path.find_last_of(L"\\/") + 1);
-    wchar_t temp[MAX_PATH + 1];
-    if (!GetTempFileNameW(folder.empty() ? L"." : folder.c_str(), L"vrp", 0, temp)) {
-        *error = GetLastError();
-        return false;
-    }
-    bool ok = false;
-    {
-        aurx::win32::UniqueFile file(
-            CreateFileW(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (file) {
-            DWORD written = 0;
-            ok = WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-                 written == bytes.size() && FlushFileBuffers(file.Get());
-        }
-        if (!ok)
-            *error = GetLastError();
-    }
-    if (ok && !MoveFileExW(temp, path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        *error = GetLastError();
-        ok = false;
-    }
-    if (!ok)
-        DeleteFileW(temp);
-    return ok;
 }
 
 std::wstring WithoutTrailingSeparators(std::wstring path)
@@ -236,17 +202,15 @@ bool Load(LoadedFile* file, int* code)
         *code = 1;
         return false;
     }
-    DWORD error = 0;
-    switch (ReadBytes(file->path, kMaxFileBytes, false, &file->text, &error)) {
-    case FileRead::Missing:
+    aurx::win32::WholeFile read = aurx::win32::ReadWholeFile(file->path, aurx::win32::Sharing::WithWriters);
+    if (read.outcome == aurx::win32::WholeFile::Outcome::Missing)
         return true;
-    case FileRead::Failed:
-        PrintLine("Error: cannot read " + Utf8FromWide(file->path) + ": " + SystemMessage(error) + ".");
+    if (read.outcome != aurx::win32::WholeFile::Outcome::Read) {
+        PrintLine("Error: cannot read " + Utf8FromWide(file->path) + ": " + SystemMessage(read.error) + ".");
         *code = 1;
         return false;
-    case FileRead::Read:
-        break;
     }
+    file->text = std::move(read.bytes);
     file->present = true;
     file->problem = vrpath::Read(file->text, &file->registry);
     return true;
@@ -270,8 +234,9 @@ void SayRestart(bool registered)
 
 bool Save(const LoadedFile& file, const vrpath::Edit& edit)
 {
-    DWORD error = 0;
-    if (WriteAtomically(file.path, edit.text, &error))
+    // The whole file or none of it: a crash never leaves half a file for SteamVR.
+    const DWORD error = aurx::win32::ReplaceWholeFile(file.path, edit.text);
+    if (error == ERROR_SUCCESS)
         return true;
     PrintLine("Error: cannot write " + Utf8FromWide(file.path) + ": " + SystemMessage(error) +
               ". The file is as it was.");
@@ -421,11 +386,11 @@ int Status(const Command&)
             verdict = std::string("but the folder holds no ") + kManifest;
             healthy = false;
         } else {
-            std::string text, name;
-            DWORD error = 0;
-            if (ReadBytes(folder + L"\\" + WideFromUtf8(kManifest), kMaxFileBytes, false, &text, &error) ==
-                    FileRead::Read &&
-                vrpath::ManifestName(text, &name))
+            std::string name;
+            const aurx::win32::WholeFile manifest =
+                aurx::win32::ReadWholeFile(folder + L"\\" + WideFromUtf8(kManifest), aurx::win32::Sharing::WithWriters);
+            if (manifest.outcome == aurx::win32::WholeFile::Outcome::Read &&
+                vrpath::ManifestName(manifest.bytes, &name))
                 verdict = "driver \"" + name + "\"";
             else
                 verdict = std::string("but its ") + kManifest + " cannot be read";
@@ -441,7 +406,7 @@ int Status(const Command&)
         const std::wstring log = WideFromUtf8(r.log.front()) + L"\\vrserver.txt";
         std::string text;
         DWORD error = 0;
-        const FileRead read = ReadBytes(log, kLogTailBytes, true, &text, &error);
+        const FileRead read = ReadTail(log, kLogTailBytes, &text, &error);
         if (read != FileRead::Read) {
             PrintLine("Driver log: no " + Utf8FromWide(log) + " yet (SteamVR writes it when it runs).");
         } else {

@@ -184,14 +184,16 @@ bool ListenAsUdp(const aurx::udp::Settings& settings, const std::string& endpoin
 {
     aurx::udp::ReceiverContext c = {};
     c.values = settings;
-    HANDLE mapping = nullptr;
+    aurx::win32::SharedMapping mapping;
     c.block = aurx::udp::OpenBlock(settings, &mapping, true);
     const std::string mutexName = aurx::udp::ReceiverMutexName(settings);
-    c.mutex = CreateMutexA(nullptr, FALSE, mutexName.c_str());
-    c.stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    const aurx::win32::UniqueHandle mutex(CreateMutexA(nullptr, FALSE, mutexName.c_str()));
+    const aurx::win32::UniqueHandle stop(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    c.mutex = mutex.Get();
+    c.stop = stop.Get();
     bool quiet = false;
     if (c.block && c.mutex && c.stop) {
-        HANDLE thread = CreateThread(nullptr, 0, ReceiverThread, &c, 0, nullptr);
+        const aurx::win32::UniqueHandle thread(CreateThread(nullptr, 0, ReceiverThread, &c, 0, nullptr));
         if (thread) {
             // Ours, or another that started meanwhile: either tells the truth.
             BlockStatus s = {};
@@ -205,15 +207,9 @@ bool ListenAsUdp(const aurx::udp::Settings& settings, const std::string& endpoin
                 quiet = ReportReceiver(s, settings, endpoint, s.receiverProcess == GetCurrentProcessId(), problems);
             }
             SetEvent(c.stop);
-            WaitForSingleObject(thread, INFINITE);
-            CloseHandle(thread);
+            WaitForSingleObject(thread.Get(), INFINITE);
         }
     }
-    for (HANDLE h : {c.stop, c.mutex, mapping})
-        if (h)
-            CloseHandle(h);
-    if (c.block)
-        UnmapViewOfFile(c.block);
     return quiet;
 }
 

@@ -11,6 +11,7 @@
 #include "cursorlook_control.h"
 #include "ini_edit.h"
 #include "ini_file.h"
+#include "whole_file.h"
 #include "window_ids.h"
 #include "words.h"
 
@@ -23,42 +24,19 @@ std::wstring ConfigPath()
     return ProgramFolder() + L"Config.ini";
 }
 
-std::string ReadFileBytes(const std::wstring& path, bool* found)
-{
-    std::string text;
-    aurx::win32::UniqueFile f(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    *found = static_cast<bool>(f);
-    if (!*found)
-        return text;
-    char buf[4096];
-    DWORD got = 0;
-    while (ReadFile(f.Get(), buf, sizeof buf, &got, nullptr) && got > 0 && text.size() < (1u << 20))
-        text.append(buf, got);
-    return text;
-}
-
-// Replaces Config.ini by edit(its text), keeping the rest of the file.
+// Replaces Config.ini by edit(its text), keeping the rest of the file. A
+// file that is there but cannot be read now (an editor writing it) is left
+// alone: an edit of nothing would lose the rest of it.
 template <class Edit>
 bool EditConfig(Edit edit)
 {
     const std::wstring path = ConfigPath();
-    bool found = false;
-    const std::string text = edit(ReadFileBytes(path, &found));
-    const std::wstring temp = path + L".new";
-    aurx::win32::UniqueFile f(
-        CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!f)
+    const aurx::win32::WholeFile file = aurx::win32::ReadWholeFile(path, aurx::win32::Sharing::NotWithWriters);
+    if (file.outcome != aurx::win32::WholeFile::Outcome::Read &&
+        file.outcome != aurx::win32::WholeFile::Outcome::Missing)
         return false;
-    DWORD written = 0;
-    const BOOL ok = WriteFile(f.Get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-    f.Reset();
     // Replaced in one step, so Cursorlook never reads half a file.
-    if (!ok || written != text.size() || !MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-        DeleteFileW(temp.c_str());
-        return false;
-    }
-    return true;
+    return aurx::win32::ReplaceWholeFile(path, edit(file.bytes)) == ERROR_SUCCESS;
 }
 
 bool WriteSensitivity(const char* key, float value)

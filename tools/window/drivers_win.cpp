@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "aurx_client_win.h"
 #include "child_win.h"
 #include "contract.h"
 #include "pe_image.h"
@@ -103,14 +104,7 @@ std::wstring SettingsTool(bool x86)
 
 std::wstring AurxPath()
 {
-    aurx::win32::UniqueKey key;
-    if (aurx::OpenConfigKey(key.Put()) == ERROR_SUCCESS) {
-        wchar_t buf[aurx::kWideBufferBytes / 2];
-        const LONG verdict = aurx::QueryWide(key.Get(), aurx::kLibraryValueW, buf);
-        if (verdict == 0 && buf[0] && GetFileAttributesW(buf) != INVALID_FILE_ATTRIBUTES)
-            return buf;
-    }
-    return ProgramFolder() + L"Aurx.dll";
+    return aurx::client::FindClientAurx(aurx::client::Unnamed::BesideProgram).path;
 }
 
 }  // namespace aurx::window

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app_win.h"
+#include "aurx_client_win.h"
 #include "autostart_win.h"
 #include "centre_request_win.h"
 #include "child_win.h"
@@ -673,14 +674,10 @@ LRESULT CALLBACK MainProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
 // unloads it again; the exit code says how far it got.
 int Probe()
 {
-    aurx::win32::UniqueModule aurx(LoadLibraryW(AurxPath().c_str()));
-    if (!aurx)
-        return static_cast<int>(kProbeNoAurx);
-    using HmdFn = AurxGetHMDData;
-    using ControllersFn = AurxGetControllersData;
-    auto hmd = aurx::win32::ProcAddress<HmdFn>(aurx.Get(), "GetHMDData");
-    auto controllers = aurx::win32::ProcAddress<ControllersFn>(aurx.Get(), "GetControllersData");
-    if (!hmd || !controllers)
+    aurx::client::AurxClient aurx = aurx::client::LoadAurxAt(AurxPath());
+    const auto hmd = aurx.functions.getHMD;
+    const auto controllers = aurx.functions.getControllers;
+    if (!aurx.module || !hmd || !controllers)
         return static_cast<int>(kProbeNoAurx);
     HMDData h = {};
     ControllerData first = {}, second = {};
@@ -689,7 +686,7 @@ int Probe()
         code |= 1;
     if (controllers(&first, &second) == AURX_OK)
         code |= 2;
-    aurx.Reset();  // the window frees it too when the driver changes
+    aurx.module.Reset();  // the window frees it too when the driver changes
     return static_cast<int>(code);
 }
 

@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "child_win.h"
-#include "proc_address.h"
+#include "aurx_client_win.h"
+#include "steady_clock.h"
 #include "window_ids.h"
 
 namespace aurx::window {
@@ -25,8 +26,6 @@ constexpr UINT kModalFrameMs = 40;
 // While the view is hidden, how often it looks for a centre request.
 constexpr UINT_PTR kCentreTimer = 2;
 constexpr UINT kCentreMs = 100;
-
-using aurx::win32::ProcAddress;
 
 const char* const kDeviceNames[3] = {"HMD", "Controller 1", "Controller 2"};
 
@@ -55,7 +54,6 @@ bool LiveView::Register(HINSTANCE instance)
 
 HWND LiveView::Create(HWND parent, int id)
 {
-    QueryPerformanceFrequency(&frequency_);
     // Without the block the view centres only by its own buttons.
     centre_.Open();
     hwnd_ = CreateWindowExW(0, kViewClass, L"Live view", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, parent,
@@ -65,27 +63,20 @@ HWND LiveView::Create(HWND parent, int id)
 
 double LiveView::Now() const
 {
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return static_cast<double>(t.QuadPart) / static_cast<double>(frequency_.QuadPart ? frequency_.QuadPart : 1);
+    return aurx::win32::SteadySeconds();
 }
 
 bool LiveView::Load(const std::wstring& path)
 {
     Unload();
-    aurx::win32::UniqueModule m(LoadLibraryW(path.c_str()));
-    if (!m)
+    aurx::client::AurxClient aurx = aurx::client::LoadAurxAt(path);
+    // The view reads the devices; centring it needs only where Aurx has it.
+    if (!aurx.module || !aurx.functions.getHMD || !aurx.functions.getControllers)
         return false;
-    getHMD_ = ProcAddress<AurxGetHMDData>(m.Get(), "GetHMDData");
-    getControllers_ = ProcAddress<AurxGetControllersData>(m.Get(), "GetControllersData");
-    setCentering_ = ProcAddress<AurxSetCentering>(m.Get(), "SetCentering");
-    if (!getHMD_ || !getControllers_) {
-        getHMD_ = nullptr;
-        getControllers_ = nullptr;
-        setCentering_ = nullptr;
-        return false;
-    }
-    module_ = std::move(m);
+    getHMD_ = aurx.functions.getHMD;
+    getControllers_ = aurx.functions.getControllers;
+    setCentering_ = aurx.functions.setCentering;
+    module_ = std::move(aurx.module);
     ReadNow();
     return true;
 }
@@ -201,8 +192,24 @@ HFONT LiveView::Font(int height, bool bold)
     return f;
 }
 
+HGDIOBJ LiveView::Cached(std::vector<CachedObject>& cache, COLORREF color, bool brush)
+{
+    for (const CachedObject& c : cache)
+        if (c.color == color)
+            return c.object.Get();
+    // The view uses a score of colours; a bound keeps a stray one from
+    // growing it.
+    if (cache.size() >= 64)
+        cache.clear();
+    cache.push_back({color, aurx::win32::UniqueGdiObject(brush ? static_cast<HGDIOBJ>(CreateSolidBrush(color))
+                                                               : static_cast<HGDIOBJ>(CreatePen(PS_SOLID, 1, color)))});
+    return cache.back().object.Get();
+}
+
 void LiveView::DropCaches()
 {
+    pens_.clear();
+    brushes_.clear();
     for (int i = 0; i < fontCount_; ++i)
         fonts_[i].font.Reset();
     fontCount_ = 0;
@@ -217,8 +224,9 @@ void LiveView::Render(HDC dc, const Scene& scene)
     HGDIOBJ oldFont = SelectObject(dc, Font(12, false));
     for (const Primitive& p : scene.items) {
         const COLORREF color = Ref(p.color);
-        // Deselected below before their owners delete them.
-        aurx::win32::UniqueGdiObject pen, brush;
+        // Deselected below before its owner deletes it.
+        aurx::win32::UniqueGdiObject pen;
+        HBRUSH fill = nullptr;
         const bool stroked =
             p.shape == Shape::Line || p.shape == Shape::Rect || p.shape == Shape::Circle || p.shape == Shape::Polyline;
         if (stroked) {
@@ -227,16 +235,17 @@ void LiveView::Render(HDC dc, const Scene& scene)
             // Wide pens are drawn in software shape by shape, which cost
             // most of a frame: a wide line, ring or trace is drawn as
             // one-pixel ones side by side, which take the fast path.
-            if (p.shape == Shape::Rect && width > 1)
+            if (p.shape == Shape::Rect && width > 1) {
                 pen.Reset(ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_JOIN_MITER, width, &lb, 0, nullptr));
-            else
-                pen.Reset(CreatePen(PS_SOLID, 1, color));
-            SelectObject(dc, pen.Get());
+                SelectObject(dc, pen.Get());
+            } else {
+                SelectObject(dc, Cached(pens_, color, false));
+            }
             SelectObject(dc, GetStockObject(NULL_BRUSH));
         } else if (p.shape != Shape::Text) {
-            brush.Reset(CreateSolidBrush(color));
+            fill = static_cast<HBRUSH>(Cached(brushes_, color, true));
             SelectObject(dc, GetStockObject(NULL_PEN));
-            SelectObject(dc, brush.Get());
+            SelectObject(dc, fill);
         }
         switch (p.shape) {
         case Shape::Line: {
@@ -256,7 +265,7 @@ void LiveView::Render(HDC dc, const Scene& scene)
             break;
         case Shape::FilledRect: {
             RECT r = {Round(p.a.x), Round(p.a.y), Round(p.b.x), Round(p.b.y)};
-            FillRect(dc, &r, static_cast<HBRUSH>(brush.Get()));
+            FillRect(dc, &r, fill);
             break;
         }
         case Shape::FilledCircle: {
@@ -300,10 +309,8 @@ void LiveView::Render(HDC dc, const Scene& scene)
             break;
         }
         }
-        if (pen)
-            SelectObject(dc, GetStockObject(NULL_PEN));
-        if (brush)
-            SelectObject(dc, GetStockObject(NULL_BRUSH));
+        SelectObject(dc, GetStockObject(NULL_PEN));
+        SelectObject(dc, GetStockObject(NULL_BRUSH));
     }
     SelectObject(dc, oldFont);
     SelectObject(dc, oldBrush);

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #define AURX_NO_PROTOTYPES
 #include "aurx.h"
@@ -98,8 +99,15 @@ private:
         aurx::win32::UniqueFont font;
     };
     CachedFont fonts_[16] = {};
+    // One-pixel pens and brushes by colour: made once, not for every shape
+    // of every frame (under Wine that cost more than the drawing).
+    struct CachedObject {
+        COLORREF color;
+        aurx::win32::UniqueGdiObject object;
+    };
+    HGDIOBJ Cached(std::vector<CachedObject>& cache, COLORREF color, bool brush);
+    std::vector<CachedObject> pens_, brushes_;
     int fontCount_ = 0;
-    LARGE_INTEGER frequency_ = {};
     double nextFrame_ = 0;
 };
 

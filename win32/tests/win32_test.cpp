@@ -10,6 +10,7 @@
 #include "owners.h"
 #include "proc_address.h"
 #include "program_folder.h"
+#include "shared_mapping.h"
 #include "wine_test.h"
 
 using namespace aurx::win32;
@@ -64,6 +65,34 @@ TEST(Win32ConsoleStop, TheFirstCtrlCAsksTheSecondEnds)
     // Ended by the default handler (Windows: STATUS_CONTROL_C_EXIT, Wine: 0),
     // not after its ten seconds' wait.
     EXPECT_NE(run.exitCode, 6u) << run.output;
+}
+
+TEST(Win32SharedMapping, CreatedOnceOpenedByNameAndNeverLargerThanItIs)
+{
+    const std::wstring name = L"Local\\AurivexTest.Mapping." + std::to_wstring(GetCurrentProcessId());
+    SharedMapping missing;
+    EXPECT_EQ(missing.Open(name.c_str(), 64, SharedMapping::Access::Read), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    EXPECT_FALSE(missing);
+
+    SharedMapping first, second, reader, larger;
+    ASSERT_EQ(first.Create(name.c_str(), 64), 0u);
+    EXPECT_FALSE(first.Existed());
+    ASSERT_EQ(second.Create(name.c_str(), 64), 0u);
+    EXPECT_TRUE(second.Existed());
+    first.As<char>()[10] = 'x';
+    EXPECT_EQ(second.As<char>()[10], 'x');
+    ASSERT_EQ(reader.Open(name.c_str(), 64, SharedMapping::Access::Read), 0u);
+    EXPECT_EQ(reader.As<const char>()[10], 'x');
+    // A block of another build, smaller than ours: refused, nothing held.
+    EXPECT_NE(larger.Open(name.c_str(), 1 << 20, SharedMapping::Access::ReadWrite), 0u);
+    EXPECT_FALSE(larger);
+    EXPECT_EQ(larger.View(), nullptr);
+
+    // Gone with its last owner.
+    first.Close();
+    second.Close();
+    reader.Close();
+    EXPECT_EQ(missing.Open(name.c_str(), 64, SharedMapping::Access::Read), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
 }
 
 TEST(Win32ChildRun, EndsAChildAtTheLimitAndSaysSo)

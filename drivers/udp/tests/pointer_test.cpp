@@ -136,14 +136,9 @@ namespace {
 // The pose in the session's block of the port, as every Udp reads it.
 bool BlockPose(unsigned short port, HMDData* h)
 {
-    HANDLE mapping = nullptr;
+    aurx::win32::SharedMapping mapping;
     aurx::udp::SharedBlock* b = aurx::udp::OpenBlock(At(port), &mapping, false);
-    if (!b)
-        return false;
-    const bool fresh = aurx::udp::ReadPose(*b, h) == aurx::udp::BlockRead::Fresh;
-    UnmapViewOfFile(b);
-    CloseHandle(mapping);
-    return fresh;
+    return b && aurx::udp::ReadPose(*b, h) == aurx::udp::BlockRead::Fresh;
 }
 
 // True once a datagram reaches a plain socket on the port (within 10 s).

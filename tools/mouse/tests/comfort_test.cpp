@@ -198,29 +198,6 @@ TEST(DeadZone, CrossingTheEdgeNeverJumps)
     EXPECT_NEAR(std::hypot(lastX, lastY), 0.75, 1e-9);
 }
 
-TEST(Pacer, PassesKeepTheirSlotsAndGiveUpOnlyWholeMissedOnes)
-{
-    // 1000 ticks per second at 250 passes per second: a slot every 4 ticks.
-    Pacer pacer(250, 1000, 100);
-    struct {
-        int64_t now, due;
-    } calls[] = {
-        {101, 104}, {104, 108},  // passes shorter than a slot
-        {109, 112},              // a pass that overran: the next slot keeps its time
-        {115, 116}, {125, 124},  // 120 missed by a whole period: the slot of 124, at once
-        {124, 128},
-    };
-    for (const auto& c : calls)
-        EXPECT_EQ(pacer.Next(c.now), c.due) << "at " << c.now;
-
-    // A period of 3.33 ticks does not drift: 300 passes end exactly 1 s later.
-    Pacer third(300, 1000, 0);
-    int64_t due = 0;
-    for (int i = 0; i < 300; ++i)
-        due = third.Next(due);
-    EXPECT_EQ(due, 1000);
-}
-
 struct Sent {
     int32_t dx, dy;
     bool operator==(const Sent& o) const { return dx == o.dx && dy == o.dy; }
