@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "profile_folder_win.h"
+#include "whole_file.h"
 
 namespace aurx::keys {
 
@@ -12,7 +13,6 @@ namespace {
 
 constexpr DWORD kPadPeriodMs = 4;       // 250 polls a second
 constexpr DWORD kVerifyPeriodMs = 100;  // a look at the system's key state while something is held
-constexpr DWORD kMaxFileBytes = 64 * 1024;
 constexpr UINT kRebindMessage = WM_APP + 1;
 constexpr BYTE kTriggerThreshold = 30;  // XInput's XINPUT_GAMEPAD_TRIGGER_THRESHOLD
 
@@ -33,32 +33,6 @@ std::string Utf8(const std::wstring& wide)
         WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, &s[0], n, nullptr, nullptr);
     s.resize(n > 0 ? static_cast<size_t>(n - 1) : 0);
     return s;
-}
-
-enum class FileRead {
-    Read,
-    Missing,
-    Busy
-};
-
-// The whole file, shared every way so an editor holding it open does not
-// stop us; a file caught empty while being written is read again.
-FileRead ReadText(const std::wstring& path, std::string* text)
-{
-    HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (f == INVALID_HANDLE_VALUE) {
-        const DWORD e = GetLastError();
-        return e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND ? FileRead::Missing : FileRead::Busy;
-    }
-    text->clear();
-    char buffer[4096];
-    DWORD got = 0;
-    bool ok = true;
-    while ((ok = ReadFile(f, buffer, sizeof buffer, &got, nullptr) != 0) && got > 0 && text->size() < kMaxFileBytes)
-        text->append(buffer, got);
-    CloseHandle(f);
-    return ok ? FileRead::Read : FileRead::Busy;
 }
 
 // The button of a low-level mouse message, 0 for a move or the wheel.
@@ -518,11 +492,16 @@ void Keys::Apply(const std::vector<Binding>& bindings)
 
 bool Keys::Read(bool atStart, std::vector<std::string>* said)
 {
-    std::string text;
-    const FileRead r = path_.empty() ? FileRead::Missing : ReadText(path_, &text);
-    if (r == FileRead::Busy)
-        return false;
-    const bool present = r == FileRead::Read;
+    // Replaced whole by the window, perhaps saved in place by an editor: a
+    // file held by a writer is read again at the next change.
+    aurx::win32::WholeFile file;
+    if (!path_.empty())
+        file = aurx::win32::ReadWholeFile(path_, aurx::win32::Sharing::NotWithWriters);
+    using Outcome = aurx::win32::WholeFile::Outcome;
+    if (!path_.empty() && (file.outcome == Outcome::Busy || file.outcome == Outcome::Failed))
+        return false;  // what is bound stays
+    const std::string& text = file.bytes;
+    const bool present = !path_.empty() && file.outcome == Outcome::Read;
     if (!atStart && haveText_ && present == present_ && text == text_)
         return true;  // another file of the folder changed
     const bool wasPresent = present_;

@@ -7,6 +7,7 @@
 #include "encoding.h"
 #include "keys_file.h"
 #include "keys_win.h"
+#include "whole_file.h"
 #include "window_ids.h"
 
 namespace aurx::window {
@@ -45,37 +46,13 @@ void Say(const std::string& text)
 
 std::string FileText(const std::wstring& path)
 {
-    std::string text;
-    HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (f == INVALID_HANDLE_VALUE)
-        return text;
-    char buffer[4096];
-    DWORD got = 0;
-    while (ReadFile(f, buffer, sizeof buffer, &got, nullptr) && got > 0 && text.size() < (64u << 10))
-        text.append(buffer, got);
-    CloseHandle(f);
-    return text;
+    return aurx::win32::ReadWholeFile(path, aurx::win32::Sharing::WithWriters).bytes;
 }
 
-// Written beside it, then moved over it: a program reading it sees the old
-// file or the new, never half.
 bool Store(const std::wstring& path, const std::string& text)
 {
     CreateDirectoryW(path.substr(0, path.rfind(L'\\')).c_str(), nullptr);
-    const std::wstring temporary = path + L".new";
-    HANDLE f = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (f == INVALID_HANDLE_VALUE)
-        return false;
-    DWORD written = 0;
-    const bool ok =
-        WriteFile(f, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) && written == text.size();
-    CloseHandle(f);
-    if (!ok || !MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-        DeleteFileW(temporary.c_str());
-        return false;
-    }
-    return true;
+    return aurx::win32::ReplaceWholeFile(path, text) == ERROR_SUCCESS;
 }
 
 // What every program has now: the file's keys and the defaults for the rest
