@@ -41,7 +41,10 @@ run reg add "$key" /v Library64 /t REG_SZ /d "${winbin}Aurx.dll" /f >/dev/null
 
 # A profile with a curve on the turn, Cursorlook's choice, for the
 # profiles page.
-roaming=$(ls -d "$prefix"/drive_c/users/*/AppData/Roaming | grep -v /Public/ | head -n 1)
+roaming=
+for dir in "$prefix"/drive_c/users/*/AppData/Roaming; do
+  case "$dir" in */Public/*) ;; *) [ -n "$roaming" ] || roaming=$dir ;; esac
+done
 mkdir -p "$roaming/Aurivex/Profiles"
 printf '[Pitch]\r\nCurve = 10 4, 30 20, 60 70, 90 130\r\n' >"$roaming/Aurivex/Profiles/Flight.ini"
 printf 'Profile=Flight\r\n' >>"$app/Config.ini"
